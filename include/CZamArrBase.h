@@ -1,0 +1,231 @@
+// CZamArrBase: ZamLib's reference-counted, copy-on-write array, defined wholly
+// inline so that this module builds, shares, grows, detaches and frees array
+// payloads itself, through ZamLib's allocation and count functions only.
+//
+// Copying shares the payload at the cost of one count; writing detaches:
+//
+//   CZamArrBase<char> a;          // empty: on the shared empty record
+//   a.SetSize(4);                 // fresh payload P, nRefs(P) == 1
+//   CZamArrBase<char> b(a);       // shares P,        nRefs(P) == 2
+//   b.GetBuffer()[0] = 'x';       // b detaches to Q, nRefs(P) == 1, nRefs(Q) == 1
+//   a = b;                        // a drops P (freed), shares Q, nRefs(Q) == 2
+//
+// A payload whose count is negative is locked: it has one holder, is never
+// shared, and copying from or into it copies elements.
+#pragma once
+
+#include <algorithm>
+#include <cassert>
+#include <climits>
+#include <cstring>
+#include <new>
+
+#include "ZamLib.h"
+
+template <class T>
+class CZamArrBase
+{
+public:
+    CZamArrBase() { _Init(); }
+    CZamArrBase(const CZamArrBase& source)
+    {
+        _Init();
+        CZamArrBase::_Copy(source);
+    }
+    CZamArrBase& operator=(const CZamArrBase& source)
+    {
+        CZamArrBase::_Copy(source);
+        return *this;
+    }
+
+protected:
+    virtual void _ConstructElements(T*, int) {}
+    virtual void _DestructElements(T*, int) {}
+
+public:
+    virtual ~CZamArrBase() { _Release(); }
+
+protected:
+    virtual void _CopyElements(const T* source, int index, int n)
+    {
+        std::memcpy(m_pElements + index, source, sizeof(T) * static_cast<unsigned>(n));
+    }
+
+public:
+    int GetSize() const { return m_nSize; }
+    const T* GetData() const { return m_pElements; }
+
+    T* GetBuffer()
+    {
+        CZamArrBase::_CopyBeforeWrite();
+        return m_pElements;
+    }
+
+    void SetSize(int n)
+    {
+        n = std::max(n, 0);
+        CZamArrBase::_CopyBeforeWrite();
+        _Reserve(n);
+        m_nSize = n;
+    }
+
+    void _Release()
+    {
+        if (!m_pElements)
+            return;
+        dropPayload(m_pData, m_nMaxSize);
+        _Init();
+    }
+
+    // Detaches from a shared payload, keeping the elements in use. The test is
+    // all that runs on a private payload.
+    void _CopyBeforeWrite()
+    {
+        if (m_pElements && isShared())
+            detach();
+    }
+
+protected:
+    // Attaches to the shared empty record; only on an array holding no reference.
+    void _Init()
+    {
+        m_pData = zamGetInitPtrArray();
+        m_nMaxSize = 0;
+        m_nSize = 0;
+        m_pElements = nullptr;
+    }
+
+    bool isShared() const { return zamLoadRefCount(&m_pData->nRefs) > 1; }
+    bool isLocked() const { return zamLoadRefCount(&m_pData->nRefs) < 0; }
+
+    // Only on an array that holds no storage.
+    void _AllocBuffer(int n)
+    {
+        n = std::max(n, 0);
+        if (n == 0) {
+            _Init();
+            return;
+        }
+        m_pData = static_cast<tZamArrayData*>(ZamArrAlloc(sizeof(tZamArrayData)));
+        m_nMaxSize = n;
+        m_nSize = 0;
+        m_pElements = static_cast<T*>(ZamArrAlloc(byteCount(n)));
+        m_pData->pData = m_pElements;
+        _ConstructElements(m_pElements, n);
+        m_pData->nRefs = 1;
+    }
+
+    // Room for n elements; the old contents may be lost.
+    void _AllocBeforeWrite(int n)
+    {
+        n = std::max(n, 0);
+        if (n <= m_nMaxSize)
+            return;
+        _Release();
+        _AllocBuffer(n);
+    }
+
+    // A capacity of at least n, keeping every element; only on a payload that
+    // no other array holds.
+    void _Reserve(int n)
+    {
+        n = std::max(n, 0);
+        if (!m_pElements) {
+            _AllocBuffer(n);
+            return;
+        }
+        if (n <= m_nMaxSize)
+            return;
+        assert(!isShared() && "_Reserve on a shared payload");
+        const int oldCapacity = m_nMaxSize;
+        T* oldElements = m_pElements;
+        T* newElements = static_cast<T*>(ZamArrAlloc(byteCount(n)));
+        m_nMaxSize = n;
+        m_pElements = newElements;
+        m_pData->pData = newElements;
+        std::memcpy(newElements, oldElements, sizeof(T) * static_cast<unsigned>(oldCapacity));
+        _ConstructElements(newElements + oldCapacity, n - oldCapacity);
+        ZamArrFree(oldElements);
+    }
+
+    void _Copy(const CZamArrBase& source)
+    {
+        if (m_pData == source.m_pData)
+            return;
+        if ((m_pElements && isLocked()) || source.isLocked())
+            copyElementsFrom(source);
+        else
+            shareWith(source);
+    }
+
+    // Field order is fixed: the virtual table, then these.
+    // Invariants: m_pElements is null exactly when m_pData is the shared empty
+    // record (capacity and size 0), otherwise m_pElements == m_pData->pData;
+    // 0 <= m_nSize <= m_nMaxSize; sharers agree on all four fields.
+    tZamArrayData* m_pData;
+    int m_nMaxSize;  // capacity: constructed elements in the storage
+    int m_nSize;     // elements in use
+    T* m_pElements;
+
+private:
+    static_assert(sizeof(int) == 4, "sizes and capacities are 32-bit");
+
+    // Bytes of n elements; a count whose bytes do not fit ZamArrAlloc's
+    // argument is refused rather than given a short block.
+    static unsigned int byteCount(int n)
+    {
+        if (static_cast<unsigned long long>(n) * sizeof(T) > UINT_MAX)
+            throw std::bad_array_new_length();
+        return static_cast<unsigned int>(n * sizeof(T));
+    }
+
+    // Drops one reference to a payload with storage; the last holder destroys
+    // the elements, then frees the storage, then the record.
+    void dropPayload(tZamArrayData* payload, int capacity)
+    {
+        if (ZamArrayLockedDecrement(&payload->nRefs) > 0)
+            return;
+        T* elements = static_cast<T*>(payload->pData);
+        _DestructElements(elements, capacity);
+        ZamArrFree(elements);
+        ZamArrFree(payload);
+    }
+
+    // Copies the elements in use into a fresh payload of the same capacity,
+    // then lets go of the shared one.
+    void detach()
+    {
+        tZamArrayData* const old = m_pData;
+        const T* const oldElements = m_pElements;
+        const int size = m_nSize;
+        const int capacity = m_nMaxSize;
+        _AllocBuffer(capacity);
+        _CopyElements(oldElements, 0, size);
+        m_nSize = size;
+        dropPayload(old, capacity);
+    }
+
+    // One side is locked: copy the source's elements in use. A shared target
+    // lets go of its payload first, so no other array sees the new elements.
+    void copyElementsFrom(const CZamArrBase& source)
+    {
+        if (m_pElements && isShared())
+            _Release();
+        _AllocBeforeWrite(source.m_nSize);
+        if (source.m_nSize > 0)
+            _CopyElements(source.m_pElements, 0, source.m_nSize);
+        m_nSize = source.m_nSize;
+    }
+
+    void shareWith(const CZamArrBase& source)
+    {
+        _Release();
+        if (!source.m_pElements)
+            return;
+        m_pData = source.m_pData;
+        m_pElements = source.m_pElements;
+        m_nMaxSize = source.m_nMaxSize;
+        m_nSize = source.m_nSize;
+        ZamArrayLockedIncrement(&m_pData->nRefs);
+    }
+};

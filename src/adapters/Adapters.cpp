@@ -1,0 +1,43 @@
+// convert (also exported as cvPoint) and zamCvMat: ZamLib points and raw
+// memory as OpenCV structures.
+#include "ZamOpenCVTools.h"
+
+#include <climits>
+
+namespace {
+
+// (int)(c + 0.5) in double precision, as the original target truncated it:
+// any sum outside int, or not a number, gives INT_MIN instead of undefined
+// behaviour.
+int roundCoordinate(float c)
+{
+    const double sum = static_cast<double>(c) + 0.5;
+    if (!(sum > static_cast<double>(INT_MIN) - 1.0 && sum < static_cast<double>(INT_MAX) + 1.0))
+        return INT_MIN;
+    return static_cast<int>(sum);
+}
+
+}  // namespace
+
+CvPoint convert(const Tmpl2DPoint<float>& point)
+{
+    CvPoint rounded;
+    rounded.x = roundCoordinate(point.x);
+    rounded.y = roundCoordinate(point.y);
+    return rounded;
+}
+
+// One function, two names: cvPoint is an alias of convert's symbol.
+CvPoint cvPoint(const Tmpl2DPoint<float>& point) __attribute__((alias("_Z7convertRK11Tmpl2DPointIfE")));
+
+CvMat zamCvMat(unsigned char* data, int step, int cols, int rows, int type)
+{
+    CvMat header = {};
+    header.type = CV_MAT_MAGIC_VAL | CV_MAT_CONT_FLAG | (type & 0x1F);
+    header.step = step;
+    header.refcount = nullptr;
+    header.data.ptr = data;
+    header.rows = rows;
+    header.cols = cols;
+    return header;
+}

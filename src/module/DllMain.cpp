@@ -1,0 +1,10 @@
+// The Windows entry point: the module has no start-up or shut-down work, so
+// every notification succeeds. Elsewhere nothing runs at load.
+#if defined(_WIN32)
+#include <windows.h>
+
+BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID)
+{
+    return TRUE;
+}
+#endif

@@ -1,0 +1,63 @@
+// ZamLib's array functions: storage blocks, atomic share counts, the shared
+// empty record, and running totals of all of them.
+#include "ZamLib.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+// Read-only: an array that wrongly wrote to the empty record faults at once.
+const tZamArrayData kEmptyRecord = {nullptr, 1};
+
+std::atomic<long long> g_allocs{0};
+std::atomic<long long> g_frees{0};
+std::atomic<long long> g_increments{0};
+std::atomic<long long> g_decrements{0};
+
+void count(std::atomic<long long>& total)
+{
+    total.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+void* ZamArrAlloc(unsigned int bytes)
+{
+    void* block = std::malloc(bytes);
+    if (!block)
+        throw std::bad_alloc();
+    count(g_allocs);
+    return block;
+}
+
+void ZamArrFree(void* block)
+{
+    count(g_frees);
+    std::free(block);
+}
+
+int ZamArrayLockedIncrement(ZamRefCount* pnRefs)
+{
+    count(g_increments);
+    return __atomic_add_fetch(pnRefs, 1, __ATOMIC_RELAXED);
+}
+
+int ZamArrayLockedDecrement(ZamRefCount* pnRefs)
+{
+    count(g_decrements);
+    return __atomic_sub_fetch(pnRefs, 1, __ATOMIC_ACQ_REL);
+}
+
+tZamArrayData* zamGetInitPtrArray()
+{
+    return const_cast<tZamArrayData*>(&kEmptyRecord);
+}
+
+tZamArrStats zamGetArrStats()
+{
+    return {g_allocs.load(std::memory_order_relaxed), g_frees.load(std::memory_order_relaxed),
+            g_increments.load(std::memory_order_relaxed),
+            g_decrements.load(std::memory_order_relaxed)};
+}
