@@ -98,7 +98,10 @@ protected:
     bool isShared() const { return zamLoadRefCount(&m_pData->nRefs) > 1; }
     bool isLocked() const { return zamLoadRefCount(&m_pData->nRefs) < 0; }
 
-    // Only on an array that holds no storage.
+    // A fresh private payload of capacity n and size 0. Only on an array whose
+    // reference is already dropped or kept elsewhere (detach keeps the old one).
+    // The fields change once both blocks exist, so a refused size leaves the
+    // array as it was. The count of 1 is stored last, before any array sees it.
     void _AllocBuffer(int n)
     {
         n = std::max(n, 0);
@@ -106,13 +109,16 @@ protected:
             _Init();
             return;
         }
-        m_pData = static_cast<tZamArrayData*>(ZamArrAlloc(sizeof(tZamArrayData)));
+        const unsigned int bytes = byteCount(n);
+        auto* const record = static_cast<tZamArrayData*>(ZamArrAlloc(sizeof(tZamArrayData)));
+        T* const elements = static_cast<T*>(ZamArrAlloc(bytes));
+        m_pData = record;
         m_nMaxSize = n;
         m_nSize = 0;
-        m_pElements = static_cast<T*>(ZamArrAlloc(byteCount(n)));
-        m_pData->pData = m_pElements;
-        _ConstructElements(m_pElements, n);
-        m_pData->nRefs = 1;
+        m_pElements = elements;
+        record->pData = elements;
+        _ConstructElements(elements, n);
+        record->nRefs = 1;
     }
 
     // Room for n elements; the old contents may be lost.
@@ -206,11 +212,10 @@ private:
     }
 
     // One side is locked: copy the source's elements in use. A shared target
-    // lets go of its payload first, so no other array sees the new elements.
+    // detaches first, so no other array sees the new elements.
     void copyElementsFrom(const CZamArrBase& source)
     {
-        if (m_pElements && isShared())
-            _Release();
+        CZamArrBase::_CopyBeforeWrite();
         _AllocBeforeWrite(source.m_nSize);
         if (source.m_nSize > 0)
             _CopyElements(source.m_pElements, 0, source.m_nSize);

@@ -11,6 +11,7 @@
 
 #include "CZamArrBase.h"
 #include "CZamImgTempl.h"
+#include "OptFlowPyramid.h"
 #include "Tmpl2DPoint.h"
 #include "ZamOpenCVToolsExport.h"
 

@@ -1,1 +1,441 @@
-// placeholder: filled by its issue
+// DrawCross, DrawCircle and InitFont: pixels equal to OpenCV's own drawing, the
+// calls OpenCV receives, copy-on-write of the image, refused values, and the
+// font record.
+#include "Fixtures.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <climits>
+#include <cstring>
+#include <functional>
+#include <new>
+#include <vector>
+
+namespace {
+
+// One cvLine or cvCircle call as OpenCV received it.
+struct DrawCall
+{
+    enum Kind { Line, Circle } kind;
+    const void* header;
+    CvPoint from;  // the line's first end, or the circle's centre
+    CvPoint to;    // the line's second end; unused for a circle
+    int radius;    // unused for a line
+    CvScalar colour;
+    int thickness;
+    int lineType;
+    int shift;
+};
+
+std::vector<DrawCall>* activeLog = nullptr;
+
+// Records every cvLine and cvCircle call made while it is alive.
+struct CallLog
+{
+    CallLog() { activeLog = &calls; }
+    ~CallLog() { activeLog = nullptr; }
+    CallLog(const CallLog&) = delete;
+    CallLog& operator=(const CallLog&) = delete;
+    std::vector<DrawCall> calls;
+};
+
+void record(const DrawCall& call)
+{
+    if (activeLog)
+        activeLog->push_back(call);
+}
+
+// OpenCV's own definition of `name`, the one these test definitions hide.
+template <class Function>
+Function openCVs(const char* name)
+{
+    void* symbol = dlsym(RTLD_NEXT, name);
+    Function function = nullptr;
+    std::memcpy(&function, &symbol, sizeof function);
+    return function;
+}
+
+}  // namespace
+
+// The test program defines and exports cvLine and cvCircle, so the library's
+// calls reach these first: each records its arguments and hands them on to
+// OpenCV unchanged.
+#define ZAM_TEST_INTERPOSE __attribute__((visibility("default")))
+
+ZAM_TEST_INTERPOSE void cvLine(CvArr* img, CvPoint pt1, CvPoint pt2, CvScalar color, int thickness, int line_type,
+            int shift)
+{
+    typedef void (*LineFunction)(CvArr*, CvPoint, CvPoint, CvScalar, int, int, int);
+    static const LineFunction line = openCVs<LineFunction>("cvLine");
+    record({DrawCall::Line, img, pt1, pt2, 0, color, thickness, line_type, shift});
+    line(img, pt1, pt2, color, thickness, line_type, shift);
+}
+
+ZAM_TEST_INTERPOSE void cvCircle(CvArr* img, CvPoint center, int radius, CvScalar color, int thickness, int line_type,
+              int shift)
+{
+    typedef void (*CircleFunction)(CvArr*, CvPoint, int, CvScalar, int, int, int);
+    static const CircleFunction circle = openCVs<CircleFunction>("cvCircle");
+    record({DrawCall::Circle, img, center, {0, 0}, radius, color, thickness, line_type, shift});
+    circle(img, center, radius, color, thickness, line_type, shift);
+}
+
+namespace {
+
+using zamtest::asMat;
+using zamtest::payloadOf;
+using zamtest::refsOf;
+
+typedef Tmpl2DPoint<float> Point;
+
+bool identical(const cv::Mat& a, const cv::Mat& b)
+{
+    return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0;
+}
+
+bool operator==(const CvPoint& a, const CvPoint& b)
+{
+    return a.x == b.x && a.y == b.y;
+}
+
+cv::Point toCv(const CvPoint& p)
+{
+    return cv::Point(p.x, p.y);
+}
+
+// The texture in the given channel count: the untouched pixels, a ZamLib image
+// of them to draw into, and a copy for OpenCV to draw the expected result into.
+struct Canvas
+{
+    explicit Canvas(int channels)
+        : reference(scene(channels)), image(zamtest::toZam8u(reference)), expected(reference.clone())
+    {
+    }
+    static cv::Mat scene(int channels)
+    {
+        const cv::Mat grey = zamtest::texture({80, 60}, 17);
+        if (channels == 1)
+            return grey;
+        cv::Mat colour;
+        cv::cvtColor(grey, colour, cv::COLOR_GRAY2BGR);
+        return colour;
+    }
+    cv::Mat reference;
+    CZamImg8u image;
+    cv::Mat expected;
+};
+
+// The cross as OpenCV draws it from float ends rounded by convert: the vertical
+// bar from y - a to y + a, then the horizontal bar from x - a to x + a.
+void drawExpectedCross(cv::Mat& pixels, const Point& c, int arm, const cv::Scalar& colour,
+                       int thickness)
+{
+    const float a = static_cast<float>(arm);
+    cv::line(pixels, toCv(convert({c.x, c.y - a})), toCv(convert({c.x, c.y + a})), colour,
+             thickness, cv::LINE_8, 0);
+    cv::line(pixels, toCv(convert({c.x - a, c.y})), toCv(convert({c.x + a, c.y})), colour,
+             thickness, cv::LINE_8, 0);
+}
+
+// Centres inside, on and beyond every edge of the 80 x 60 canvas, negative and
+// fractional. 0.49999997f is the float just below 0.5: 0.49999997f + 1.0f is
+// 1.5f in float, so an end formed in double would round one pixel short.
+const Point kCentres[] = {
+    {10.5f, 20.4f}, {0.49999997f, 30.0f}, {-2.3f, -1.7f}, {0.0f, 0.0f},  {79.0f, 59.0f},
+    {79.5f, 59.5f}, {100.0f, 30.0f},      {-50.0f, -50.0f}, {40.0f, 65.0f}, {33.7f, 12.2f},
+};
+const int kArms[] = {0, 1, 3, -4, 1000};
+const int kChannels[] = {1, 3};
+
+cv::Scalar colourFor(int channels)
+{
+    return channels == 1 ? cv::Scalar(250) : cv::Scalar(10, 200, 90);
+}
+
+CZamPointArray arrayOf(const std::vector<Point>& points)
+{
+    std::vector<cv::Point2f> out;
+    for (const Point& p : points)
+        out.emplace_back(p.x, p.y);
+    return zamtest::toArray(out);
+}
+
+TEST(DrawCross, PixelsEqualOpenCVLinesBetweenTheRoundedEnds)
+{
+    for (const int channels : kChannels) {
+        for (const int arm : kArms) {
+            for (const int thickness : {1, 3}) {
+                const cv::Scalar colour = colourFor(channels);
+                for (const Point& centre : kCentres) {
+                    Canvas canvas(channels);
+                    DrawCross(canvas.image, centre, arm, cvScalar(colour), thickness);
+                    drawExpectedCross(canvas.expected, centre, arm, colour, thickness);
+                    EXPECT_TRUE(identical(asMat(canvas.image.iplImage()), canvas.expected))
+                        << "centre (" << centre.x << ", " << centre.y << ") arm " << arm
+                        << " thickness " << thickness << " channels " << channels;
+                }
+
+                Canvas all(channels);
+                DrawCross(all.image, arrayOf({std::begin(kCentres), std::end(kCentres)}),
+                          arm, cvScalar(colour), thickness);
+                for (const Point& centre : kCentres)
+                    drawExpectedCross(all.expected, centre, arm, colour, thickness);
+                EXPECT_TRUE(identical(asMat(all.image.iplImage()), all.expected))
+                    << "array, arm " << arm << " thickness " << thickness << " channels "
+                    << channels;
+            }
+        }
+    }
+}
+
+TEST(DrawCross, ExampleCentreGivesTheDocumentedBars)
+{
+    Canvas canvas(1);
+    CallLog log;
+    DrawCross(canvas.image, Point{10.5f, 20.4f}, 3, cvScalarAll(255), 1);
+
+    ASSERT_EQ(log.calls.size(), 2u);
+    EXPECT_TRUE(log.calls[0].from == (CvPoint{11, 17}));
+    EXPECT_TRUE(log.calls[0].to == (CvPoint{11, 23}));
+    EXPECT_TRUE(log.calls[1].from == (CvPoint{8, 20}));
+    EXPECT_TRUE(log.calls[1].to == (CvPoint{14, 20}));
+    cv::line(canvas.expected, {11, 17}, {11, 23}, cv::Scalar(255), 1, cv::LINE_8, 0);
+    cv::line(canvas.expected, {8, 20}, {14, 20}, cv::Scalar(255), 1, cv::LINE_8, 0);
+    EXPECT_TRUE(identical(asMat(canvas.image.iplImage()), canvas.expected));
+}
+
+void expectSettings(const DrawCall& call, const CZamImg8u& image, const CvScalar& colour,
+                    int thickness)
+{
+    EXPECT_EQ(call.header, image.iplImage());
+    EXPECT_EQ(std::memcmp(call.colour.val, colour.val, sizeof colour.val), 0);
+    EXPECT_EQ(call.thickness, thickness);
+    EXPECT_EQ(call.lineType, 8);
+    EXPECT_EQ(call.shift, 0);
+}
+
+TEST(DrawCross, ArrayDrawsEachWholeCrossInArrayOrder)
+{
+    const std::vector<Point> centres = {{5.0f, 6.0f}, {30.2f, 40.7f}, {-3.5f, 70.0f}};
+    const CvScalar colour = cvScalar(1, 2, 3, 4);
+    Canvas canvas(1);
+    CallLog log;
+    DrawCross(canvas.image, arrayOf(centres), -2, colour, 7);
+
+    ASSERT_EQ(log.calls.size(), 2 * centres.size());
+    for (size_t i = 0; i < centres.size(); ++i) {
+        const Point& c = centres[i];
+        const DrawCall& vertical = log.calls[2 * i];
+        const DrawCall& horizontal = log.calls[2 * i + 1];
+        EXPECT_EQ(vertical.kind, DrawCall::Line);
+        EXPECT_TRUE(vertical.from == convert({c.x, c.y + 2.0f})) << "cross " << i;
+        EXPECT_TRUE(vertical.to == convert({c.x, c.y - 2.0f})) << "cross " << i;
+        EXPECT_TRUE(horizontal.from == convert({c.x + 2.0f, c.y})) << "cross " << i;
+        EXPECT_TRUE(horizontal.to == convert({c.x - 2.0f, c.y})) << "cross " << i;
+        expectSettings(vertical, canvas.image, colour, 7);
+        expectSettings(horizontal, canvas.image, colour, 7);
+    }
+}
+
+TEST(DrawCircle, PixelsEqualOpenCVCirclesAroundTheRoundedCentres)
+{
+    for (const int channels : kChannels) {
+        for (const int radius : {0, 1, 6, 1000}) {
+            for (const int thickness : {1, 3, -1}) {  // negative: filled
+                const cv::Scalar colour = colourFor(channels);
+                Canvas canvas(channels);
+                DrawCircle(canvas.image,
+                           arrayOf({std::begin(kCentres), std::end(kCentres)}), radius,
+                           cvScalar(colour), thickness);
+                for (const Point& centre : kCentres)
+                    cv::circle(canvas.expected, toCv(convert(centre)), radius, colour, thickness,
+                               cv::LINE_8, 0);
+                EXPECT_TRUE(identical(asMat(canvas.image.iplImage()), canvas.expected))
+                    << "radius " << radius << " thickness " << thickness << " channels "
+                    << channels;
+            }
+        }
+    }
+}
+
+TEST(DrawCircle, CallsOpenCVOncePerPointInArrayOrder)
+{
+    const std::vector<Point> centres = {{5.0f, 6.0f}, {30.2f, 40.7f}, {-3.5f, 70.0f}};
+    const CvScalar colour = cvScalar(9, 8, 7, 6);
+    Canvas canvas(1);
+    CallLog log;
+    DrawCircle(canvas.image, arrayOf(centres), 4, colour, -3);
+
+    ASSERT_EQ(log.calls.size(), centres.size());
+    for (size_t i = 0; i < centres.size(); ++i) {
+        EXPECT_EQ(log.calls[i].kind, DrawCall::Circle);
+        EXPECT_TRUE(log.calls[i].from == convert(centres[i])) << "circle " << i;
+        EXPECT_EQ(log.calls[i].radius, 4);
+        expectSettings(log.calls[i], canvas.image, colour, -3);
+    }
+}
+
+// Each marker operation, on a small array where it takes one.
+struct Marker
+{
+    const char* name;
+    std::function<void(CZamImg8u&, const CZamPointArray&)> draw;
+};
+
+const Marker kMarkers[] = {
+    {"DrawCross, one point",
+     [](CZamImg8u& image, const CZamPointArray& points) {
+         DrawCross(image, points.GetData()[0], 4, cvScalarAll(255), 1);
+     }},
+    {"DrawCross, array",
+     [](CZamImg8u& image, const CZamPointArray& points) {
+         DrawCross(image, points, 4, cvScalarAll(255), 1);
+     }},
+    {"DrawCircle",
+     [](CZamImg8u& image, const CZamPointArray& points) {
+         DrawCircle(image, points, 4, cvScalarAll(255), 1);
+     }},
+};
+
+TEST(Markers, EmptyArrayDrawsNothingAndLeavesTheImageShared)
+{
+    const CZamPointArray empty;
+    Canvas canvas(1);
+    const CZamImg8u sharer(canvas.image);
+    CallLog log;
+    DrawCross(canvas.image, empty, 4, cvScalarAll(255), 1);
+    DrawCircle(canvas.image, empty, 4, cvScalarAll(255), 1);
+
+    EXPECT_TRUE(log.calls.empty());
+    EXPECT_EQ(payloadOf(canvas.image), payloadOf(sharer));
+    EXPECT_EQ(refsOf(canvas.image), 2);
+    EXPECT_TRUE(identical(asMat(canvas.image.iplImage()), canvas.reference));
+}
+
+TEST(Markers, SharedImageIsMadePrivateBeforeTheFirstCall)
+{
+    const CZamPointArray points = arrayOf({{20.0f, 20.0f}, {50.0f, 30.0f}});
+    for (const Marker& marker : kMarkers) {
+        Canvas canvas(1);
+        const CZamImg8u sharer(canvas.image);
+        const IplImage* sharedHeader = sharer.iplImage();
+        CallLog log;
+        marker.draw(canvas.image, points);
+
+        EXPECT_NE(payloadOf(canvas.image), payloadOf(sharer)) << marker.name;
+        EXPECT_EQ(refsOf(canvas.image), 1) << marker.name;
+        EXPECT_EQ(refsOf(sharer), 1) << marker.name;
+        EXPECT_TRUE(identical(asMat(sharer.iplImage()), canvas.reference)) << marker.name;
+        EXPECT_FALSE(identical(asMat(canvas.image.iplImage()), canvas.reference)) << marker.name;
+        ASSERT_FALSE(log.calls.empty()) << marker.name;
+        for (const DrawCall& call : log.calls) {
+            EXPECT_NE(call.header, sharedHeader) << marker.name;
+            EXPECT_EQ(call.header, canvas.image.iplImage()) << marker.name;
+        }
+    }
+}
+
+// A value OpenCV 4.6 checks, and whether it refuses it.
+struct Checked
+{
+    const char* name;
+    std::function<void(CZamImg8u&)> draw;
+    bool refused;
+};
+
+const Point kMiddle = {40.0f, 30.0f};
+
+void crossWithThickness(CZamImg8u& image, int thickness)
+{
+    DrawCross(image, kMiddle, 5, cvScalarAll(255), thickness);
+}
+
+void circleWith(CZamImg8u& image, int radius, int thickness)
+{
+    DrawCircle(image, arrayOf({kMiddle}), radius, cvScalarAll(255),
+               thickness);
+}
+
+const Checked kChecked[] = {
+    {"cross thickness 0", [](CZamImg8u& i) { crossWithThickness(i, 0); }, true},
+    {"cross thickness -1", [](CZamImg8u& i) { crossWithThickness(i, -1); }, true},
+    {"cross thickness 32768", [](CZamImg8u& i) { crossWithThickness(i, 32768); }, true},
+    {"cross thickness INT_MIN", [](CZamImg8u& i) { crossWithThickness(i, INT_MIN); }, true},
+    {"cross thickness 1", [](CZamImg8u& i) { crossWithThickness(i, 1); }, false},
+    {"cross thickness 32767", [](CZamImg8u& i) { crossWithThickness(i, 32767); }, false},
+    {"circle radius -1", [](CZamImg8u& i) { circleWith(i, -1, 1); }, true},
+    {"circle thickness 32768", [](CZamImg8u& i) { circleWith(i, 5, 32768); }, true},
+    {"circle radius 0", [](CZamImg8u& i) { circleWith(i, 0, 1); }, false},
+    {"circle thickness INT_MIN (filled)", [](CZamImg8u& i) { circleWith(i, 5, INT_MIN); }, false},
+};
+
+TEST(Markers, ValuesOpenCVRefusesReachTheCallerAsItsExceptionWithBothImagesWhole)
+{
+    for (const Checked& c : kChecked) {
+        Canvas canvas(1);
+        const CZamImg8u sharer(canvas.image);
+        if (c.refused) {
+            EXPECT_THROW(c.draw(canvas.image), cv::Exception) << c.name;
+            EXPECT_TRUE(identical(asMat(canvas.image.iplImage()), canvas.reference)) << c.name;
+        } else {
+            EXPECT_NO_THROW(c.draw(canvas.image)) << c.name;
+        }
+        // The image was made private before the refused call; each holds its own.
+        EXPECT_NE(payloadOf(canvas.image), payloadOf(sharer)) << c.name;
+        EXPECT_EQ(refsOf(canvas.image), 1) << c.name;
+        EXPECT_EQ(refsOf(sharer), 1) << c.name;
+        EXPECT_TRUE(identical(asMat(sharer.iplImage()), canvas.reference)) << c.name;
+    }
+}
+
+struct FontCase
+{
+    double hscale, vscale, shear;
+};
+
+// InitFont's result built straight into memory full of a fill pattern, so
+// that any field InitFont left unset would show the pattern.
+CvFont initFontOverPattern(const FontCase& c, int fourth)
+{
+    alignas(CvFont) unsigned char storage[sizeof(CvFont)];
+    std::memset(storage, 0xA5, sizeof storage);
+    const CvFont* font = new (storage) CvFont(InitFont(c.hscale, c.vscale, c.shear, fourth));
+    return *font;
+}
+
+TEST(InitFont, RecordIsCvInitFontsForFaceZeroThicknessOneLineType8)
+{
+    const FontCase cases[] = {{1.0, 1.0, 0.0}, {0.5, 2.25, 0.3}, {3.0, 0.1, -1.5}};
+    for (const FontCase& c : cases) {
+        CvFont expected = {};
+        cvInitFont(&expected, 0, c.hscale, c.vscale, c.shear, 1, 8);
+        for (const int fourth : {0, 1, -7, 16, INT_MAX, INT_MIN}) {
+            const CvFont font = initFontOverPattern(c, fourth);
+            EXPECT_EQ(font.nameFont, nullptr);
+            for (const double v : font.color.val)
+                EXPECT_EQ(v, 0.0);
+            EXPECT_EQ(font.font_face, 0);
+            EXPECT_EQ(font.ascii, expected.ascii);
+            EXPECT_EQ(font.greek, expected.greek);
+            EXPECT_EQ(font.cyrillic, expected.cyrillic);
+            EXPECT_EQ(font.hscale, expected.hscale);
+            EXPECT_EQ(font.vscale, expected.vscale);
+            EXPECT_EQ(font.shear, expected.shear);
+            EXPECT_EQ(font.thickness, 1);
+            EXPECT_EQ(font.dx, 0.0f);
+            EXPECT_EQ(font.line_type, 8);
+        }
+    }
+}
+
+TEST(InitFont, ScaleOpenCVRefusesReachesTheCallerAsItsException)
+{
+    EXPECT_THROW(InitFont(0.0, 1.0, 0.0, 0), cv::Exception);
+    EXPECT_THROW(InitFont(1.0, -1.0, 0.0, 0), cv::Exception);
+}
+
+}  // namespace

@@ -1,1 +1,563 @@
-// placeholder: filled by its issue
+// OptFlowPyrLK: the same tracked points and status bytes as OpenCV on the same
+// frames, pyramids kept in the caller's buffers and reused without changing a
+// bit, and copy-on-write of the arrays and images it touches.
+#include "Fixtures.h"
+
+#include <opencv2/imgproc.hpp>
+#include <opencv2/video/tracking.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+using zamtest::ArrCounter;
+using zamtest::asMat;
+using zamtest::capacityOf;
+using zamtest::payloadOf;
+using zamtest::refsOf;
+using zamtest::toArray;
+using zamtest::toPoints;
+using zamtest::toZam8u;
+
+namespace {
+
+const int kLevel = 3;
+const cv::TermCriteria kCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 20, 0.03);
+
+struct Tracked
+{
+    std::vector<cv::Point2f> points;
+    std::vector<unsigned char> status;
+};
+
+// x and y of every point, as stored.
+std::vector<std::uint32_t> bitsOf(const std::vector<cv::Point2f>& points)
+{
+    std::vector<std::uint32_t> bits(points.size() * 2);
+    if (!points.empty())
+        std::memcpy(bits.data(), points.data(), bits.size() * sizeof(std::uint32_t));
+    return bits;
+}
+
+std::vector<unsigned char> bytesOf(const CZamStatusArray& status, int count)
+{
+    const char* data = status.GetData();
+    return std::vector<unsigned char>(data, data + count);
+}
+
+void expectIdentical(const Tracked& actual, const Tracked& expected)
+{
+    EXPECT_EQ(bitsOf(actual.points), bitsOf(expected.points));
+    EXPECT_EQ(actual.status, expected.status);
+}
+
+cv::Mat pixelsOf(const CZamImg8u& image)
+{
+    return asMat(image.iplImage());
+}
+
+// cv::calcOpticalFlowPyrLK with the library's settings, a window of w read as
+// a (2w + 1)-pixel square.
+Tracked openCV(const cv::Mat& prev, const cv::Mat& curr, const std::vector<cv::Point2f>& from,
+               int window)
+{
+    std::vector<cv::Point2f> to;
+    std::vector<unsigned char> status;
+    const int side = 2 * window + 1;
+    cv::calcOpticalFlowPyrLK(prev, curr, from, to, status, cv::noArray(), cv::Size(side, side),
+                             kLevel, kCriteria, 0);
+    return {to, status};
+}
+
+Tracked openCV(const CZamImg8u& prev, const CZamImg8u& curr,
+               const std::vector<cv::Point2f>& from, int window)
+{
+    return openCV(pixelsOf(prev), pixelsOf(curr), from, window);
+}
+
+Tracked track(const CZamImg8u& prev, const CZamImg8u& curr, const std::vector<cv::Point2f>& from,
+              int window, CZamImg8u* pyramids = nullptr, bool ready = false)
+{
+    CZamPointArray prevPoints = toArray(from);
+    CZamPointArray currPoints;
+    CZamStatusArray status;
+    OptFlowPyrLK(prev, curr, prevPoints, currPoints, status, pyramids, window, ready);
+    EXPECT_EQ(currPoints.GetSize(), prevPoints.GetSize());
+    return {toPoints(currPoints), bytesOf(status, status.GetSize())};
+}
+
+std::vector<cv::Point2f> cornersOf(const CZamImg8u& frame, int maximum = 300)
+{
+    std::vector<cv::Point2f> corners;
+    cv::goodFeaturesToTrack(pixelsOf(frame), corners, maximum, 0.01, 5);
+    return corners;
+}
+
+// A pyramid buffer of exactly `bytes` bytes of pixels (a multiple of 4).
+CZamImg8u bufferOf(long long bytes)
+{
+    return CZamImg8u(static_cast<int>(bytes), 1, 1);
+}
+
+// Two buffers with room for a frame's pyramid at this window.
+struct Buffers
+{
+    Buffers(const CZamImg8u& frame, int window)
+        : images{bufferOf(optFlowPyramidBytes(frame.roiWidth(), frame.roiHeight(), window)),
+                 bufferOf(optFlowPyramidBytes(frame.roiWidth(), frame.roiHeight(), window))}
+    {
+    }
+    void swap() { std::swap(images[0], images[1]); }
+    CZamImg8u images[2];
+};
+
+struct Sequence
+{
+    std::string name;
+    std::vector<CZamImg8u> frames;
+};
+
+// A procedural scene drifting by a known sub-pixel step per frame.
+Sequence drifting(cv::Size size, int count)
+{
+    Sequence out{"drifting texture", {}};
+    for (int i = 0; i < count; ++i)
+        out.frames.push_back(toZam8u(zamtest::texture(size, 21, 0.6 * i, 0.35 * i)));
+    return out;
+}
+
+// Frame sequences: the drifting texture always, the same in a region of
+// interest of larger frames, and the shared pair and video when present.
+std::vector<Sequence> sequences()
+{
+    std::vector<Sequence> out{drifting({320, 240}, 6)};
+    Sequence framed = drifting({200, 150}, 3);
+    framed.name = "texture region";
+    for (CZamImg8u& frame : framed.frames)
+        cvSetImageROI(frame.iplImage(), cvRect(30, 20, 120, 100));
+    out.push_back(framed);
+    const cv::Mat first = zamtest::loadGrey("basketball1.png");
+    const cv::Mat second = zamtest::loadGrey("basketball2.png");
+    if (!first.empty() && !second.empty())
+        out.push_back({"basketball", {toZam8u(first), toZam8u(second)}});
+    Sequence tree{"tree", {}};
+    for (int i = 0; i < 12; ++i) {
+        const cv::Mat frame = zamtest::loadGrey(cv::format("tree/tree_%02d.png", i));
+        if (!frame.empty())
+            tree.frames.push_back(toZam8u(frame));
+    }
+    if (tree.frames.size() > 1)
+        out.push_back(tree);
+    return out;
+}
+
+// --- Results ---------------------------------------------------------------
+
+TEST(OptFlowPyrLK, TracksLikeOpenCVWithAWindowOfSideTwoWPlusOne)
+{
+    for (const Sequence& sequence : sequences()) {
+        for (const int window : {2, 5, 10, 15}) {
+            SCOPED_TRACE(sequence.name + ", window " + std::to_string(window));
+            for (std::size_t i = 1; i < sequence.frames.size(); ++i) {
+                const CZamImg8u& prev = sequence.frames[i - 1];
+                const CZamImg8u& curr = sequence.frames[i];
+                const std::vector<cv::Point2f> from = cornersOf(prev);
+                const Tracked expected = openCV(prev, curr, from, window);
+                Buffers buffers(prev, window);
+                for (const bool ready : {false, true})
+                    expectIdentical(track(prev, curr, from, window, nullptr, ready), expected);
+                expectIdentical(track(prev, curr, from, window, buffers.images), expected);
+            }
+        }
+    }
+}
+
+struct Shift
+{
+    double dx, dy;
+};
+
+TEST(OptFlowPyrLK, FollowsAKnownSubPixelShift)
+{
+    // Corners of the rendered scene are tracked to about a tenth of a pixel.
+    const double kShiftError = 0.15;
+    const Shift shifts[] = {{0.25, 0}, {0, -0.5}, {1.5, 0.75}, {-2.25, 3.5}, {6.4, -4.8}};
+    const cv::Size size(320, 240);
+    const CZamImg8u prev = toZam8u(zamtest::texture(size, 5));
+    const cv::Rect inside(20, 20, size.width - 40, size.height - 40);
+    std::vector<cv::Point2f> from;
+    for (const cv::Point2f& corner : cornersOf(prev))
+        if (inside.contains(corner))
+            from.push_back(corner);
+    ASSERT_FALSE(from.empty());
+    for (const Shift& shift : shifts) {
+        SCOPED_TRACE(cv::format("shift (%g, %g)", shift.dx, shift.dy));
+        const CZamImg8u curr = toZam8u(zamtest::texture(size, 5, shift.dx, shift.dy));
+        CZamPointArray prevPoints = toArray(from);
+        CZamPointArray currPoints;
+        CZamStatusArray status;
+        OptFlowPyrLK(prev, curr, prevPoints, currPoints, status, nullptr, 10, false);
+        const std::vector<cv::Point2f> to = toPoints(currPoints);
+        for (std::size_t i = 0; i < from.size(); ++i) {
+            EXPECT_EQ(status.GetData()[i], 1) << "point " << i;
+            EXPECT_NEAR(to[i].x - from[i].x, shift.dx, kShiftError) << "point " << i;
+            EXPECT_NEAR(to[i].y - from[i].y, shift.dy, kShiftError) << "point " << i;
+        }
+        const Tracked expected = openCV(prev, curr, from, 10);
+        expectIdentical({to, bytesOf(status, status.GetSize())}, expected);
+    }
+}
+
+// --- Pyramid buffers -------------------------------------------------------
+
+TEST(OptFlowPyrLK, SwappedBuffersWithTheReadyFlagTrackLikeNoBuffers)
+{
+    const int window = 10;
+    for (const Sequence& sequence : sequences()) {
+        SCOPED_TRACE(sequence.name);
+        Buffers buffers(sequence.frames[0], window);
+        std::vector<cv::Point2f> from = cornersOf(sequence.frames[0]);
+        for (std::size_t i = 1; i < sequence.frames.size(); ++i) {
+            SCOPED_TRACE("frame " + std::to_string(i));
+            const CZamImg8u& prev = sequence.frames[i - 1];
+            const CZamImg8u& curr = sequence.frames[i];
+            const Tracked plain = track(prev, curr, from, window);
+            const Tracked reused = track(prev, curr, from, window, buffers.images, i > 1);
+            expectIdentical(reused, plain);
+            expectIdentical(plain, openCV(prev, curr, from, window));
+            buffers.swap();
+            from = plain.points;
+        }
+    }
+}
+
+// Scenes for reading a kept pyramid: two unrelated previous frames and the
+// current one.
+struct Trio
+{
+    CZamImg8u stored, prev, curr;
+};
+
+Trio trio(cv::Size size)
+{
+    return {toZam8u(zamtest::texture(size, 31)), toZam8u(zamtest::texture(size, 32)),
+            toZam8u(zamtest::texture(size, 32, 1.25, -0.75))};
+}
+
+// Leaves `frame`'s pyramid in element 0, as a tracker's swap does.
+void keepPyramid(CZamImg8u* pyramids, const CZamImg8u& frame, int window)
+{
+    CZamPointArray points = toArray({{10, 10}});
+    CZamPointArray tracked;
+    CZamStatusArray status;
+    OptFlowPyrLK(frame, frame, points, tracked, status, pyramids, window, false);
+    std::swap(pyramids[0], pyramids[1]);
+}
+
+TEST(OptFlowPyrLK, ReadyFlagReadsThePreviousPyramidFromItsBuffer)
+{
+    const int window = 10;
+    const Trio scene = trio({160, 120});
+    const std::vector<cv::Point2f> from = cornersOf(scene.prev);
+    // A buffer of exactly the advertised size holds the pyramid.
+    Buffers buffers(scene.prev, window);
+    ASSERT_EQ(buffers.images[0].iplImage()->imageSize,
+              optFlowPyramidBytes(160, 120, window));
+    keepPyramid(buffers.images, scene.stored, window);
+    expectIdentical(track(scene.prev, scene.curr, from, window, buffers.images, true),
+                    openCV(scene.stored, scene.curr, from, window));
+    keepPyramid(buffers.images, scene.stored, window);
+    expectIdentical(track(scene.prev, scene.curr, from, window, buffers.images, false),
+                    openCV(scene.prev, scene.curr, from, window));
+}
+
+struct Unfitting
+{
+    const char* what;
+    cv::Size storedSize;
+    int storedWindow;  // 0: the buffer was never filled
+};
+
+TEST(OptFlowPyrLK, ReadyFlagRebuildsAPyramidThatDoesNotFitTheCall)
+{
+    const int window = 10;
+    const Unfitting cases[] = {
+        {"never filled", {160, 120}, 0},
+        {"another frame size", {176, 128}, window},
+        {"a narrower window", {160, 120}, 5},
+        {"a wider window", {160, 120}, 12},
+    };
+    const Trio scene = trio({160, 120});
+    const std::vector<cv::Point2f> from = cornersOf(scene.prev);
+    const Tracked expected = openCV(scene.prev, scene.curr, from, window);
+    for (const Unfitting& c : cases) {
+        SCOPED_TRACE(c.what);
+        const long long bytes = optFlowPyramidBytes(320, 240, 12);
+        CZamImg8u buffers[2] = {bufferOf(bytes), bufferOf(bytes)};
+        cv::randu(pixelsOf(buffers[0]), 0, 256);
+        if (c.storedWindow > 0)
+            keepPyramid(buffers, toZam8u(zamtest::texture(c.storedSize, 31)), c.storedWindow);
+        expectIdentical(track(scene.prev, scene.curr, from, window, buffers, true), expected);
+    }
+}
+
+TEST(OptFlowPyrLK, TooSmallBuffersAreLeftUntouchedAndIgnored)
+{
+    const int window = 10;
+    const cv::Size size(160, 120);
+    const Trio scene = trio(size);
+    const std::vector<cv::Point2f> from = cornersOf(scene.prev);
+    const Tracked expected = openCV(scene.prev, scene.curr, from, window);
+    // The old interface's (width + 8) x height / 3 bytes, and just short of
+    // the advertised size.
+    const cv::Size smallSizes[] = {
+        {size.width + 8, size.height / 3},
+        {static_cast<int>(optFlowPyramidBytes(size.width, size.height, window)) - 4, 1}};
+    for (const cv::Size& small : smallSizes) {
+        SCOPED_TRACE(cv::format("%d x %d", small.width, small.height));
+        CZamImg8u buffers[2] = {CZamImg8u(small.width, small.height, 1),
+                                CZamImg8u(small.width, small.height, 1)};
+        for (CZamImg8u& buffer : buffers)
+            cv::randu(pixelsOf(buffer), 0, 256);
+        const cv::Mat before[2] = {pixelsOf(buffers[0]).clone(), pixelsOf(buffers[1]).clone()};
+        for (const bool ready : {false, true}) {
+            expectIdentical(track(scene.prev, scene.curr, from, window, buffers, ready),
+                            expected);
+            for (int i = 0; i < 2; ++i)
+                EXPECT_EQ(cv::norm(pixelsOf(buffers[i]), before[i], cv::NORM_INF), 0)
+                    << "element " << i;
+        }
+    }
+}
+
+TEST(OptFlowPyrLK, AWindowOpenCVRefusesLeavesTheBuffersUntouched)
+{
+    // A narrow frame: the padding of a negative window would leave less room
+    // than the record needs.
+    const Trio scene = trio({8, 200});
+    CZamPointArray prevPoints = toArray({{4, 100}});
+    for (const int window : {0, -5}) {
+        SCOPED_TRACE("window " + std::to_string(window));
+        CZamImg8u buffers[2] = {bufferOf(16), bufferOf(16)};
+        for (CZamImg8u& buffer : buffers)
+            cv::randu(pixelsOf(buffer), 0, 256);
+        const cv::Mat before[2] = {pixelsOf(buffers[0]).clone(), pixelsOf(buffers[1]).clone()};
+        CZamPointArray currPoints;
+        CZamStatusArray status;
+        EXPECT_THROW(OptFlowPyrLK(scene.prev, scene.curr, prevPoints, currPoints, status, buffers,
+                                  window, false),
+                     cv::Exception);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(cv::norm(pixelsOf(buffers[i]), before[i], cv::NORM_INF), 0)
+                << "element " << i;
+    }
+}
+
+// --- Arrays and images -----------------------------------------------------
+
+struct Pair
+{
+    CZamImg8u prev, curr;
+    std::vector<cv::Point2f> from;
+};
+
+Pair pair()
+{
+    Pair out{toZam8u(zamtest::texture({160, 120}, 13)),
+             toZam8u(zamtest::texture({160, 120}, 13, 0.75, 0.5)), {}};
+    out.from = cornersOf(out.prev, 4);
+    return out;
+}
+
+Tracked openCV(const Pair& scene)
+{
+    return openCV(scene.prev, scene.curr, scene.from, 10);
+}
+
+Tracked resultOf(const CZamPointArray& points, const CZamStatusArray& status, int count)
+{
+    return {toPoints(points), bytesOf(status, count)};
+}
+
+TEST(OptFlowPyrLK, EmptyPreviousPointsTouchNothing)
+{
+    const Pair scene = pair();
+    CZamPointArray prevPoints;
+    CZamPointArray currPoints = toArray(scene.from);
+    const CZamPointArray currKept(currPoints);
+    CZamStatusArray status;
+    status.SetSize(3);
+    const CZamStatusArray statusKept(status);
+    CZamImg8u pyramids[2] = {bufferOf(1024), bufferOf(1024)};
+    const CZamImg8u pyramidKept(pyramids[1]);
+    ArrCounter counter;
+    OptFlowPyrLK(scene.prev, scene.curr, prevPoints, currPoints, status, pyramids, 10, true);
+    EXPECT_EQ(counter.calls(), 0);
+    EXPECT_EQ(prevPoints.GetSize(), 0);
+    EXPECT_EQ(payloadOf(currPoints), payloadOf(currKept));
+    EXPECT_EQ(currPoints.GetSize(), static_cast<int>(scene.from.size()));
+    EXPECT_EQ(toPoints(currPoints), scene.from);
+    EXPECT_EQ(payloadOf(status), payloadOf(statusKept));
+    EXPECT_EQ(status.GetSize(), 3);
+    EXPECT_EQ(payloadOf(pyramids[1]), payloadOf(pyramidKept));
+    EXPECT_EQ(refsOf(pyramidKept), 2);
+}
+
+TEST(OptFlowPyrLK, CurrentPointsWithRoomButNoCountEndWithTheTrackedPoints)
+{
+    const Pair scene = pair();
+    CZamPointArray prevPoints = toArray(scene.from);
+    CZamPointArray currPoints;
+    currPoints.SetSize(8);
+    currPoints.SetSize(0);
+    const tZamArrayData* storage = payloadOf(currPoints);
+    CZamStatusArray status;
+    OptFlowPyrLK(scene.prev, scene.curr, prevPoints, currPoints, status, nullptr, 10, false);
+    EXPECT_EQ(payloadOf(currPoints), storage);
+    EXPECT_EQ(capacityOf(currPoints), 8);
+    expectIdentical(resultOf(currPoints, status, 4), openCV(scene));
+}
+
+TEST(OptFlowPyrLK, StatusKeepsALongerCountAndItsOtherBytes)
+{
+    const Pair scene = pair();
+    CZamPointArray prevPoints = toArray(scene.from);
+    CZamPointArray currPoints;
+    CZamStatusArray status;
+    status.SetSize(10);
+    std::memset(status.GetBuffer(), 7, 10);
+    OptFlowPyrLK(scene.prev, scene.curr, prevPoints, currPoints, status, nullptr, 10, false);
+    EXPECT_EQ(status.GetSize(), 10);
+    expectIdentical(resultOf(currPoints, status, 4), openCV(scene));
+    EXPECT_EQ(bytesOf(status, 10), (std::vector<unsigned char>{1, 1, 1, 1, 7, 7, 7, 7, 7, 7}));
+}
+
+TEST(OptFlowPyrLK, ShortOutputArraysAreGrownToThePointCount)
+{
+    const Pair scene = pair();
+    for (const int before : {0, 2}) {
+        SCOPED_TRACE("outputs of " + std::to_string(before));
+        CZamPointArray prevPoints = toArray(scene.from);
+        CZamPointArray currPoints;
+        currPoints.SetSize(before);
+        CZamStatusArray status;
+        status.SetSize(before);
+        OptFlowPyrLK(scene.prev, scene.curr, prevPoints, currPoints, status, nullptr, 10, false);
+        EXPECT_EQ(currPoints.GetSize(), 4);
+        EXPECT_EQ(status.GetSize(), 4);
+        expectIdentical(resultOf(currPoints, status, 4), openCV(scene));
+    }
+}
+
+TEST(OptFlowPyrLK, SharedPointArraysAreDetachedAndTheirSharersKept)
+{
+    const Pair scene = pair();
+    CZamPointArray prevPoints = toArray(scene.from);
+    const CZamPointArray prevKept(prevPoints);
+    CZamPointArray currPoints = toArray({{1, 2}, {3, 4}, {5, 6}, {7, 8}});
+    const CZamPointArray currKept(currPoints);
+    CZamStatusArray status;
+    status.SetSize(4);
+    std::memset(status.GetBuffer(), 7, 4);
+    const CZamStatusArray statusKept(status);
+    OptFlowPyrLK(scene.prev, scene.curr, prevPoints, currPoints, status, nullptr, 10, false);
+    for (const auto& [array, kept] : {std::pair(&prevPoints, &prevKept),
+                                      std::pair(&currPoints, &currKept)}) {
+        EXPECT_NE(payloadOf(*array), payloadOf(*kept));
+        EXPECT_EQ(refsOf(*array), 1);
+        EXPECT_EQ(refsOf(*kept), 1);
+    }
+    EXPECT_NE(payloadOf(status), payloadOf(statusKept));
+    EXPECT_EQ(toPoints(prevPoints), scene.from);
+    EXPECT_EQ(toPoints(prevKept), scene.from);
+    EXPECT_EQ(toPoints(currKept), (std::vector<cv::Point2f>{{1, 2}, {3, 4}, {5, 6}, {7, 8}}));
+    EXPECT_EQ(bytesOf(statusKept, 4), (std::vector<unsigned char>{7, 7, 7, 7}));
+    expectIdentical(resultOf(currPoints, status, 4), openCV(scene));
+}
+
+TEST(OptFlowPyrLK, PointsSharingOnePayloadTrackFromTheDetachedPreviousCopy)
+{
+    const Pair scene = pair();
+    CZamPointArray prevPoints = toArray(scene.from);
+    CZamPointArray currPoints(prevPoints);
+    const tZamArrayData* shared = payloadOf(prevPoints);
+    CZamStatusArray status;
+    OptFlowPyrLK(scene.prev, scene.curr, prevPoints, currPoints, status, nullptr, 10, false);
+    EXPECT_NE(payloadOf(prevPoints), shared);
+    EXPECT_EQ(payloadOf(currPoints), shared);
+    EXPECT_EQ(toPoints(prevPoints), scene.from);
+    expectIdentical(resultOf(currPoints, status, 4), openCV(scene));
+}
+
+TEST(OptFlowPyrLK, OneArrayAsPreviousAndCurrentPointsTracksFromACopy)
+{
+    const Pair scene = pair();
+    CZamPointArray points = toArray(scene.from);
+    CZamStatusArray status;
+    OptFlowPyrLK(scene.prev, scene.curr, points, points, status, nullptr, 10, false);
+    expectIdentical(resultOf(points, status, 4), openCV(scene));
+}
+
+TEST(OptFlowPyrLK, SharedPyramidImagesAreDetachedElementOneFirst)
+{
+    const Pair scene = pair();
+    const long long bytes = optFlowPyramidBytes(160, 120, 10);
+    CZamImg8u pyramids[2] = {bufferOf(bytes), bufferOf(bytes)};
+    pyramids[1] = pyramids[0];
+    const tZamImgData* shared = payloadOf(pyramids[0]);
+    CZamPointArray prevPoints = toArray(scene.from);
+    CZamPointArray currPoints;
+    CZamStatusArray status;
+    OptFlowPyrLK(scene.prev, scene.curr, prevPoints, currPoints, status, pyramids, 10, false);
+    EXPECT_EQ(payloadOf(pyramids[0]), shared);
+    EXPECT_NE(payloadOf(pyramids[1]), shared);
+    EXPECT_EQ(refsOf(pyramids[0]), 1);
+    EXPECT_EQ(refsOf(pyramids[1]), 1);
+    expectIdentical(resultOf(currPoints, status, 4), openCV(scene));
+}
+
+TEST(OptFlowPyrLK, ImagesSharingAPyramidBufferKeepTheirPixels)
+{
+    const Pair scene = pair();
+    const long long bytes = optFlowPyramidBytes(160, 120, 10);
+    CZamImg8u pyramids[2] = {bufferOf(bytes), bufferOf(bytes)};
+    for (CZamImg8u& buffer : pyramids)
+        cv::randu(pixelsOf(buffer), 0, 256);
+    const CZamImg8u kept[2] = {pyramids[0], pyramids[1]};
+    const cv::Mat before[2] = {pixelsOf(kept[0]).clone(), pixelsOf(kept[1]).clone()};
+    CZamPointArray prevPoints = toArray(scene.from);
+    CZamPointArray currPoints;
+    CZamStatusArray status;
+    OptFlowPyrLK(scene.prev, scene.curr, prevPoints, currPoints, status, pyramids, 10, false);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_NE(payloadOf(pyramids[i]), payloadOf(kept[i])) << "element " << i;
+        EXPECT_EQ(refsOf(kept[i]), 1) << "element " << i;
+        EXPECT_EQ(cv::norm(pixelsOf(kept[i]), before[i], cv::NORM_INF), 0) << "element " << i;
+    }
+}
+
+TEST(OptFlowPyrLK, FramesAreNeverDetached)
+{
+    const Pair scene = pair();
+    const CZamImg8u prevCopy(scene.prev);
+    const CZamImg8u currCopy(scene.curr);
+    const long long bytes = optFlowPyramidBytes(160, 120, 10);
+    CZamImg8u pyramids[2] = {bufferOf(bytes), bufferOf(bytes)};
+    for (const bool ready : {false, true}) {
+        CZamPointArray prevPoints = toArray(scene.from);
+        CZamPointArray currPoints;
+        CZamStatusArray status;
+        OptFlowPyrLK(scene.prev, scene.curr, prevPoints, currPoints, status, pyramids, 10,
+                     ready);
+        EXPECT_EQ(payloadOf(scene.prev), payloadOf(prevCopy));
+        EXPECT_EQ(payloadOf(scene.curr), payloadOf(currCopy));
+        EXPECT_EQ(refsOf(prevCopy), 2);
+        EXPECT_EQ(refsOf(currCopy), 2);
+    }
+}
+
+}  // namespace

@@ -28,8 +28,11 @@ CvPoint convert(const Tmpl2DPoint<float>& point)
 }
 
 // One function, two names: cvPoint is an alias of convert's symbol.
-CvPoint cvPoint(const Tmpl2DPoint<float>& point) __attribute__((alias("_Z7convertRK11Tmpl2DPointIfE")));
+CvPoint cvPoint(const Tmpl2DPoint<float>& point)
+    __attribute__((alias("_Z7convertRK11Tmpl2DPointIfE")));
 
+// The continuous flag is the linked OpenCV's own: OpenCV 4 keeps it in bit 14
+// and would read bit 9 as 64 more channels.
 CvMat zamCvMat(unsigned char* data, int step, int cols, int rows, int type)
 {
     CvMat header = {};

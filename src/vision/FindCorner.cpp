@@ -1,1 +1,92 @@
-// placeholder: implemented by its issue
+// FindCorner: the strongest corners of an 8-bit image's region of interest
+// found by cvGoodFeaturesToTrack, optionally refined with CornerSubPix.
+#include "ZamOpenCVTools.h"
+
+namespace {
+
+// Fixed search settings: no mask, 3 x 3 gradient blocks, corners ranked by the
+// smaller eigenvalue (k is read only by the Harris measure).
+const int kBlockSize = 3;
+const int kUseHarris = 0;
+const double kHarrisK = 0.04;
+
+// OpenCV 3 and later leave the eigenvalue and temp images unread: their C
+// function wraps the C++ search, which keeps storage of its own. Without a
+// caller's scratch images none is built then, since two full-size float
+// images per call cost page faults well beyond their allocation.
+constexpr bool kScratchIsRead = CV_VERSION_MAJOR < 3;
+
+struct Search
+{
+    double quality;
+    double minDistance;
+    int maximum;
+};
+
+// Runs the search into `corners` and returns how many OpenCV stored.
+int searchCorners(const CZamImg8u& source, const Search& search, Tmpl2DPoint<float>* corners,
+                  IplImage* eig, IplImage* temp)
+{
+    int count = search.maximum;
+    cvGoodFeaturesToTrack(source.iplImage(), eig, temp, asCvPoints(corners), &count,
+                          search.quality, search.minDistance, nullptr, kBlockSize, kUseHarris,
+                          kHarrisK);
+    return count;
+}
+
+// The search into two float images, whose headers are fetched (and shared
+// pictures detached) temp image first.
+int searchWithScratch(const CZamImg8u& source, const Search& search,
+                      Tmpl2DPoint<float>* corners, CZamImg32f& eigImage, CZamImg32f& tempImage)
+{
+    IplImage* temp = tempImage.writableIplImage();
+    IplImage* eig = eigImage.writableIplImage();
+    return searchCorners(source, search, corners, eig, temp);
+}
+
+// The search when the caller gives no scratch images. Where OpenCV reads
+// them, two temporaries of the region's size are built and destroyed in
+// reverse order on the way out; each 8-bit image they are sized from lives
+// only until its float image is built.
+int searchWithoutScratch(const CZamImg8u& source, const Search& search,
+                         Tmpl2DPoint<float>* corners)
+{
+    if constexpr (kScratchIsRead) {
+        CZamImg32f eigImage(roiSizedImage(source));
+        CZamImg32f tempImage(roiSizedImage(source));
+        return searchWithScratch(source, search, corners, eigImage, tempImage);
+    } else {
+        return searchCorners(source, search, corners, nullptr, nullptr);
+    }
+}
+
+// Shrinks the array to the corners found without giving up its storage; with
+// none found it goes back to the shared empty payload.
+void keepFound(CZamPointArray& corners, int found)
+{
+    if (found != corners.GetSize())
+        corners.SetSize(found);
+    if (found == 0)
+        corners._Release();
+}
+
+}  // namespace
+
+CZamPointArray FindCorner(const CZamImg8u& image, double quality, double minDistance,
+                          bool refine, int maxCorners, CZamImg32f* scratch)
+{
+    CZamPointArray corners;
+    // Nothing to search for. OpenCV would read a count of 0 as "no limit" and
+    // write past the storage, and throw on a negative one.
+    if (maxCorners <= 0)
+        return corners;
+    corners.SetSize(maxCorners);
+    const Search search{quality, minDistance, maxCorners};
+    Tmpl2DPoint<float>* buffer = corners.GetBuffer();
+    const int found = scratch ? searchWithScratch(image, search, buffer, scratch[0], scratch[1])
+                              : searchWithoutScratch(image, search, buffer);
+    keepFound(corners, found);
+    if (refine)
+        CornerSubPix(image, corners);
+    return corners;
+}

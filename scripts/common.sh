@@ -1,0 +1,49 @@
+# Shell functions the scripts share: installing Debian packages and building one configuration.
+# Source it from bash; it sets ZAM_ROOT to the top of the source tree.
+
+ZAM_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# zam_as_root COMMAND...: runs COMMAND as root, through sudo when not root already.
+zam_as_root() {
+    if [ "$(id -u)" -eq 0 ]; then
+        "$@"
+    else
+        sudo "$@"
+    fi
+}
+
+# zam_is_installed PACKAGE: whether dpkg has PACKAGE installed. A name without
+# ":arch" means the machine's own architecture (or an architecture-independent package).
+zam_is_installed() {
+    local arch
+    case $1 in
+        *:*) arch=${1##*:} ;;
+        *) arch="$(dpkg --print-architecture)|all" ;;
+    esac
+    dpkg-query -W -f='${db:Status-Status} ${Architecture}\n' "$1" 2>/dev/null |
+        grep -Eqx "installed ($arch)"
+}
+
+# zam_install_packages PACKAGE...: installs with apt-get those of the packages
+# that are missing. When none is missing it does nothing, so a warm machine
+# needs no network. It never removes a package to make room: apt-get stops.
+zam_install_packages() {
+    local missing=() package
+    for package in "$@"; do
+        zam_is_installed "$package" || missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing ${missing[*]}"
+    zam_as_root apt-get update
+    zam_as_root env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y --no-install-recommends --no-remove -- "${missing[@]}"
+}
+
+# zam_build DIR CMAKE_OPTION...: configures the tree into the build directory
+# DIR (relative to the tree) with Ninja and the given options, then builds it.
+zam_build() {
+    local dir=$ZAM_ROOT/$1
+    shift
+    cmake -S "$ZAM_ROOT" -B "$dir" -G Ninja "$@"
+    cmake --build "$dir" --parallel 2
+}

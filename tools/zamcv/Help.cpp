@@ -1,0 +1,95 @@
+// Help: one text for the tool and one for each command, every option explained.
+#include "Help.h"
+
+namespace zamcv {
+
+namespace {
+
+const char* const trackHelp = R"(usage: zamcv track [INPUT...] [-o OUT] [--max-corners N] [--quality Q]
+                   [--min-distance D] [--window W] [--refine] [--json]
+
+Finds corners in the first frame and tracks them from frame to frame with
+pyramidal Lucas-Kanade flow. When fewer than half of the points found at the
+last detection are left, new corners are added. Tracked points are marked with
+crosses, points lost in a frame with circles at their last position.
+
+INPUT              a video file, two or more image files, or a folder of image
+                   frames (read in name order). Colour input is made grey.
+                   Without INPUT a built-in sequence is tracked: a textured
+                   scene under a known motion, so that the tracking error can
+                   be measured.
+-o OUT             the annotated output: an image file such as out.png (the
+                   last frame), a video file ending in .avi or .mp4 (every
+                   frame), or a folder (every frame, as frame_0000.png ...;
+                   created when missing). Without -o nothing is written.
+--max-corners N    at most N corners per detection, 1 to 100000 (default 200)
+--quality Q        corners weaker than Q times the strongest are dropped,
+                   0 < Q <= 1 (default 0.01)
+--min-distance D   least distance in pixels between corners, 0 to 10000
+                   (default 10)
+--window W         half-size of the tracking window: each point is matched
+                   over a (2W+1) x (2W+1) patch, 1 to 100 (default 10)
+--refine           refine detected corners to sub-pixel accuracy
+--json             print the summary as one JSON object instead of text
+
+The summary gives the frames, the corners found, the points tracked per frame,
+the time per frame for detection and tracking and, for the built-in sequence,
+the distance of the tracked points from the true motion.
+)";
+
+const char* const cornersHelp = R"(usage: zamcv corners IMAGE [-o OUT] [--max-corners N] [--refine]
+
+Finds the strongest corners of one image, prints how many, and marks each with
+a cross.
+
+IMAGE              the image to search (colour is made grey)
+-o OUT             the annotated image, an image file such as out.png
+--max-corners N    at most N corners, 1 to 100000 (default 200)
+--refine           refine the corners to sub-pixel accuracy
+)";
+
+const char* const matchHelp = R"(usage: zamcv match IMAGE TEMPLATE [-o OUT] [--method NAME]
+
+Finds where TEMPLATE fits best in IMAGE and prints the top-left corner of that
+place and its score; OUT shows the place outlined, with a cross at its centre.
+
+IMAGE              the image to search (colour is made grey)
+TEMPLATE           the image to look for; no wider and no taller than IMAGE
+-o OUT             the annotated image, an image file such as out.png
+--method NAME      OpenCV's comparison: TM_SQDIFF, TM_SQDIFF_NORMED, TM_CCORR,
+                   TM_CCORR_NORMED, TM_CCOEFF or TM_CCOEFF_NORMED (default).
+                   The best place is the lowest score for the TM_SQDIFF
+                   methods and the highest for the others.
+)";
+
+}  // namespace
+
+const char* generalHelp()
+{
+    return R"(usage: zamcv COMMAND [OPTION...]
+
+Corner detection, tracking and template matching with ZamOpenCVTools.
+
+commands:
+  track     find corners and track them through a video or image sequence
+            (a built-in sequence without input)
+  corners   mark the corners of one image
+  match     find a template in an image
+
+zamcv COMMAND --help explains the options of a command. Bad input ends with
+one line on standard error and exit code 2.
+)";
+}
+
+const char* commandHelp(const std::string& command)
+{
+    if (command == "track")
+        return trackHelp;
+    if (command == "corners")
+        return cornersHelp;
+    if (command == "match")
+        return matchHelp;
+    return nullptr;
+}
+
+}  // namespace zamcv

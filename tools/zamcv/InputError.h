@@ -1,0 +1,20 @@
+// InputError: a bad input or option value, reported as one line on standard
+// error with exit code 2.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace zamcv {
+
+class InputError : public std::runtime_error
+{
+public:
+    // `subject` names the input or option at fault, `problem` says what is wrong.
+    InputError(const std::string& subject, const std::string& problem)
+        : std::runtime_error("zamcv: " + subject + ": " + problem)
+    {
+    }
+};
+
+}  // namespace zamcv

@@ -1,0 +1,180 @@
+// Options: a small table-driven parser shared by the commands, and the value
+// ranges each option accepts.
+#include "Options.h"
+
+#include "InputError.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <utility>
+
+namespace zamcv {
+
+namespace {
+
+// The options of one command: flags, and options that take the next argument.
+class OptionTable
+{
+public:
+    void flag(const std::string& name, bool& target) { m_flags[name] = &target; }
+    void value(const std::string& name, std::function<void(const std::string&)> set)
+    {
+        m_values[name] = std::move(set);
+    }
+
+    // Applies every option and returns the other arguments, in order.
+    std::vector<std::string> parse(const std::vector<std::string>& args) const
+    {
+        std::vector<std::string> positionals;
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            const std::string& arg = args[i];
+            if (arg.size() < 2 || arg[0] != '-') {
+                positionals.push_back(arg);
+            } else if (const auto flag = m_flags.find(arg); flag != m_flags.end()) {
+                *flag->second = true;
+            } else if (const auto value = m_values.find(arg); value != m_values.end()) {
+                if (i + 1 == args.size())
+                    throw InputError(arg, "needs a value");
+                value->second(args[++i]);
+            } else {
+                throw InputError(arg, "unknown option (see --help)");
+            }
+        }
+        return positionals;
+    }
+
+private:
+    std::map<std::string, bool*> m_flags;
+    std::map<std::string, std::function<void(const std::string&)>> m_values;
+};
+
+template <class Number>
+Number parseNumber(const std::string& name, const std::string& text)
+{
+    Number number{};
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, number);
+    if (error != std::errc() || stop != end)
+        throw InputError(name, "'" + text + "' is not a number");
+    return number;
+}
+
+// An integer in [low, high].
+std::function<void(const std::string&)> intIn(const std::string& name, int& target, int low,
+                                               int high)
+{
+    return [&target, name, low, high](const std::string& text) {
+        const long long number = parseNumber<long long>(name, text);
+        if (number < low || number > high)
+            throw InputError(name, text + " is out of range [" + std::to_string(low) + ", " +
+                                       std::to_string(high) + "]");
+        target = static_cast<int>(number);
+    };
+}
+
+// A finite number above `low` (or at it when lowIncluded) and at most `high`.
+std::function<void(const std::string&)> realIn(const std::string& name, double& target,
+                                                double low, bool lowIncluded, double high,
+                                                const std::string& range)
+{
+    return [&target, name, low, lowIncluded, high, range](const std::string& text) {
+        const double number = parseNumber<double>(name, text);
+        const bool aboveLow = lowIncluded ? number >= low : number > low;
+        if (!std::isfinite(number) || !aboveLow || number > high)
+            throw InputError(name, text + " is out of range " + range);
+        target = number;
+    };
+}
+
+// OpenCV's names of the template matching methods, with their codes.
+const std::array<std::pair<const char*, int>, 6> matchMethods = {{
+    {"TM_SQDIFF", cv::TM_SQDIFF},
+    {"TM_SQDIFF_NORMED", cv::TM_SQDIFF_NORMED},
+    {"TM_CCORR", cv::TM_CCORR},
+    {"TM_CCORR_NORMED", cv::TM_CCORR_NORMED},
+    {"TM_CCOEFF", cv::TM_CCOEFF},
+    {"TM_CCOEFF_NORMED", cv::TM_CCOEFF_NORMED},
+}};
+
+std::function<void(const std::string&)> methodName(MatchOptions& options)
+{
+    return [&options](const std::string& text) {
+        const auto* found = std::find_if(matchMethods.begin(), matchMethods.end(),
+                                         [&text](const auto& method) { return text == method.first; });
+        if (found == matchMethods.end())
+            throw InputError("--method", "'" + text + "' is not one of TM_SQDIFF, TM_SQDIFF_NORMED, "
+                                         "TM_CCORR, TM_CCORR_NORMED, TM_CCOEFF, TM_CCOEFF_NORMED");
+        options.methodName = found->first;
+        options.method = found->second;
+    };
+}
+
+std::function<void(const std::string&)> text(std::string& target)
+{
+    return [&target](const std::string& value) { target = value; };
+}
+
+const int maxCornersLimit = 100000;
+
+void expectCount(const std::string& command, const std::vector<std::string>& positionals,
+                 std::size_t count, const std::string& what)
+{
+    if (positionals.size() != count)
+        throw InputError(command, "expects " + what + " (see zamcv " + command + " --help)");
+}
+
+}  // namespace
+
+bool asksForHelp(const std::vector<std::string>& args)
+{
+    return std::any_of(args.begin(), args.end(),
+                       [](const std::string& arg) { return arg == "--help" || arg == "-h"; });
+}
+
+TrackOptions parseTrackOptions(const std::vector<std::string>& args)
+{
+    TrackOptions options;
+    OptionTable table;
+    table.value("-o", text(options.output));
+    table.value("--max-corners", intIn("--max-corners", options.maxCorners, 1, maxCornersLimit));
+    table.value("--quality", realIn("--quality", options.quality, 0, false, 1, "(0, 1]"));
+    table.value("--min-distance",
+                realIn("--min-distance", options.minDistance, 0, true, 10000, "[0, 10000]"));
+    table.value("--window", intIn("--window", options.window, 1, 100));
+    table.flag("--refine", options.refine);
+    table.flag("--json", options.json);
+    options.inputs = table.parse(args);
+    return options;
+}
+
+CornersOptions parseCornersOptions(const std::vector<std::string>& args)
+{
+    CornersOptions options;
+    OptionTable table;
+    table.value("-o", text(options.output));
+    table.value("--max-corners", intIn("--max-corners", options.maxCorners, 1, maxCornersLimit));
+    table.flag("--refine", options.refine);
+    const std::vector<std::string> positionals = table.parse(args);
+    expectCount("corners", positionals, 1, "one IMAGE");
+    options.image = positionals[0];
+    return options;
+}
+
+MatchOptions parseMatchOptions(const std::vector<std::string>& args)
+{
+    MatchOptions options;
+    OptionTable table;
+    table.value("-o", text(options.output));
+    table.value("--method", methodName(options));
+    const std::vector<std::string> positionals = table.parse(args);
+    expectCount("match", positionals, 2, "an IMAGE and a TEMPLATE");
+    options.image = positionals[0];
+    options.templ = positionals[1];
+    return options;
+}
+
+}  // namespace zamcv

@@ -1,0 +1,52 @@
+// Options: the command line of each zamcv command, parsed and range-checked.
+#pragma once
+
+#include <opencv2/imgproc.hpp>
+
+#include <string>
+#include <vector>
+
+namespace zamcv {
+
+// FindCorner's settings when the command line does not give them.
+const double defaultQuality = 0.01;
+const double defaultMinDistance = 10;
+
+struct TrackOptions
+{
+    std::vector<std::string> inputs;  // none: the built-in scene
+    std::string output;               // empty: no annotated output
+    int maxCorners = 200;
+    double quality = defaultQuality;
+    double minDistance = defaultMinDistance;
+    int window = 10;  // half-size: a (2 * window + 1)-pixel square patch
+    bool refine = false;
+    bool json = false;
+};
+
+struct CornersOptions
+{
+    std::string image;
+    std::string output;
+    int maxCorners = 200;
+    bool refine = false;
+};
+
+struct MatchOptions
+{
+    std::string image;
+    std::string templ;
+    std::string output;
+    std::string methodName = "TM_CCOEFF_NORMED";
+    int method = cv::TM_CCOEFF_NORMED;  // OpenCV's code for methodName
+};
+
+// Whether the arguments after the command name ask for its help.
+bool asksForHelp(const std::vector<std::string>& args);
+
+// Each parses the arguments after the command name; throws InputError.
+TrackOptions parseTrackOptions(const std::vector<std::string>& args);
+CornersOptions parseCornersOptions(const std::vector<std::string>& args);
+MatchOptions parseMatchOptions(const std::vector<std::string>& args);
+
+}  // namespace zamcv
