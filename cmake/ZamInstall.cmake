@@ -18,6 +18,10 @@ install(FILES
   cmake/FindOpenCVModules.cmake
   DESTINATION ${_zam_cmakedir})
 
+# The prefix is found from the file's own place, so the package works wherever
+# it is installed (cmake --install --prefix).
+file(RELATIVE_PATH ZAM_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+string(REGEX REPLACE "/$" "" ZAM_PC_TO_PREFIX "${ZAM_PC_TO_PREFIX}")
 configure_file(cmake/ZamOpenCVTools.pc.in ZamOpenCVTools.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/ZamOpenCVTools.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
