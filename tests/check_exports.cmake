@@ -1,16 +1,38 @@
-# Compares the demangled dynamic symbols that LIBRARY defines, less those of the
-# C++ runtime's namespaces, with the list in EXPECTED (one signature a line).
-find_program(NM nm REQUIRED)
-execute_process(COMMAND ${NM} -D --defined-only --demangle ${LIBRARY}
-  OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
-string(REPLACE "\n" ";" lines "${listing}")
+# Compares the demangled functions that LIBRARY exports, less those of the C++
+# runtime's namespaces, with the list in EXPECTED (one signature a line). An
+# ELF library's dynamic symbols are read with nm; a DLL's export table with
+# OBJDUMP, its names demangled by c++filt.
+if(LIBRARY MATCHES "\\.dll$")
+  find_program(CXXFILT c++filt REQUIRED)
+  execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY}
+    OUTPUT_VARIABLE table COMMAND_ERROR_IS_FATAL ANY)
+  # The names follow the "[Ordinal/Name Pointer] Table" heading, one a line.
+  string(REGEX REPLACE ".*\\[Ordinal/Name Pointer\\] Table[^\n]*\n" "" table "${table}")
+  string(REGEX MATCHALL "\t\\[ *[0-9]+\\] [^\n]+" entries "${table}")
+  set(mangled "")
+  foreach(entry IN LISTS entries)
+    string(REGEX REPLACE "^\t\\[ *[0-9]+\\] " "" name "${entry}")
+    list(APPEND mangled "${name}")
+  endforeach()
+  execute_process(COMMAND ${CXXFILT} -n ${mangled}
+    OUTPUT_VARIABLE names COMMAND_ERROR_IS_FATAL ANY)
+else()
+  find_program(NM nm REQUIRED)
+  execute_process(COMMAND ${NM} -D --defined-only --demangle ${LIBRARY}
+    OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
+  string(REGEX MATCHALL "[0-9a-f]+ [TWiV] [^\n]+" symbols "${listing}")
+  set(names "")
+  foreach(symbol IN LISTS symbols)
+    string(REGEX REPLACE "^[0-9a-f]+ [TWiV] " "" name "${symbol}")
+    string(APPEND names "${name}\n")
+  endforeach()
+endif()
+
+string(REPLACE "\n" ";" lines "${names}")
 set(actual "")
-foreach(line IN LISTS lines)
-  if(line MATCHES "^[0-9a-f]+ [TWiV] (.+)$")
-    set(name "${CMAKE_MATCH_1}")
-    if(NOT name MATCHES "^(std::|__gnu_cxx::|cv::|_init$|_fini$|typeinfo|vtable|VTT)")
-      list(APPEND actual "${name}")
-    endif()
+foreach(name IN LISTS lines)
+  if(name AND NOT name MATCHES "^(std::|__gnu_cxx::|cv::|_init$|_fini$|typeinfo|vtable|VTT)")
+    list(APPEND actual "${name}")
   endif()
 endforeach()
 file(STRINGS ${EXPECTED} expected)

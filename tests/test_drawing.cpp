@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
 #include <dlfcn.h>
+#endif
 
 #include <climits>
 #include <cstring>
@@ -42,6 +44,19 @@ struct CallLog
     CallLog& operator=(const CallLog&) = delete;
     std::vector<DrawCall> calls;
 };
+
+// Why the call-order tests are skipped where no call is recorded.
+const char kUnrecorded[] = "the DLL's calls into OpenCV cannot be intercepted on Windows";
+
+#if defined(_WIN32)
+// A DLL's imports are bound to OpenCV's DLL by name at load: a program cannot
+// put its own cvLine and cvCircle in their place, so no call is recorded, and
+// only the pixels and the payloads are checked.
+const bool kCallsAreRecorded = false;
+
+}  // namespace
+#else
+const bool kCallsAreRecorded = true;
 
 void record(const DrawCall& call)
 {
@@ -83,6 +98,8 @@ ZAM_TEST_INTERPOSE void cvCircle(CvArr* img, CvPoint center, int radius, CvScala
     record({DrawCall::Circle, img, center, {0, 0}, radius, color, thickness, line_type, shift});
     circle(img, center, radius, color, thickness, line_type, shift);
 }
+
+#endif
 
 namespace {
 
@@ -198,11 +215,13 @@ TEST(DrawCross, ExampleCentreGivesTheDocumentedBars)
     CallLog log;
     DrawCross(canvas.image, Point{10.5f, 20.4f}, 3, cvScalarAll(255), 1);
 
-    ASSERT_EQ(log.calls.size(), 2u);
-    EXPECT_TRUE(log.calls[0].from == (CvPoint{11, 17}));
-    EXPECT_TRUE(log.calls[0].to == (CvPoint{11, 23}));
-    EXPECT_TRUE(log.calls[1].from == (CvPoint{8, 20}));
-    EXPECT_TRUE(log.calls[1].to == (CvPoint{14, 20}));
+    if (kCallsAreRecorded) {
+        ASSERT_EQ(log.calls.size(), 2u);
+        EXPECT_TRUE(log.calls[0].from == (CvPoint{11, 17}));
+        EXPECT_TRUE(log.calls[0].to == (CvPoint{11, 23}));
+        EXPECT_TRUE(log.calls[1].from == (CvPoint{8, 20}));
+        EXPECT_TRUE(log.calls[1].to == (CvPoint{14, 20}));
+    }
     cv::line(canvas.expected, {11, 17}, {11, 23}, cv::Scalar(255), 1, cv::LINE_8, 0);
     cv::line(canvas.expected, {8, 20}, {14, 20}, cv::Scalar(255), 1, cv::LINE_8, 0);
     EXPECT_TRUE(identical(asMat(canvas.image.iplImage()), canvas.expected));
@@ -220,6 +239,8 @@ void expectSettings(const DrawCall& call, const CZamImg8u& image, const CvScalar
 
 TEST(DrawCross, ArrayDrawsEachWholeCrossInArrayOrder)
 {
+    if (!kCallsAreRecorded)
+        GTEST_SKIP() << kUnrecorded;
     const std::vector<Point> centres = {{5.0f, 6.0f}, {30.2f, 40.7f}, {-3.5f, 70.0f}};
     const CvScalar colour = cvScalar(1, 2, 3, 4);
     Canvas canvas(1);
@@ -264,6 +285,8 @@ TEST(DrawCircle, PixelsEqualOpenCVCirclesAroundTheRoundedCentres)
 
 TEST(DrawCircle, CallsOpenCVOncePerPointInArrayOrder)
 {
+    if (!kCallsAreRecorded)
+        GTEST_SKIP() << kUnrecorded;
     const std::vector<Point> centres = {{5.0f, 6.0f}, {30.2f, 40.7f}, {-3.5f, 70.0f}};
     const CvScalar colour = cvScalar(9, 8, 7, 6);
     Canvas canvas(1);
@@ -331,7 +354,9 @@ TEST(Markers, SharedImageIsMadePrivateBeforeTheFirstCall)
         EXPECT_EQ(refsOf(sharer), 1) << marker.name;
         EXPECT_TRUE(identical(asMat(sharer.iplImage()), canvas.reference)) << marker.name;
         EXPECT_FALSE(identical(asMat(canvas.image.iplImage()), canvas.reference)) << marker.name;
-        ASSERT_FALSE(log.calls.empty()) << marker.name;
+        if (kCallsAreRecorded) {
+            ASSERT_FALSE(log.calls.empty()) << marker.name;
+        }
         for (const DrawCall& call : log.calls) {
             EXPECT_NE(call.header, sharedHeader) << marker.name;
             EXPECT_EQ(call.header, canvas.image.iplImage()) << marker.name;
