@@ -27,9 +27,12 @@ zam_win32_setup() {
     export WINEPATH
 }
 
-# zam_wine_session_start: starts the one Wine server every test uses and sets up
-# the prefix, so that parallel tests do not race to start servers of their own.
+# zam_wine_session_start: sets up the prefix and keeps its Wine server running,
+# so that parallel tests share it rather than race to start servers of their
+# own, and Wine's own processes are not started by a test (whose pipes they
+# would hold open).
 zam_wine_session_start() {
+    mkdir -p "$WINEPREFIX"
     wineserver -p
     wineboot -i >/dev/null 2>&1
 }

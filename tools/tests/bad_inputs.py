@@ -4,7 +4,6 @@ no output left behind and no input written."""
 
 import hashlib
 import os
-import subprocess
 
 from zamcv_cli import blocks, main, shifted, write_pgm
 
@@ -52,7 +51,7 @@ def make_inputs(tools, work):
     with open(os.path.join(work, "notes.txt"), "w") as notes:
         notes.write("frames? none here\n")
     os.mkdir(os.path.join(work, "nothing"))
-    subprocess.run([tools.empty_video, os.path.join(work, "empty.avi")], check=True)
+    tools.run_helper(tools.empty_video, os.path.join(work, "empty.avi"))
 
 
 def snapshot(folder):

@@ -16,6 +16,9 @@ class Tools:
     """Paths of the tool under test and its helpers, and the data folder."""
 
     def __init__(self, args):
+        # Prefixed to every program run: empty, or what runs programs built
+        # for another platform (scripts/win32-run for Windows programs).
+        self.launcher = [args.launcher] if args.launcher else []
         self.zamcv = args.zamcv
         self.data = args.data
         self.crop_image = args.crop_image
@@ -23,9 +26,13 @@ class Tools:
 
     def run(self, *args, cwd=None):
         """Runs zamcv; returns (exit code, stdout, stderr)."""
-        done = subprocess.run([self.zamcv, *args], cwd=cwd, capture_output=True, text=True,
-                              timeout=600)
+        done = subprocess.run([*self.launcher, self.zamcv, *args], cwd=cwd, capture_output=True,
+                              text=True, timeout=600)
         return done.returncode, done.stdout, done.stderr
+
+    def run_helper(self, helper, *args):
+        """Runs one of the helper programs, which must succeed."""
+        subprocess.run([*self.launcher, helper, *args], check=True)
 
     def data_file(self, *parts):
         path = os.path.join(self.data, *parts)
@@ -70,6 +77,7 @@ def main(cases):
     parser.add_argument("--data", required=True)
     parser.add_argument("--crop-image", required=True)
     parser.add_argument("--empty-video", required=True)
+    parser.add_argument("--launcher", default="")
     args = parser.parse_args()
     with tempfile.TemporaryDirectory() as work:
         sys.exit(cases[args.case](Tools(args), work) or 0)

@@ -5,6 +5,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/videoio.hpp>
+#include <opencv2/videoio/registry.hpp>
 
 #include <algorithm>
 #include <array>
@@ -192,8 +193,13 @@ std::unique_ptr<FrameOutput> openFrameOutput(const std::string& path, const Path
     const fs::path out(path);
     checkNotInput(out, inputs);
     const std::string extension = lowerExtension(out);
-    if (const std::optional<VideoFormat> format = videoFormat(extension))
+    if (const std::optional<VideoFormat> format = videoFormat(extension)) {
+        // An OpenCV built without FFmpeg (as on Windows) writes only .avi.
+        if (!cv::videoio_registry::hasBackend(static_cast<cv::VideoCaptureAPIs>(format->backend)))
+            throw InputError(path, "cannot be written: this OpenCV has no FFmpeg for " +
+                                       extension + " (write .avi instead)");
         return std::make_unique<VideoOutput>(out, *format, framesPerSecond);
+    }
     if (extension.empty() || fs::is_directory(out))
         return std::make_unique<ImageFolder>(out, inputs);
     checkImageType(out);
