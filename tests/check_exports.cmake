@@ -1,32 +1,24 @@
 # Compares the demangled functions that LIBRARY exports, less those of the C++
-# runtime's namespaces, with the list in EXPECTED (one signature a line). An
-# ELF library's dynamic symbols are read with nm; a DLL's export table with
-# OBJDUMP, its names demangled by c++filt.
+# runtime's namespaces, with the list in EXPECTED (one signature a line): an
+# ELF library's dynamic symbols as nm lists them, a DLL's export table as
+# OBJDUMP prints it, the names demangled by c++filt.
 if(LIBRARY MATCHES "\\.dll$")
-  find_program(CXXFILT c++filt REQUIRED)
   execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY}
-    OUTPUT_VARIABLE table COMMAND_ERROR_IS_FATAL ANY)
+    OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
   # The names follow the "[Ordinal/Name Pointer] Table" heading, one a line.
-  string(REGEX REPLACE ".*\\[Ordinal/Name Pointer\\] Table[^\n]*\n" "" table "${table}")
-  string(REGEX MATCHALL "\t\\[ *[0-9]+\\] [^\n]+" entries "${table}")
-  set(mangled "")
-  foreach(entry IN LISTS entries)
-    string(REGEX REPLACE "^\t\\[ *[0-9]+\\] " "" name "${entry}")
-    list(APPEND mangled "${name}")
-  endforeach()
-  execute_process(COMMAND ${CXXFILT} -n ${mangled}
-    OUTPUT_VARIABLE names COMMAND_ERROR_IS_FATAL ANY)
+  string(REGEX REPLACE ".*\\[Ordinal/Name Pointer\\] Table[^\n]*\n" "" listing "${listing}")
+  set(entry "\t\\[ *[0-9]+\\] ")
 else()
   find_program(NM nm REQUIRED)
-  execute_process(COMMAND ${NM} -D --defined-only --demangle ${LIBRARY}
+  execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
     OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
-  string(REGEX MATCHALL "[0-9a-f]+ [TWiV] [^\n]+" symbols "${listing}")
-  set(names "")
-  foreach(symbol IN LISTS symbols)
-    string(REGEX REPLACE "^[0-9a-f]+ [TWiV] " "" name "${symbol}")
-    string(APPEND names "${name}\n")
-  endforeach()
+  set(entry "[0-9a-f]+ [TWiV] ")
 endif()
+string(REGEX MATCHALL "${entry}[^\n]+" symbols "${listing}")
+list(TRANSFORM symbols REPLACE "^${entry}" "")
+find_program(CXXFILT c++filt REQUIRED)
+execute_process(COMMAND ${CXXFILT} -n ${symbols}
+  OUTPUT_VARIABLE names COMMAND_ERROR_IS_FATAL ANY)
 
 string(REPLACE "\n" ";" lines "${names}")
 set(actual "")
