@@ -16,7 +16,7 @@ endfunction()
 # Windows has no run path: a program finds its DLLs beside it, so the tree's
 # programs and DLLs are all built into one directory.
 if(WIN32 AND NOT CMAKE_RUNTIME_OUTPUT_DIRECTORY)
-  set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+  set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 endif()
 
 # The DLLs carry the names Windows programs load them by (ZamOpenCVTools.dll,

@@ -7,9 +7,12 @@ set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
 
-# Libraries, headers and packages come only from the MinGW runtime and from the
-# prefixes on CMAKE_PREFIX_PATH, never from the host's /usr.
-set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32 ${CMAKE_PREFIX_PATH})
+# Libraries, headers and packages come only from the MinGW runtime, the
+# prefixes on CMAKE_PREFIX_PATH and the folders on the environment's
+# ZAM_FIND_ROOT_PATH (a colon-separated list: where builds nested in this one
+# install), never from the host's /usr.
+string(REPLACE ":" ";" _zam_roots "$ENV{ZAM_FIND_ROOT_PATH}")
+set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32 ${CMAKE_PREFIX_PATH} ${_zam_roots})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -13,6 +13,9 @@ zam_win32_setup() {
     zam_install_packages g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386
     ZAM_WIN32_PREFIX=$("$ZAM_ROOT/scripts/win32-deps")
 
+    # What the toolchain may find besides CMAKE_PREFIX_PATH: the prefixes that
+    # the package tests install into, all inside the build directory.
+    export ZAM_FIND_ROOT_PATH=$ZAM_ROOT/$1
     # One Wine prefix per build directory, made on first use.
     export WINEPREFIX=$ZAM_ROOT/$1-wine WINEARCH=win32 WINEDEBUG=-all
     # No Mono or Gecko: nothing here needs them, and Wine would offer to fetch them.
