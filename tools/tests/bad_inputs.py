@@ -52,7 +52,8 @@ def make_inputs(tools, work):
     with open(os.path.join(work, "notes.txt"), "w") as notes:
         notes.write("frames? none here\n")
     os.mkdir(os.path.join(work, "nothing"))
-    subprocess.run([tools.empty_video, os.path.join(work, "empty.avi")], check=True)
+    subprocess.run([tools.test_video, "write", os.path.join(work, "empty.avi"), "0", "64", "48"],
+                   check=True)
 
 
 def snapshot(folder):

@@ -19,7 +19,7 @@ class Tools:
         self.zamcv = args.zamcv
         self.data = args.data
         self.crop_image = args.crop_image
-        self.empty_video = args.empty_video
+        self.test_video = args.test_video
 
     def run(self, *args, cwd=None):
         """Runs zamcv; returns (exit code, stdout, stderr)."""
@@ -69,7 +69,7 @@ def main(cases):
     parser.add_argument("--zamcv", required=True)
     parser.add_argument("--data", required=True)
     parser.add_argument("--crop-image", required=True)
-    parser.add_argument("--empty-video", required=True)
+    parser.add_argument("--test-video", required=True)
     args = parser.parse_args()
     with tempfile.TemporaryDirectory() as work:
         sys.exit(cases[args.case](Tools(args), work) or 0)
