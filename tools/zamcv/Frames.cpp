@@ -4,14 +4,15 @@
 
 #include "InputError.h"
 
-#include <opencv2/core/utility.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <new>
+#include <thread>
 
 namespace zamcv {
 
@@ -94,20 +95,28 @@ public:
 
     void checkFrames() override
     {
-        // Decoded in parallel; the first failure in frame order is reported.
+        // Decoded on a few threads; the first failure in frame order is reported.
         std::vector<cv::Size> sizes(m_paths.size());
         std::vector<std::string> errors(m_paths.size());
-        cv::parallel_for_(cv::Range(0, static_cast<int>(m_paths.size())), [&](const cv::Range& range) {
-            for (int i = range.start; i < range.end; ++i) {
-                const auto at = static_cast<std::size_t>(i);
+        std::atomic<std::size_t> next{0};
+        auto decode = [&] {
+            for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < m_paths.size();) {
                 try {
-                    const CZamImg8u frame = readGreyImage(m_paths[at].string());
-                    sizes[at] = cv::Size(frame.roiWidth(), frame.roiHeight());
+                    const CZamImg8u frame = readGreyImage(m_paths[i].string());
+                    sizes[i] = cv::Size(frame.roiWidth(), frame.roiHeight());
                 } catch (const InputError& error) {
-                    errors[at] = error.what();
+                    errors[i] = error.what();
                 }
             }
-        });
+        };
+        const std::size_t helpers =
+            std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), m_paths.size()) - 1;
+        std::vector<std::thread> threads;
+        for (std::size_t i = 0; i < helpers; ++i)
+            threads.emplace_back(decode);
+        decode();
+        for (std::thread& thread : threads)
+            thread.join();
         for (std::size_t i = 0; i < m_paths.size(); ++i) {
             if (!errors[i].empty())
                 throw InputError(errors[i]);
