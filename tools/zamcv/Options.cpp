@@ -5,11 +5,11 @@
 #include "InputError.h"
 
 #include <algorithm>
-#include <cctype>
-#include <filesystem>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <utility>
@@ -171,10 +171,6 @@ void expectCount(const std::string& command, const std::vector<std::string>& pos
     if (positionals.size() != count)
         throw InputError(command, "expects " + what + " (see zamcv " + command + " --help)");
 }
-
-}  // namespace
-
-namespace {
 
 // Whether `longName` or `shortName` is among the arguments before "--".
 bool hasFlag(const std::vector<std::string>& args, const char* longName, const char* shortName)
