@@ -191,11 +191,17 @@ def the_same_as_a_user_without_root(tools, work):
     if prefix is None:
         print(f"skipped: {owner}")
         return SKIPPED
+    user = tools.as_user(prefix)
+    # The libraries the tool loads may lie where that user cannot read them.
+    code, _, stderr = user.run("--version")
+    if code != 0:
+        print(f"skipped: zamcv does not start as that user: {stderr.strip()}")
+        return SKIPPED
     # The user's own scratch folder, inside a work folder it may enter.
     os.chmod(work, 0o755)
     scratch = os.path.join(work, "user")
     os.mkdir(scratch)
-    failures = run_table(tools.as_user(prefix), scratch, permissions_count=True, owner=owner)
+    failures = run_table(user, scratch, permissions_count=True, owner=owner)
     assert not failures, "\n".join(failures)
 
 
