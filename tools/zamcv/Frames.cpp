@@ -81,6 +81,39 @@ bool naturalLess(const std::string& a, const std::string& b)
     return a < b;  // equal but for leading zeros
 }
 
+// What reading one frame gave: its size, or why it cannot be read.
+struct FrameCheck
+{
+    cv::Size size;
+    std::string error;
+};
+
+// Reads every file, on a few threads, so that a sequence is checked before the run.
+std::vector<FrameCheck> checkEach(const std::vector<fs::path>& paths)
+{
+    std::vector<FrameCheck> checks(paths.size());
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < paths.size(); i = next++) {
+            try {
+                const CZamImg8u frame = readGreyImage(paths[i].string());
+                checks[i].size = cv::Size(frame.roiWidth(), frame.roiHeight());
+            } catch (const InputError& error) {
+                checks[i].error = error.what();
+            }
+        }
+    };
+    const std::size_t threads =
+        std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), paths.size());
+    std::vector<std::thread> helpers;
+    for (std::size_t i = 1; i < threads; ++i)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+    return checks;
+}
+
 class ImageFiles : public FrameSource
 {
 public:
@@ -95,35 +128,14 @@ public:
 
     void checkFrames() override
     {
-        // Decoded on a few threads; the first failure in frame order is reported.
-        std::vector<cv::Size> sizes(m_paths.size());
-        std::vector<std::string> errors(m_paths.size());
-        std::atomic<std::size_t> next{0};
-        auto decode = [&] {
-            for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < m_paths.size();) {
-                try {
-                    const CZamImg8u frame = readGreyImage(m_paths[i].string());
-                    sizes[i] = cv::Size(frame.roiWidth(), frame.roiHeight());
-                } catch (const InputError& error) {
-                    errors[i] = error.what();
-                }
-            }
-        };
-        const std::size_t helpers =
-            std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), m_paths.size()) - 1;
-        std::vector<std::thread> threads;
-        for (std::size_t i = 0; i < helpers; ++i)
-            threads.emplace_back(decode);
-        decode();
-        for (std::thread& thread : threads)
-            thread.join();
-        for (std::size_t i = 0; i < m_paths.size(); ++i) {
-            if (!errors[i].empty())
-                throw InputError(errors[i]);
-            if (sizes[i] != sizes[0])
-                throw InputError(m_paths[i].string(), "frame size " + sizeText(sizes[i]) +
+        const std::vector<FrameCheck> checks = checkEach(m_paths);
+        for (std::size_t i = 0; i < checks.size(); ++i) {
+            if (!checks[i].error.empty())
+                throw InputError(checks[i].error);
+            if (checks[i].size != checks[0].size)
+                throw InputError(m_paths[i].string(), "frame size " + sizeText(checks[i].size) +
                                                           " differs from the first frame's " +
-                                                          sizeText(sizes[0]));
+                                                          sizeText(checks[0].size));
         }
     }
 

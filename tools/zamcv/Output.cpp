@@ -80,14 +80,12 @@ void checkNotInput(const fs::path& path, const Paths& inputs)
 // Whether `inner` is `folder` or lies anywhere below it.
 bool isWithin(const fs::path& inner, const fs::path& folder)
 {
-    std::error_code error;
-    const fs::path base = fs::weakly_canonical(folder, error);
-    const fs::path path = fs::weakly_canonical(inner, error);
-    if (error)
+    std::error_code folderError, innerError;
+    const fs::path base = fs::weakly_canonical(folder, folderError);
+    const fs::path path = fs::weakly_canonical(inner, innerError);
+    if (folderError || innerError)
         return false;
-    const auto mismatch = std::mismatch(base.begin(), base.end(), path.begin(), path.end());
-    return mismatch.first == base.end() || (std::next(mismatch.first) == base.end() &&
-                                            mismatch.first->empty());
+    return std::mismatch(base.begin(), base.end(), path.begin(), path.end()).first == base.end();
 }
 
 void checkImageType(const fs::path& path)
@@ -195,7 +193,7 @@ public:
     void add(const CZamImg8u& frame) override
     {
         std::array<char, 32> name;
-        std::snprintf(name.data(), name.size(), "frame_%04d.png", m_frames++);
+        std::snprintf(name.data(), name.size(), "frame_%04d.png", static_cast<int>(m_names.size()));
         m_names.emplace_back(name.data());
         writeImageFile(m_staging.folder() / m_names.back(), frame);
     }
@@ -213,8 +211,7 @@ private:
     fs::path m_folder;
     bool m_exists;
     Staging m_staging;
-    int m_frames = 0;
-    std::vector<std::string> m_names;
+    std::vector<std::string> m_names;  // of the frames written so far
 };
 
 class VideoOutput : public FrameOutput
