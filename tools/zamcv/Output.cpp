@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <optional>
 #include <random>
-#include <regex>
 
 namespace zamcv {
 
@@ -163,8 +162,17 @@ private:
     std::optional<CZamImg8u> m_last;
 };
 
-// Our frame names, frame_0000.png on.
-const std::regex frameName("frame_[0-9]{4,}\\.png");
+// Whether `name` is one of our frame names, frame_0000.png on.
+bool isFrameName(const std::string& name)
+{
+    const std::string prefix = "frame_", suffix = ".png";
+    if (name.size() < prefix.size() + 4 + suffix.size() || name.rfind(prefix, 0) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    return std::all_of(name.begin() + static_cast<long>(prefix.size()),
+                       name.end() - static_cast<long>(suffix.size()),
+                       [](unsigned char c) { return std::isdigit(c) != 0; });
+}
 
 // Every frame, as frame_0000.png ... A new folder is filled under a temporary
 // name and renamed at the end; into an existing one the frames are moved at
@@ -184,7 +192,7 @@ public:
     {
         std::error_code error;
         for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
-            if (std::regex_match(entry.path().filename().string(), frameName))
+            if (isFrameName(entry.path().filename().string()))
                 checkReplaceable(entry.path());
         if (error)
             throw InputError(folder.string(), "cannot be listed: " + error.message());
