@@ -21,16 +21,25 @@ def staged_files(work):
 
 
 def interrupted_run_leaves_nothing_and_exits_128_plus_signal(tools, work):
-    source = os.path.join(work, "long.avi")
-    tools.video(source, 400, 320, 240)
-    # (signal, output, an earlier output of that name)
-    cases = [(signal.SIGINT, "frames", False), (signal.SIGTERM, "movie.mp4", True),
-             (signal.SIGINT, "movie.avi", False), (signal.SIGINT, "earlier.avi", True)]
+    video = os.path.join(work, "long.avi")
+    tools.video(video, 400, 320, 240)
+    # The same frames as a folder of images, made by the tool itself.
+    folder = os.path.join(work, "long")
+    code, _, stderr = tools.run("track", video, "-q", "--max-corners", "1", "-o", folder)
+    assert code == 0, stderr
+    # (signal, input, output, an earlier output of that name)
+    cases = [(signal.SIGINT, video, "frames", False), (signal.SIGTERM, video, "movie.mp4", True),
+             (signal.SIGINT, video, "movie.avi", False), (signal.SIGINT, video, "earlier.avi", True),
+             (signal.SIGTERM, folder, "earlier_frames", True)]
     failures = []
-    for sig, name, earlier in cases:
+    for sig, source, name, earlier in cases:
         out = os.path.join(work, name)
         if earlier:
-            with open(out, "wb") as old:
+            # An earlier video, or an earlier folder of frames.
+            if not os.path.splitext(name)[1]:
+                os.mkdir(out)
+            with open(os.path.join(out, "frame_0000.png") if os.path.isdir(out) else out,
+                      "wb") as old:
                 old.write(EARLIER)
         before = snapshot(work)
         run = tools.start("track", source, "-o", out, "--max-corners", "500")
@@ -40,7 +49,7 @@ def interrupted_run_leaves_nothing_and_exits_128_plus_signal(tools, work):
             time.sleep(0.005)
         run.send_signal(sig)
         stdout, stderr = run.communicate(timeout=300)
-        case = f"{sig.name} into {name}"
+        case = f"{sig.name} from {os.path.basename(source)} into {name}"
         if run.returncode != 128 + sig.value:
             failures.append(f"{case}: exit {run.returncode}, not {128 + sig.value}")
         if stderr.count("\n") != 1 or sig.name not in stderr:

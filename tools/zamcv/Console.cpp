@@ -25,7 +25,6 @@ void silenceLibraries()
     cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
     // Read by OpenCV when it first loads FFmpeg; -8 is FFmpeg's quiet level.
     platform::setEnvironmentDefault("OPENCV_FFMPEG_LOGLEVEL", "-8");
-    platform::setEnvironmentDefault("OPENCV_LOG_LEVEL", "SILENT");
     // libpng's default handlers and some OpenCV paths write to stderr directly.
     if (std::FILE* original = platform::divertStandardError())
         messages = original;

@@ -4,6 +4,7 @@
 #include "Annotate.h"
 #include "Frames.h"
 #include "Output.h"
+#include "Signals.h"
 
 #include <iostream>
 #include <optional>
@@ -20,6 +21,7 @@ int runCorners(const CornersOptions& options)
         checkRefinable(image, options.image);
     const CZamPointArray corners =
         FindCorner(image, defaultQuality, defaultMinDistance, options.refine, options.maxCorners, nullptr);
+    stopIfAsked();
     if (output)
         output->write(annotate(image, corners, CZamPointArray()));
     if (!options.quiet)

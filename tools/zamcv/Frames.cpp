@@ -3,6 +3,7 @@
 #include "Frames.h"
 
 #include "InputError.h"
+#include "Signals.h"
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -88,13 +89,14 @@ struct FrameCheck
     std::string error;
 };
 
-// Reads every file, on a few threads, so that a sequence is checked before the run.
+// Reads every file, on a few threads, so that a sequence is checked before the
+// run; a stop request ends the reading early.
 std::vector<FrameCheck> checkEach(const std::vector<fs::path>& paths)
 {
     std::vector<FrameCheck> checks(paths.size());
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
-        for (std::size_t i = next++; i < paths.size(); i = next++) {
+        for (std::size_t i = next++; i < paths.size() && !stopSignal(); i = next++) {
             try {
                 const CZamImg8u frame = readGreyImage(paths[i].string());
                 checks[i].size = cv::Size(frame.roiWidth(), frame.roiHeight());
@@ -111,6 +113,7 @@ std::vector<FrameCheck> checkEach(const std::vector<fs::path>& paths)
     work();
     for (std::thread& helper : helpers)
         helper.join();
+    stopIfAsked();
     return checks;
 }
 

@@ -5,6 +5,7 @@
 #include "Frames.h"
 #include "InputError.h"
 #include "Output.h"
+#include "Signals.h"
 
 #include <opencv2/core.hpp>
 
@@ -59,6 +60,7 @@ int runMatch(const MatchOptions& options)
     cv::minMaxLoc(cv::cvarrToMat(scores.iplImage()), &lowest, &highest, &lowestAt, &highestAt);
     const bool low = lowestIsBest(options.method);
     const cv::Point at = low ? lowestAt : highestAt;
+    stopIfAsked();
     if (output)
         output->write(annotateMatch(image, cvPoint(at.x, at.y), templ.roiWidth(), templ.roiHeight()));
     if (!options.quiet)
