@@ -4,11 +4,21 @@
 # doc; the tool adds its own.
 include(CMakePackageConfigHelpers)
 
-# The installed library finds its partner from its own place, whatever the prefix.
+# Where the ZamLib library is: relative to the prefix when bundled, as found otherwise.
+if(ZAM_ZAMLIB STREQUAL "bundled")
+  set(ZAM_ZAMLIB_LIBDIR "\${prefix}/${ZAM_PRIVATE_LIBDIR}")
+else()
+  get_filename_component(ZAM_ZAMLIB_LIBDIR ${ZamLib_LIBRARY} DIRECTORY)
+endif()
+
+# The installed library finds its partner from its own place, whatever the
+# prefix; a ZamLib off the loader's path is found where it was at build time.
 set(_zam_runpath "$ORIGIN")
 if(ZAM_ZAMLIB STREQUAL "bundled")
   file(RELATIVE_PATH _zam_to_private /${CMAKE_INSTALL_LIBDIR} /${ZAM_PRIVATE_LIBDIR})
   list(APPEND _zam_runpath "$ORIGIN/${_zam_to_private}")
+elseif(NOT ZAM_ZAMLIB_LIBDIR IN_LIST CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES)
+  list(APPEND _zam_runpath ${ZAM_ZAMLIB_LIBDIR})
 endif()
 set_target_properties(ZamOpenCVTools PROPERTIES INSTALL_RPATH "${_zam_runpath}")
 
@@ -42,11 +52,9 @@ install(FILES ${_zam_package_files} DESTINATION ${_zam_cmakedir} COMPONENT devel
 file(RELATIVE_PATH ZAM_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
 string(REGEX REPLACE "/$" "" ZAM_PC_TO_PREFIX "${ZAM_PC_TO_PREFIX}")
 if(ZAM_ZAMLIB STREQUAL "bundled")
-  set(ZAM_PC_ZAMLIB_DIR "\${prefix}/${ZAM_PRIVATE_LIBDIR}")
   set(ZAM_PC_ZAMLIB_LIBS "-L\${zamlibdir} -Wl,-rpath,\${zamlibdir} -lZamLib")
   set(ZAM_PC_ZAMLIB_CFLAGS "")
 else()
-  get_filename_component(ZAM_PC_ZAMLIB_DIR ${ZamLib_LIBRARY} DIRECTORY)
   set(ZAM_PC_ZAMLIB_LIBS "-L\${zamlibdir} -lZamLib")
   set(ZAM_PC_ZAMLIB_CFLAGS " -I${ZamLib_INCLUDE_DIR}")
 endif()

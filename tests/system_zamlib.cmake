@@ -1,9 +1,11 @@
 # Builds and tests the library against a ZamLib installed on its own: the tree's
 # ZamLib layer is built alone and installed into a prefix, then the library and
-# its tests are built with ZAM_ZAMLIB=system against that prefix and run.
+# its tests are built with ZAM_ZAMLIB=system against that prefix and run, and
+# the consumer is built against that build's package and pkg-config file.
 #   -DSOURCE_DIR=<tree> -DWORK=<scratch folder> -DGENERATOR=<generator>
-#   -DDATA_DIR=<the tests' sample data>
-#   -DOPTIONS_FILE=<script that appends the options of both builds to OPTIONS>
+#   -DDATA_DIR=<the tests' sample data> [-DEMULATOR=<runner>] [-DSUFFIX=<.exe>]
+#   -DOPTIONS_FILE=<script that sets PREFIX_PATH, and OPTIONS and CONSUMER_OPTIONS:
+#                   the options of the tree's builds and of the consumer's>
 #   -DJOBS=<parallel jobs>
 include(${OPTIONS_FILE})
 file(REMOVE_RECURSE ${WORK})
@@ -13,6 +15,7 @@ function(run)
   execute_process(COMMAND ${ARGN} COMMAND_ERROR_IS_FATAL ANY)
 endfunction()
 
+list(PREPEND OPTIONS "-DCMAKE_PREFIX_PATH=${PREFIX_PATH}")
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/zamlib -B ${WORK}/zamlib -G ${GENERATOR} ${OPTIONS})
 run(${CMAKE_COMMAND} --build ${WORK}/zamlib --parallel ${JOBS})
 run(${CMAKE_COMMAND} --install ${WORK}/zamlib --prefix ${prefix})
@@ -26,3 +29,11 @@ endif()
 run(${CMAKE_COMMAND} --build ${WORK}/library --parallel ${JOBS} --target zam_tests ZamOpenCVTools)
 run(${CMAKE_CTEST_COMMAND} --test-dir ${WORK}/library -L library --output-on-failure
     --parallel ${JOBS})
+
+run(${CMAKE_COMMAND} --install ${WORK}/library --prefix ${WORK}/stage)
+foreach(mode package pkg-config)
+  run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/consumer -B ${WORK}/consumer-${mode} -G ${GENERATOR}
+      ${CONSUMER_OPTIONS} "-DCMAKE_PREFIX_PATH=${WORK}/stage;${PREFIX_PATH}" -DZAM_CONSUMER_MODE=${mode})
+  run(${CMAKE_COMMAND} --build ${WORK}/consumer-${mode})
+  run(${EMULATOR} ${WORK}/consumer-${mode}/consumer${SUFFIX})
+endforeach()
