@@ -54,10 +54,6 @@ foreach(mode package pkg-config)
     OPTIONS -DZAM_CONSUMER_MODE=${mode} COMMAND consumer)
   set_tests_properties(Package.ConsumerBuildsWith-${mode} PROPERTIES FIXTURES_REQUIRED installed)
 endforeach()
-ctest_build_and_test(Package.ConsumerAddsSubdirectoryWithoutGoogleTest
-  ${CMAKE_CURRENT_SOURCE_DIR}/consumer
-  OPTIONS -DZAM_CONSUMER_MODE=subdirectory -DZAM_SOURCE_DIR=${PROJECT_SOURCE_DIR}
-  COMMAND consumer)
 
 # The README's program is the example's source, and works as printed.
 add_test(NAME Example.ReadmeShowsTheProgram
@@ -76,35 +72,36 @@ ctest_build_and_test(Example.MarksTrackedPointsInEveryFrame ${PROJECT_SOURCE_DIR
     -P ${CMAKE_CURRENT_SOURCE_DIR}/run_example.cmake)
 set_tests_properties(Example.MarksTrackedPointsInEveryFrame PROPERTIES FIXTURES_REQUIRED installed)
 
-# The library and its tests against a ZamLib installed on its own, and the
-# consumer against that build installed. The options of the nested builds are
-# written to a file, which keeps lists whole.
-set(_system_options
-  -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE} -DZAM_SANITIZER=${ZAM_SANITIZER} -DZAM_WERROR=${ZAM_WERROR}
-  "-DCMAKE_CXX_FLAGS=${CMAKE_CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}")
-set(_system_consumer_options
-  -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
-  "-DCMAKE_CXX_FLAGS=${CMAKE_CXX_FLAGS} ${_sanitizer_flags}"
-  "-DCMAKE_EXE_LINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS} ${_sanitizer_flags}")
-if(CMAKE_TOOLCHAIN_FILE)
-  list(APPEND _system_options -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE})
-  list(APPEND _system_consumer_options -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE})
-endif()
-set(_system_script "set(PREFIX_PATH [==[${CMAKE_PREFIX_PATH}]==])\n")
-foreach(kind OPTIONS CONSUMER_OPTIONS)
-  string(TOLOWER _system_${kind} _list)
-  foreach(option IN LISTS ${_list})
-    string(APPEND _system_script "list(APPEND ${kind} [==[${option}]==])\n")
+# Two builds of the whole library again: the source tree added to a consumer
+# with add_subdirectory, and the library and its tests against a ZamLib
+# installed on its own. They check how the tree builds, which a sanitizer does
+# not change (the tests above run the same code under it), so sanitized
+# configurations skip them.
+if(NOT ZAM_SANITIZER)
+  ctest_build_and_test(Package.ConsumerAddsSubdirectoryWithoutGoogleTest
+    ${CMAKE_CURRENT_SOURCE_DIR}/consumer
+    OPTIONS -DZAM_CONSUMER_MODE=subdirectory -DZAM_SOURCE_DIR=${PROJECT_SOURCE_DIR}
+    COMMAND consumer)
+
+  # The nested builds' options go to a file, which keeps lists whole.
+  set(_system_options -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
+    "-DCMAKE_CXX_FLAGS=${CMAKE_CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}")
+  if(CMAKE_TOOLCHAIN_FILE)
+    list(APPEND _system_options -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE})
+  endif()
+  set(_system_script "set(PREFIX_PATH [==[${CMAKE_PREFIX_PATH}]==])\n")
+  foreach(option IN LISTS _system_options)
+    string(APPEND _system_script "list(APPEND OPTIONS [==[${option}]==])\n")
   endforeach()
-endforeach()
-file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/system_zamlib_options.cmake "${_system_script}")
-add_test(NAME Package.LibraryTestsPassAgainstSeparateZamLib
-  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
-          -DWORK=${CMAKE_CURRENT_BINARY_DIR}/system-zamlib "-DGENERATOR=${CMAKE_GENERATOR}"
-          -DDATA_DIR=${ZAM_TEST_DATA_DIR} "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
-          -DSUFFIX=${CMAKE_EXECUTABLE_SUFFIX}
-          -DOPTIONS_FILE=${CMAKE_CURRENT_BINARY_DIR}/system_zamlib_options.cmake -DJOBS=${_jobs}
-          -P ${CMAKE_CURRENT_SOURCE_DIR}/system_zamlib.cmake)
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/system_zamlib_options.cmake "${_system_script}")
+  add_test(NAME Package.LibraryTestsPassAgainstSeparateZamLib
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+            -DWORK=${CMAKE_CURRENT_BINARY_DIR}/system-zamlib "-DGENERATOR=${CMAKE_GENERATOR}"
+            -DDATA_DIR=${ZAM_TEST_DATA_DIR} "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+            -DSUFFIX=${CMAKE_EXECUTABLE_SUFFIX} -DWERROR=${ZAM_WERROR}
+            -DOPTIONS_FILE=${CMAKE_CURRENT_BINARY_DIR}/system_zamlib_options.cmake -DJOBS=${_jobs}
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/system_zamlib.cmake)
+endif()
 
 # The Debian packages: lintian finds no errors, and programs build and run
 # against them unpacked into a scratch root. For native, unsanitized builds.
