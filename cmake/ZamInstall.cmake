@@ -32,9 +32,6 @@ install(DIRECTORY include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ZamOpenCVTool
 set(_zam_cmakedir ${CMAKE_INSTALL_LIBDIR}/cmake/ZamOpenCVTools)
 install(EXPORT ZamOpenCVToolsTargets NAMESPACE ZamOpenCVTools:: DESTINATION ${_zam_cmakedir}
   COMPONENT development)
-if(ZAM_ZAMLIB STREQUAL "bundled")
-  file(RELATIVE_PATH ZAM_CMAKE_TO_PRIVATE /${_zam_cmakedir} /${ZAM_PRIVATE_LIBDIR})
-endif()
 configure_file(cmake/ZamOpenCVToolsConfig.cmake.in ZamOpenCVToolsConfig.cmake @ONLY)
 write_basic_package_version_file(ZamOpenCVToolsConfigVersion.cmake COMPATIBILITY SameMajorVersion)
 set(_zam_package_files
@@ -52,7 +49,10 @@ install(FILES ${_zam_package_files} DESTINATION ${_zam_cmakedir} COMPONENT devel
 file(RELATIVE_PATH ZAM_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
 string(REGEX REPLACE "/$" "" ZAM_PC_TO_PREFIX "${ZAM_PC_TO_PREFIX}")
 if(ZAM_ZAMLIB STREQUAL "bundled")
-  set(ZAM_PC_ZAMLIB_LIBS "-L\${zamlibdir} -Wl,-rpath,\${zamlibdir} -lZamLib")
+  set(ZAM_PC_ZAMLIB_LIBS "-L\${zamlibdir} -lZamLib")
+  if(NOT WIN32)
+    set(ZAM_PC_ZAMLIB_LIBS "-L\${zamlibdir} -Wl,-rpath,\${zamlibdir} -lZamLib")
+  endif()
   set(ZAM_PC_ZAMLIB_CFLAGS "")
 else()
   set(ZAM_PC_ZAMLIB_LIBS "-L\${zamlibdir} -lZamLib")
