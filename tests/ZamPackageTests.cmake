@@ -49,10 +49,12 @@ if(NOT WIN32)
     PROPERTIES FIXTURES_REQUIRED installed)
 endif()
 
-foreach(mode package pkg-config)
-  ctest_build_and_test(Package.ConsumerBuildsWith-${mode} ${CMAKE_CURRENT_SOURCE_DIR}/consumer
+set(_finders FindPackage PkgConfig)
+set(_modes package pkg-config)
+foreach(finder mode IN ZIP_LISTS _finders _modes)
+  ctest_build_and_test(Package.ConsumerBuildsWith${finder} ${CMAKE_CURRENT_SOURCE_DIR}/consumer
     OPTIONS -DZAM_CONSUMER_MODE=${mode} COMMAND consumer)
-  set_tests_properties(Package.ConsumerBuildsWith-${mode} PROPERTIES FIXTURES_REQUIRED installed)
+  set_tests_properties(Package.ConsumerBuildsWith${finder} PROPERTIES FIXTURES_REQUIRED installed)
 endforeach()
 
 # The README's program is the example's source, and works as printed.
