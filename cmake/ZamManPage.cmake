@@ -4,7 +4,7 @@
 #   -DTEMPLATE=<page template> -DOUTPUT=<page.1.gz> -DVERSION=<version>
 # The template's @ZAMCV_SYNOPSIS@ and @ZAMCV_COMMANDS@ are filled from
 # `zamcv --help` (the command list) and `zamcv COMMAND --help` (usage lines,
-# then paragraphs and "TERM   explanation" items).
+# then paragraphs and "TERM   explanation" items, an option's term possibly indented).
 
 # help_lines(OUT ARG...): the lines zamcv prints for ARGs, as a list. Characters
 # that CMake lists treat specially are kept as placeholders until written out.
@@ -31,6 +31,7 @@ endfunction()
 
 # term(OUT TERM): an item's term, option words in bold and their arguments in italics.
 function(term out words)
+  string(STRIP "${words}" words)
   string(REPLACE " " ";" words "${words}")
   set(marked "")
   foreach(word IN LISTS words)
@@ -65,7 +66,7 @@ function(command_page synopsis_out body_out command)
       endif()
     elseif(line STREQUAL "")
       set(start_paragraph TRUE)
-    elseif(line MATCHES "^([^ ].*[^ ])   *([^ ].*)$")
+    elseif(line MATCHES "^([^ ].*[^ ]| +-[^ ].*[^ ])   *([^ ].*)$")
       term(item "${CMAKE_MATCH_1}")
       roff(text "${CMAKE_MATCH_2}")
       string(APPEND body ".TP\n${item}\n${text}\n")

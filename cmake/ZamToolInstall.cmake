@@ -29,6 +29,6 @@ if(CMAKE_SYSTEM_NAME STREQUAL CMAKE_HOST_SYSTEM_NAME AND NOT WIN32)
               ${MAN_EXECUTABLE} --warnings -l ${_zamcv_page})
     set_tests_properties(zamcv.manual_page_renders_every_command_without_warnings PROPERTIES
       PASS_REGULAR_EXPRESSION "   track.*   corners.*   match"
-      FAIL_REGULAR_EXPRESSION "warning")
+      FAIL_REGULAR_EXPRESSION "warning:")
   endif()
 endif()

@@ -11,9 +11,8 @@ endif()
 # library only loads into a sanitized program.
 set(_stage ${CMAKE_CURRENT_BINARY_DIR}/stage)
 list(JOIN ZAM_SANITIZER_FLAGS " " _sanitizer_flags)
-list(PREPEND CMAKE_PREFIX_PATH ${_stage})
-string(REPLACE ";" "$<SEMICOLON>" _prefix_path "${CMAKE_PREFIX_PATH}")
-list(POP_FRONT CMAKE_PREFIX_PATH)
+set(_prefix_path ${_stage} ${CMAKE_PREFIX_PATH})
+string(REPLACE ";" "$<SEMICOLON>" _prefix_path "${_prefix_path}")
 set(_consumer_options
   -DCMAKE_PREFIX_PATH=${_prefix_path}
   -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
@@ -22,9 +21,9 @@ set(_consumer_options
 if(CMAKE_TOOLCHAIN_FILE)
   list(APPEND _consumer_options -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE})
 endif()
-# ctest_build_and_test(NAME SOURCE_DIR TEST_COMMAND... [OPTIONS option...]):
-# builds SOURCE_DIR as a separate project and runs the command in its build.
-function(ctest_build_and_test name source)
+# zam_build_and_test(NAME SOURCE_DIR [OPTIONS option...] COMMAND command...):
+# a test that builds SOURCE_DIR as a project of its own and runs the command in its build.
+function(zam_build_and_test name source)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "COMMAND;OPTIONS")
   add_test(NAME ${name}
     COMMAND ${CMAKE_CTEST_COMMAND}
@@ -52,7 +51,7 @@ endif()
 set(_finders FindPackage PkgConfig)
 set(_modes package pkg-config)
 foreach(finder mode IN ZIP_LISTS _finders _modes)
-  ctest_build_and_test(Package.ConsumerBuildsWith${finder} ${CMAKE_CURRENT_SOURCE_DIR}/consumer
+  zam_build_and_test(Package.ConsumerBuildsWith${finder} ${CMAKE_CURRENT_SOURCE_DIR}/consumer
     OPTIONS -DZAM_CONSUMER_MODE=${mode} COMMAND consumer)
   set_tests_properties(Package.ConsumerBuildsWith${finder} PROPERTIES FIXTURES_REQUIRED installed)
 endforeach()
@@ -66,7 +65,7 @@ add_executable(example_frames example_frames.cpp)
 target_link_libraries(example_frames PRIVATE
   OpenCV::core OpenCV::imgproc OpenCV::imgcodecs zam_warnings)
 set(_example_build ${CMAKE_CURRENT_BINARY_DIR}/Example.MarksTrackedPointsInEveryFrame)
-ctest_build_and_test(Example.MarksTrackedPointsInEveryFrame ${PROJECT_SOURCE_DIR}/examples
+zam_build_and_test(Example.MarksTrackedPointsInEveryFrame ${PROJECT_SOURCE_DIR}/examples
   COMMAND ${CMAKE_COMMAND}
     -DEXAMPLE=${_example_build}/track_frames${CMAKE_EXECUTABLE_SUFFIX}
     -DHELPER=$<TARGET_FILE:example_frames> -DWORK=${_example_build}/run
@@ -80,7 +79,7 @@ set_tests_properties(Example.MarksTrackedPointsInEveryFrame PROPERTIES FIXTURES_
 # not change (the tests above run the same code under it), so sanitized
 # configurations skip them.
 if(NOT ZAM_SANITIZER)
-  ctest_build_and_test(Package.ConsumerAddsSubdirectoryWithoutGoogleTest
+  zam_build_and_test(Package.ConsumerAddsSubdirectoryWithoutGoogleTest
     ${CMAKE_CURRENT_SOURCE_DIR}/consumer
     OPTIONS -DZAM_CONSUMER_MODE=subdirectory -DZAM_SOURCE_DIR=${PROJECT_SOURCE_DIR}
     COMMAND consumer)
