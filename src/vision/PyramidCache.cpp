@@ -121,8 +121,10 @@ bool PyramidLayout::placed(const std::vector<cv::Mat>& levels, const unsigned ch
 std::vector<cv::Mat> recordIfPlaced(IplImage* buffer, const PyramidLayout& layout,
                                     std::vector<cv::Mat> levels)
 {
-    if (!layout.placed(levels, pixels(buffer)))
+    if (!layout.placed(levels, pixels(buffer))) {
+        writeRecord(buffer, PyramidRecord{});
         return {};
+    }
     writeRecord(buffer, recordOf(layout));
     return levels;
 }
