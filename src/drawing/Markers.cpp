@@ -2,6 +2,8 @@
 // into an 8-bit image, after a shared picture has been made private.
 #include "ZamOpenCVTools.h"
 
+#include "../adapters/Rounding.h"
+
 #include <opencv2/imgproc.hpp>
 
 namespace {
@@ -17,9 +19,10 @@ cv::Mat canvasOf(CZamImg8u& image)
     return cv::cvarrToMat(image.writableIplImage());
 }
 
+// Rounded as convert rounds it.
 cv::Point rounded(const Tmpl2DPoint<float>& point)
 {
-    const CvPoint p = convert(point);
+    const CvPoint p = zamround::rounded(point);
     return cv::Point(p.x, p.y);
 }
 
