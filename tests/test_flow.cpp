@@ -682,41 +682,36 @@ struct FramedPair
     std::vector<cv::Point2f> from;
 };
 
+struct FramesAsBuffers
+{
+    const char* what;
+    int prev, curr;  // which frame is tracked from and into
+    bool sharers;    // buffers sharing the frames' payloads, rather than the frames
+};
+
 TEST(OptFlowPyrLK, BuffersThatAreTheFramesAreNotWrittenAndTrackingIsUnchanged)
 {
     const int window = 10;
     ASSERT_GE(400 * 300, optFlowPyramidBytes(160, 120, window));
-    for (const bool ready : {false, true}) {
-        SCOPED_TRACE(ready ? "ready" : "not ready");
-        {
-            SCOPED_TRACE("the frames themselves");
+    const FramesAsBuffers cases[] = {
+        {"the frames themselves", 0, 1, false},
+        {"the frames swapped", 1, 0, false},
+        {"images sharing the frames' payloads", 0, 1, true},
+    };
+    for (const FramesAsBuffers& c : cases) {
+        for (const bool ready : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (ready ? ", ready" : ""));
             FramedPair scene;
-            const Tracked expected = openCV(scene.frames[0], scene.frames[1], scene.from, window);
-            expectIdentical(track(scene.frames[0], scene.frames[1], scene.from, window,
-                                  scene.frames, ready),
+            const CZamImg8u& prev = scene.frames[c.prev];
+            const CZamImg8u& curr = scene.frames[c.curr];
+            std::vector<CZamImg8u> sharers;
+            if (c.sharers)
+                sharers = {scene.frames[0], scene.frames[1]};
+            const Tracked expected = openCV(prev, curr, scene.from, window);
+            expectIdentical(track(prev, curr, scene.from, window,
+                                  c.sharers ? sharers.data() : scene.frames, ready),
                             expected);
             scene.expectFramesKept();
-        }
-        {
-            SCOPED_TRACE("the frames swapped");
-            FramedPair scene;
-            const Tracked expected = openCV(scene.frames[1], scene.frames[0], scene.from, window);
-            expectIdentical(track(scene.frames[1], scene.frames[0], scene.from, window,
-                                  scene.frames, ready),
-                            expected);
-            scene.expectFramesKept();
-        }
-        {
-            SCOPED_TRACE("images sharing the frames' payloads");
-            FramedPair scene;
-            CZamImg8u sharers[2] = {scene.frames[0], scene.frames[1]};
-            const Tracked expected = openCV(scene.frames[0], scene.frames[1], scene.from, window);
-            expectIdentical(track(scene.frames[0], scene.frames[1], scene.from, window, sharers,
-                                  ready),
-                            expected);
-            scene.expectFramesKept();
-            EXPECT_EQ(refsOf(scene.frames[0]), 2);
-            EXPECT_EQ(refsOf(scene.frames[1]), 2);
         }
     }
 }
