@@ -3,8 +3,9 @@
 // and point arrays. Include this header alone.
 //
 // Rules every function keeps:
-// - Inputs are read through their OpenCV headers without copying, and never
-//   detached. Outputs are made private (copy-on-write) just before OpenCV
+// - Inputs (the const references) are read through their OpenCV headers
+//   without copying, and never detached. Arguments taken by non-const
+//   reference or pointer are made private (copy-on-write) just before OpenCV
 //   writes into them, so images and arrays sharing their payloads keep theirs.
 // - Each image is used through its region of interest. Set a region through
 //   writableIplImage(), never through iplImage(), whose header every image on
