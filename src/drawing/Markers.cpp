@@ -6,6 +6,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <cfloat>
+
 namespace {
 
 // 8-connected, integer coordinates.
@@ -26,13 +28,25 @@ cv::Point rounded(const Tmpl2DPoint<float>& point)
     return cv::Point(p.x, p.y);
 }
 
+// c + d rounded to float. Where the FPU keeps wider intermediates (x87), the
+// sum is stored as a float first: rounding it wider can move an end a pixel.
+float floatSum(float c, float d)
+{
+#if FLT_EVAL_METHOD == 0
+    return c + d;
+#else
+    const volatile float sum = c + d;
+    return sum;
+#endif
+}
+
 // One bar of a cross, from centre - (dx, dy) to centre + (dx, dy). The ends are
-// formed in float and rounded by convert.
+// formed in float and rounded as convert rounds them.
 void drawBar(cv::Mat& canvas, const Tmpl2DPoint<float>& centre, float dx, float dy,
              const cv::Scalar& colour, int thickness)
 {
-    const cv::Point from = rounded({centre.x - dx, centre.y - dy});
-    const cv::Point to = rounded({centre.x + dx, centre.y + dy});
+    const cv::Point from = rounded({floatSum(centre.x, -dx), floatSum(centre.y, -dy)});
+    const cv::Point to = rounded({floatSum(centre.x, dx), floatSum(centre.y, dy)});
     cv::line(canvas, from, to, colour, thickness, kLineType, kShift);
 }
 
