@@ -65,8 +65,8 @@ int searchWithoutScratch(const CZamImg8u& source, const Search& search,
 
 // No two pixels of the region lie as far apart as its diagonal, so any larger
 // distance keeps the same corners (the strongest alone). OpenCV sizes a grid
-// by the distance in int and overruns it beyond int; NaN is left to OpenCV,
-// which refuses it, as it does a negative distance.
+// by the distance in int and overruns it beyond int. std::min passes a NaN on
+// to OpenCV, which refuses it, as it does a negative distance.
 double clampedDistance(double minDistance, const CZamImg8u& source)
 {
     const double diagonal = std::hypot(source.roiWidth(), source.roiHeight());

@@ -33,8 +33,8 @@ tZamImgData* newPayload(int width, int height, int channels, eIplBase_Type depth
                                     std::to_string(height) + " image with " +
                                     std::to_string(channels) +
                                     " channel(s); sizes and channels must be at least 1");
-    // Made step by step: cvCreateImage keeps its header when the size check
-    // or the pixel allocation fails, and the header would be lost.
+    // Made step by step: cvCreateImage does not free its header when the size
+    // check or the pixel allocation fails.
     IplImage* image = static_cast<IplImage*>(cvAlloc(sizeof(IplImage)));
     try {
         cvInitImageHeader(image, cvSize(width, height), depth, channels);
