@@ -54,9 +54,8 @@ static void trackFrames(const std::filesystem::path& outDir, int count, char** p
 
     // Two buffers with room for a frame's pyramid, swapped between frames so
     // that each frame's pyramid is built once.
-    const long long bytes = optFlowPyramidBytes(width, height, window);
-    const int rows = static_cast<int>((bytes + width - 1) / width);
-    CZamImg8u pyramids[2] = {CZamImg8u(width, rows, 1), CZamImg8u(width, rows, 1)};
+    CZamImg8u pyramids[2] = {optFlowPyramidBuffer(width, height, window),
+                             optFlowPyramidBuffer(width, height, window)};
     bool pyramidReady = false;
 
     CZamPointArray points = FindCorner(previous, 0.01, 10, true, 200, nullptr);
