@@ -1,6 +1,5 @@
 # zam_warnings: the warning flags every target of this tree builds with, in the
 # compiler's own spelling; errors with ZAM_WERROR.
-option(ZAM_WERROR "Treat warnings as errors" ON)
 add_library(zam_warnings INTERFACE)
 if(MSVC)
   target_compile_options(zam_warnings INTERFACE /W4 $<$<BOOL:${ZAM_WERROR}>:/WX>)

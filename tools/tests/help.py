@@ -3,11 +3,11 @@
 from zamcv_cli import main
 
 OPTIONS = {
-    (): ["track", "corners", "match"],
+    (): ["track", "corners", "match", "--version", "help COMMAND", "--"],
     ("track",): ["INPUT", "-o", "--max-corners", "--quality", "--min-distance", "--window",
-                 "--refine", "--json"],
-    ("corners",): ["IMAGE", "-o", "--max-corners", "--refine"],
-    ("match",): ["IMAGE", "TEMPLATE", "-o", "--method", "TM_SQDIFF", "TM_SQDIFF_NORMED",
+                 "--refine", "--fps", "--json", "--quiet", "--sequential", "%04d"],
+    ("corners",): ["IMAGE", "-o", "--max-corners", "--refine", "--quiet"],
+    ("match",): ["IMAGE", "TEMPLATE", "-o", "--method", "--quiet", "TM_SQDIFF", "TM_SQDIFF_NORMED",
                  "TM_CCORR", "TM_CCORR_NORMED", "TM_CCOEFF", "TM_CCOEFF_NORMED"],
 }
 

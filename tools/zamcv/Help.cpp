@@ -6,38 +6,53 @@ namespace zamcv {
 namespace {
 
 const char* const trackHelp = R"(usage: zamcv track [INPUT...] [-o OUT] [--max-corners N] [--quality Q]
-                   [--min-distance D] [--window W] [--refine] [--json]
+                   [--min-distance D] [--window W] [--refine] [--fps F]
+                   [--json] [-q] [--sequential]
 
 Finds corners in the first frame and tracks them from frame to frame with
 pyramidal Lucas-Kanade flow. When fewer than half of the points found at the
 last detection are left, new corners are added. Tracked points are marked with
 crosses, points lost in a frame with circles at their last position.
 
-INPUT              a video file, two or more image files, or a folder of image
-                   frames (read in name order). Colour input is made grey.
-                   Without INPUT a built-in sequence is tracked: a textured
-                   scene under a known motion, so that the tracking error can
-                   be measured.
+INPUT              a video file, two or more image files, a folder of image
+                   frames (read in natural order: f2 before f10), or a frame
+                   pattern such as frame_%04d.png (numbered from 0 or 1 on).
+                   The frames of a folder or pattern must share one size.
+                   Colour input is made grey. Without INPUT a built-in
+                   sequence is tracked: a textured scene under a known motion,
+                   so that the tracking error can be measured.
 -o OUT             the annotated output: an image file such as out.png (the
-                   last frame), a video file ending in .avi or .mp4 (every
-                   frame), or a folder (every frame, as frame_0000.png ...;
-                   created when missing). Without -o nothing is written.
+                   last frame), a video file ending in .avi (MJPEG) or .mp4
+                   (H.264 where OpenCV can write it, else MPEG-4 Part 2), or a
+                   folder (every frame, as frame_0000.png ...; created when
+                   missing). It is written under a temporary name beside OUT
+                   and put in place when complete, so a failed or stopped run
+                   leaves an earlier OUT as it was. Without -o nothing is
+                   written.
 --max-corners N    at most N corners per detection, 1 to 100000 (default 200)
---quality Q        corners weaker than Q times the strongest are dropped,
-                   0 < Q <= 1 (default 0.01)
+--quality Q        corners not stronger than Q times the strongest are
+                   dropped, 0 < Q < 1 (default 0.01)
 --min-distance D   least distance in pixels between corners, 0 to 10000
                    (default 10)
 --window W         half-size of the tracking window: each point is matched
                    over a (2W+1) x (2W+1) patch, 1 to 100 (default 10)
---refine           refine detected corners to sub-pixel accuracy
+--refine           refine detected corners to sub-pixel accuracy (frames of
+                   at least 15x15)
+--fps F            frame rate of a video output, 0 < F <= 1000 (default: the
+                   input video's, 10 for images)
 --json             print the summary as one JSON object instead of text
+-q, --quiet        no progress bar, no text summary and no notes; --json is
+                   still printed
+--sequential       read, track and write on one thread, one frame after the
+                   other. By default frames are decoded ahead and written
+                   behind on threads of their own; the results are the same.
 
 The summary gives the frames, the corners found, the points tracked per frame,
 the time per frame for detection and tracking and, for the built-in sequence,
 the distance of the tracked points from the true motion.
 )";
 
-const char* const cornersHelp = R"(usage: zamcv corners IMAGE [-o OUT] [--max-corners N] [--refine]
+const char* const cornersHelp = R"(usage: zamcv corners IMAGE [-o OUT] [--max-corners N] [--refine] [-q]
 
 Finds the strongest corners of one image, prints how many, and marks each with
 a cross.
@@ -45,10 +60,12 @@ a cross.
 IMAGE              the image to search (colour is made grey)
 -o OUT             the annotated image, an image file such as out.png
 --max-corners N    at most N corners, 1 to 100000 (default 200)
---refine           refine the corners to sub-pixel accuracy
+--refine           refine the corners to sub-pixel accuracy (images of at
+                   least 15x15)
+-q, --quiet        print nothing
 )";
 
-const char* const matchHelp = R"(usage: zamcv match IMAGE TEMPLATE [-o OUT] [--method NAME]
+const char* const matchHelp = R"(usage: zamcv match IMAGE TEMPLATE [-o OUT] [--method NAME] [-q]
 
 Finds where TEMPLATE fits best in IMAGE and prints the top-left corner of that
 place and its score; OUT shows the place outlined, with a cross at its centre.
@@ -60,6 +77,7 @@ TEMPLATE           the image to look for; no wider and no taller than IMAGE
                    TM_CCORR_NORMED, TM_CCOEFF or TM_CCOEFF_NORMED (default).
                    The best place is the lowest score for the TM_SQDIFF
                    methods and the highest for the others.
+-q, --quiet        print nothing
 )";
 
 }  // namespace
@@ -76,8 +94,15 @@ commands:
   corners   mark the corners of one image
   match     find a template in an image
 
-zamcv COMMAND --help explains the options of a command. Bad input ends with
-one line on standard error and exit code 2.
+zamcv COMMAND --help (or zamcv help COMMAND) explains the options of a
+command; zamcv --version gives the versions of zamcv, ZamOpenCVTools and
+OpenCV. Options take their value as --name value or --name=value; -- ends the
+options, so that a file name may begin with -.
+
+Every output is checked before any work and put in place only when complete.
+Exit codes: 0 done, 2 bad input or output (one line on standard error naming
+it), 1 a fault of the tool, 130 or 143 stopped by SIGINT or SIGTERM (nothing
+written).
 )";
 }
 

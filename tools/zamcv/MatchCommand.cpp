@@ -5,10 +5,12 @@
 #include "Frames.h"
 #include "InputError.h"
 #include "Output.h"
+#include "Signals.h"
 
 #include <opencv2/core.hpp>
 
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 
 namespace zamcv {
@@ -47,6 +49,9 @@ CZamImg32f scoreMap(const CZamImg8u& image, const CZamImg8u& templ, const MatchO
 
 int runMatch(const MatchOptions& options)
 {
+    std::optional<ImageOutput> output;
+    if (!options.output.empty())
+        output.emplace(options.output, Paths{options.image, options.templ});
     const CZamImg8u image = readGreyImage(options.image);
     const CZamImg8u templ = readGreyImage(options.templ);
     const CZamImg32f scores = scoreMap(image, templ, options);
@@ -55,12 +60,12 @@ int runMatch(const MatchOptions& options)
     cv::minMaxLoc(cv::cvarrToMat(scores.iplImage()), &lowest, &highest, &lowestAt, &highestAt);
     const bool low = lowestIsBest(options.method);
     const cv::Point at = low ? lowestAt : highestAt;
-    std::cout << "best match at x=" << at.x << " y=" << at.y << " score=" << (low ? lowest : highest)
-              << " (" << options.methodName << ")\n";
-    if (!options.output.empty())
-        writeImage(options.output,
-                   annotateMatch(image, cvPoint(at.x, at.y), templ.roiWidth(), templ.roiHeight()),
-                   {options.image, options.templ});
+    stopIfAsked();
+    if (output)
+        output->write(annotateMatch(image, cvPoint(at.x, at.y), templ.roiWidth(), templ.roiHeight()));
+    if (!options.quiet)
+        std::cout << "best match at x=" << at.x << " y=" << at.y
+                  << " score=" << (low ? lowest : highest) << " (" << options.methodName << ")\n";
     return 0;
 }
 

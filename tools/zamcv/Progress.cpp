@@ -1,7 +1,7 @@
 // Progress: a one-line bar redrawn in place with a carriage return.
 #include "Progress.h"
 
-#include <unistd.h>
+#include "Console.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -18,14 +18,14 @@ const int barWidth = 40;
 }  // namespace
 
 Progress::Progress(int total)
-    : m_total(total), m_shown(total >= longInput && isatty(STDERR_FILENO) == 1)
+    : m_total(total), m_shown(total >= longInput && messagesGoToTerminal())
 {
 }
 
 Progress::~Progress()
 {
     if (m_shown)
-        std::fprintf(stderr, "\r%*s\r", barWidth + 24, "");
+        std::fprintf(messageStream(), "\r%*s\r", barWidth + 24, "");
 }
 
 void Progress::advance()
@@ -37,8 +37,8 @@ void Progress::advance()
     const int filled = done * barWidth / m_total;
     const std::string bar = std::string(static_cast<std::size_t>(filled), '#') +
                             std::string(static_cast<std::size_t>(barWidth - filled), '.');
-    std::fprintf(stderr, "\r[%s] %d/%d frames", bar.c_str(), done, m_total);
-    std::fflush(stderr);
+    std::fprintf(messageStream(), "\r[%s] %d/%d frames", bar.c_str(), done, m_total);
+    std::fflush(messageStream());
 }
 
 }  // namespace zamcv

@@ -3,11 +3,14 @@
 #include "Commands.h"
 
 #include "Annotate.h"
+#include "Console.h"
 #include "Frames.h"
 #include "InputError.h"
 #include "Output.h"
+#include "Pipeline.h"
 #include "Progress.h"
 #include "Scene.h"
+#include "Signals.h"
 #include "Summary.h"
 #include "Tracker.h"
 
@@ -89,13 +92,14 @@ TrackSummary trackSequence(const TrackOptions& options, const Input& input, CZam
     summary.width = first.roiWidth();
     summary.height = first.roiHeight();
     ErrorMeter errors;
-    Progress progress(source.expectedFrames());
+    Progress progress(options.quiet ? 0 : source.expectedFrames());
 
     Tracker tracker(settingsOf(options), summary.width, summary.height);
     CZamImg8u previous = first;
     FrameResult result = tracker.start(previous);
     summary.firstCorners = result.detected;
     for (;;) {
+        stopIfAsked();
         count(summary, result);
         if (output)
             output->add(annotate(previous, result.tracked, result.lost));
@@ -118,23 +122,33 @@ TrackSummary trackSequence(const TrackOptions& options, const Input& input, CZam
 
 int runTrack(const TrackOptions& options)
 {
-    const Input input = openInput(options.inputs);
-    const std::optional<CZamImg8u> first = input.source->next();
-    if (!first)
-        throw InputError(input.source->description(), "holds no frames");
-    // Opened once the input has shown a first frame, and removed again if a
-    // later frame fails.
+    Input input = openInput(options.inputs);
+    // Checked, and its temporary place made, before any frame is read.
     std::unique_ptr<FrameOutput> output;
     if (!options.output.empty())
         output = openFrameOutput(options.output, input.source->files(),
-                                 input.source->framesPerSecond());
+                                 options.fps > 0 ? options.fps : input.source->framesPerSecond());
+    input.source->checkFrames();
+    if (!options.sequential) {
+        input.source = readAhead(std::move(input.source));
+        if (output)
+            output = writeBehind(std::move(output));
+    }
 
+    const std::optional<CZamImg8u> first = input.source->next();
+    if (!first)
+        throw InputError(input.source->description(), "holds no frames");
+    if (options.refine)
+        checkRefinable(*first, input.source->description());
     const TrackSummary summary = trackSequence(options, input, *first, output.get());
+    stopIfAsked();
     if (output)
         output->finish();
+    if (const std::string shortfall = input.source->shortfall(); !shortfall.empty())
+        printWarning(shortfall);
     if (options.json)
         printJson(std::cout, summary);
-    else
+    else if (!options.quiet)
         printText(std::cout, summary);
     return 0;
 }

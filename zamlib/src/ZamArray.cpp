@@ -4,6 +4,7 @@
 #include "ZamAtomic.h"
 
 #include <atomic>
+#include <climits>
 #include <cstdlib>
 #include <new>
 
@@ -11,6 +12,8 @@ namespace {
 
 // Read-only: an array that wrongly wrote to the empty record faults at once.
 const tZamArrayData kEmptyRecord = {nullptr, 1};
+
+std::atomic<unsigned int> g_allocLimit{UINT_MAX};
 
 std::atomic<long long> g_allocs{0};
 std::atomic<long long> g_frees{0};
@@ -26,6 +29,8 @@ void count(std::atomic<long long>& total)
 
 void* ZamArrAlloc(unsigned int bytes)
 {
+    if (bytes > g_allocLimit.load(std::memory_order_relaxed))
+        throw std::bad_alloc();
     void* block = std::malloc(bytes);
     if (!block)
         throw std::bad_alloc();
@@ -49,6 +54,11 @@ int ZamArrayLockedDecrement(ZamRefCount* pnRefs)
 {
     count(g_decrements);
     return zamAtomicDecrement(pnRefs);
+}
+
+void zamSetArrAllocLimit(unsigned int bytes)
+{
+    g_allocLimit.store(bytes, std::memory_order_relaxed);
 }
 
 tZamArrayData* zamGetInitPtrArray()
