@@ -67,13 +67,8 @@ def every_output_kind_holds_the_annotated_frames(tools, work):
 def mp4_output_is_a_video_or_refused_in_one_line(tools, work):
     # Without FFmpeg (OpenCV on Windows) .mp4 cannot be written: one line
     # pointing at .avi, and no file left behind.
-    scene = blocks(140, 110, seed=4)
-    frames = []
-    for i in range(2):
-        frames.append(os.path.join(work, f"in_{i}.pgm"))
-        write_pgm(frames[-1], shifted(scene, i, i, 120, 90))
     path = os.path.join(work, "movie.mp4")
-    code, _, stderr = tools.run("track", *frames, "-o", path)
+    code, _, stderr = tools.run("track", "-o", path)
     if code == 0:
         assert os.path.getsize(path) > 0, "empty video"
     else:
