@@ -7,9 +7,7 @@
 # Sets ZAM_WIN32_PREFIX to the libraries' prefix.
 zam_win32_setup() {
     local dir
-    if ! dpkg --print-foreign-architectures | grep -qx i386; then
-        zam_as_root dpkg --add-architecture i386
-    fi
+    zam_add_i386_architecture  # for wine32
     zam_install_packages g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386
     ZAM_WIN32_PREFIX=$("$ZAM_ROOT/scripts/win32-deps")
 
