@@ -10,6 +10,12 @@ zam_win32_setup() {
     zam_add_i386_architecture  # for wine32
     zam_install_packages g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386
     ZAM_WIN32_PREFIX=$("$ZAM_ROOT/scripts/win32-deps")
+    # A build made against an older recipe's prefix starts afresh: its nested
+    # package builds would keep what they found there.
+    if [ -f "$ZAM_ROOT/$1/CMakeCache.txt" ] &&
+        ! grep -qx "CMAKE_PREFIX_PATH:[A-Z]*=$ZAM_WIN32_PREFIX" "$ZAM_ROOT/$1/CMakeCache.txt"; then
+        rm -rf "${ZAM_ROOT:?}/$1"
+    fi
 
     # What the toolchain may find besides CMAKE_PREFIX_PATH: the prefixes that
     # the package tests install into, all inside the build directory.
