@@ -1,4 +1,4 @@
-// Frames: image lists, folders and videos as sequences of grey ZamLib images.
+// Frames: image lists, folders and videos as sequences of ZamLib frames.
 #include "Frames.h"
 
 #include "InputError.h"
@@ -33,11 +33,11 @@ public:
     std::vector<fs::path> files() const override { return m_paths; }
 
 protected:
-    std::optional<CZamImg8u> readFrame() override
+    std::optional<Frame> readFrame() override
     {
         if (m_next == m_paths.size())
             return std::nullopt;
-        return readGreyImage(m_paths[m_next++].string());
+        return readImage(m_paths[m_next++].string());
     }
     std::string lastFrameName() const override { return m_paths[m_next - 1].string(); }
 
@@ -74,7 +74,7 @@ public:
     std::vector<fs::path> files() const override { return {m_path}; }
 
 protected:
-    std::optional<CZamImg8u> readFrame() override
+    std::optional<Frame> readFrame() override
     {
         if (!m_capture.read(m_pixels)) {
             if (m_frames == 0)
@@ -82,7 +82,7 @@ protected:
             return std::nullopt;
         }
         ++m_frames;
-        return toGreyImage(m_pixels);
+        return toFrame(m_pixels);
     }
     std::string lastFrameName() const override
     {
@@ -150,32 +150,40 @@ std::unique_ptr<FrameSource> openList(const std::vector<std::string>& inputs)
 
 }  // namespace
 
-CZamImg8u toGreyImage(const cv::Mat& pixels)
+Frame toFrame(const cv::Mat& pixels)
 {
-    CZamImg8u image(pixels.cols, pixels.rows, 1);
-    cv::Mat grey = cv::cvarrToMat(image.writableIplImage());
-    if (pixels.channels() == 1)
-        pixels.copyTo(grey);
+    CZamImg8u grey(pixels.cols, pixels.rows, 1);
+    cv::Mat greyPixels = cv::cvarrToMat(grey.writableIplImage());
+    if (pixels.channels() == 1) {
+        pixels.copyTo(greyPixels);
+        return {grey, grey};
+    }
+    CZamImg8u picture(pixels.cols, pixels.rows, 3);
+    cv::Mat colour = cv::cvarrToMat(picture.writableIplImage());
+    if (pixels.channels() == 4)
+        cv::cvtColor(pixels, colour, cv::COLOR_BGRA2BGR);
     else
-        cv::cvtColor(pixels, grey, pixels.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
-    return image;
+        pixels.copyTo(colour);
+    cv::cvtColor(colour, greyPixels, cv::COLOR_BGR2GRAY);
+    return {grey, picture};
 }
 
-CZamImg8u readGreyImage(const std::string& path)
+Frame readImage(const std::string& path)
 {
     existingPath(path);
-    const cv::Mat pixels = cv::imread(path, cv::IMREAD_GRAYSCALE);
+    // Grey files stay one channel; colour ones come as BGR, made 8-bit.
+    const cv::Mat pixels = cv::imread(path, cv::IMREAD_ANYCOLOR);
     if (pixels.empty())
         throw InputError(path, "cannot be read as an image");
-    return toGreyImage(pixels);
+    return toFrame(pixels);
 }
 
-std::optional<CZamImg8u> FrameSource::next()
+std::optional<Frame> FrameSource::next()
 {
-    std::optional<CZamImg8u> frame = readFrame();
+    std::optional<Frame> frame = readFrame();
     if (!frame)
         return frame;
-    const cv::Size size(frame->roiWidth(), frame->roiHeight());
+    const cv::Size size(frame->grey.roiWidth(), frame->grey.roiHeight());
     if (!m_size)
         m_size = size;
     else if (size != *m_size)

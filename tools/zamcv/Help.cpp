@@ -5,13 +5,19 @@ namespace zamcv {
 
 namespace {
 
-const char* const trackHelp = R"(usage: zamcv track [INPUT...] [-o OUT] [--max-corners N] [--quality Q]
-                   [--min-distance D] [--window W] [--refine] [--json]
+const char* const trackHelp = R"(usage: zamcv track [INPUT...] [-o OUT] [--tracks FILE] [--max-corners N]
+                   [--quality Q] [--min-distance D] [--window W] [--refine]
+                   [--fb-check PX] [--trail K] [--json]
 
 Finds corners in the first frame and tracks them from frame to frame with
 pyramidal Lucas-Kanade flow. When fewer than half of the points found at the
-last detection are left, new corners are added. Tracked points are marked with
-crosses, points lost in a frame with circles at their last position.
+last detection are left, new corners are added. Every point has a track id,
+kept while it is tracked and never given to another point.
+
+In the annotated frames (in colour when the input is) each track has a colour
+of its own: a cross marks where it is, a trail joins its last positions. A red
+circle marks where a point was lost, for 5 frames. The line at the top left
+gives the frame index and the points tracked, lost and newly found in it.
 
 INPUT              a video file, two or more image files, or a folder of image
                    frames (read in name order). Colour input is made grey.
@@ -22,6 +28,11 @@ INPUT              a video file, two or more image files, or a folder of image
                    last frame), a video file ending in .avi or .mp4 (every
                    frame), or a folder (every frame, as frame_0000.png ...;
                    created when missing). Without -o nothing is written.
+--tracks FILE      every point of every frame, one row each: track id, frame
+                   index, x, y and state (new, tracked or lost; a lost point
+                   at its last position). FILE ending in .csv is CSV with a
+                   header line, in .jsonl one JSON object per line. Positions
+                   have 9 significant digits: they read back exactly.
 --max-corners N    at most N corners per detection, 1 to 100000 (default 200)
 --quality Q        corners weaker than Q times the strongest are dropped,
                    0 < Q <= 1 (default 0.01)
@@ -30,36 +41,54 @@ INPUT              a video file, two or more image files, or a folder of image
 --window W         half-size of the tracking window: each point is matched
                    over a (2W+1) x (2W+1) patch, 1 to 100 (default 10)
 --refine           refine detected corners to sub-pixel accuracy
+--fb-check PX      track each point back into the frame before and drop it
+                   when it misses its start by more than PX pixels,
+                   0 < PX <= 10000 (default: no check)
+--trail K          trails of each track's last K positions, 0 for none,
+                   0 to 10000 (default 10)
 --json             print the summary as one JSON object instead of text
 
 The summary gives the frames, the corners found, the points tracked per frame,
-the time per frame for detection and tracking and, for the built-in sequence,
-the distance of the tracked points from the true motion.
+the time per frame for detection and tracking, the frames per second of the
+whole run and, for the built-in sequence, the distance of the tracked points
+from the true motion. On a terminal a progress line shows on standard error.
 )";
 
-const char* const cornersHelp = R"(usage: zamcv corners IMAGE [-o OUT] [--max-corners N] [--refine]
+const char* const cornersHelp = R"(usage: zamcv corners IMAGE [-o OUT] [--max-corners N] [--quality Q]
+                     [--min-distance D] [--refine] [--json | --csv]
 
-Finds the strongest corners of one image, prints how many, and marks each with
-a cross.
+Finds the strongest corners of one image, prints how many (or lists them), and
+marks each with a cross.
 
-IMAGE              the image to search (colour is made grey)
+IMAGE              the image to search (searched in grey, marked in colour)
 -o OUT             the annotated image, an image file such as out.png
 --max-corners N    at most N corners, 1 to 100000 (default 200)
+--quality Q        corners weaker than Q times the strongest are dropped,
+                   0 < Q <= 1 (default 0.01)
+--min-distance D   least distance in pixels between corners, 0 to 10000
+                   (default 10)
 --refine           refine the corners to sub-pixel accuracy
+--json             print the corners as one JSON object
+--csv              print the corners as CSV: a header line x,y, then a row
+                   per corner
 )";
 
-const char* const matchHelp = R"(usage: zamcv match IMAGE TEMPLATE [-o OUT] [--method NAME]
+const char* const matchHelp = R"(usage: zamcv match IMAGE TEMPLATE [-o OUT] [--method NAME] [--top N]
+                   [--json]
 
 Finds where TEMPLATE fits best in IMAGE and prints the top-left corner of that
 place and its score; OUT shows the place outlined, with a cross at its centre.
 
-IMAGE              the image to search (colour is made grey)
+IMAGE              the image to search (searched in grey, marked in colour)
 TEMPLATE           the image to look for; no wider and no taller than IMAGE
 -o OUT             the annotated image, an image file such as out.png
 --method NAME      OpenCV's comparison: TM_SQDIFF, TM_SQDIFF_NORMED, TM_CCORR,
                    TM_CCORR_NORMED, TM_CCOEFF or TM_CCOEFF_NORMED (default).
                    The best place is the lowest score for the TM_SQDIFF
                    methods and the highest for the others.
+--top N            the N best places whose boxes do not overlap, best
+                   first, 1 to 1000
+--json             print the result as one JSON object
 )";
 
 }  // namespace

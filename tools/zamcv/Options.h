@@ -22,6 +22,9 @@ struct TrackOptions
     int window = 10;  // half-size: a (2 * window + 1)-pixel square patch
     bool refine = false;
     bool json = false;
+    int trail = 10;          // positions per trail, 0 for none
+    std::string tracks;      // the tracks file, or empty
+    double fbCheckPx = 0;    // 0: no forward-backward check
 };
 
 struct CornersOptions
@@ -29,7 +32,11 @@ struct CornersOptions
     std::string image;
     std::string output;
     int maxCorners = 200;
+    double quality = defaultQuality;
+    double minDistance = defaultMinDistance;
     bool refine = false;
+    bool json = false;
+    bool csv = false;
 };
 
 struct MatchOptions
@@ -39,6 +46,8 @@ struct MatchOptions
     std::string output;
     std::string methodName = "TM_CCOEFF_NORMED";
     int method = cv::TM_CCOEFF_NORMED;  // OpenCV's code for methodName
+    int top = 0;                        // 0: the best place only
+    bool json = false;
 };
 
 // Whether the arguments after the command name ask for its help.

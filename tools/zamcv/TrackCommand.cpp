@@ -1,17 +1,19 @@
 // TrackCommand: zamcv track, reading frames, following points, writing the
-// annotated frames and reporting the summary.
+// annotated frames and the tracks file, and reporting the summary.
 #include "Commands.h"
 
-#include "Annotate.h"
 #include "Frames.h"
 #include "InputError.h"
 #include "Output.h"
 #include "Progress.h"
 #include "Scene.h"
 #include "Summary.h"
+#include "TrackDrawing.h"
+#include "TrackLog.h"
 #include "Tracker.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <iostream>
 
@@ -46,11 +48,14 @@ private:
     long long m_points = 0;
 };
 
-void count(TrackSummary& summary, const FrameResult& result)
+void count(TrackSummary& summary, int frame, const FrameResult& result)
 {
     ++summary.frames;
-    summary.cornersFound += result.detected;
-    summary.detections += result.detectionRan ? 1 : 0;
+    summary.cornersFound += result.found.GetSize();
+    if (result.detectionRan) {
+        ++summary.detections;
+        summary.detectionFrames.push_back(frame);
+    }
     summary.survivors = result.survivors;
     summary.detectMs += result.detectMs;
     summary.trackMs += result.trackMs;
@@ -59,7 +64,7 @@ void count(TrackSummary& summary, const FrameResult& result)
 TrackSettings settingsOf(const TrackOptions& options)
 {
     return {options.maxCorners, options.quality, options.minDistance, options.window,
-            options.refine};
+            options.refine, options.fbCheckPx};
 }
 
 // Where frames come from: the files named, or the built-in scene when none are.
@@ -78,33 +83,51 @@ Input openInput(const std::vector<std::string>& inputs)
     return {std::move(scene), truth};
 }
 
-// Tracks every frame after `first`, annotating each into `output` when given,
-// with a progress bar for the length of the run.
-TrackSummary trackSequence(const TrackOptions& options, const Input& input, CZamImg8u first,
-                           FrameOutput* output)
+// Where the results of each frame go besides the summary.
+struct Outputs
+{
+    FrameOutput* frames = nullptr;
+    TrackLog* tracks = nullptr;
+};
+
+// Tracks every frame after `first`, annotating each into the frame output and
+// logging its points into the tracks file when given, with a progress line for
+// the length of the run.
+TrackSummary trackSequence(const TrackOptions& options, const Input& input, const Frame& first,
+                           const Outputs& outputs)
 {
     FrameSource& source = *input.source;
     TrackSummary summary;
+    summary.inputs = options.inputs;
     summary.input = source.description();
-    summary.width = first.roiWidth();
-    summary.height = first.roiHeight();
+    summary.output = options.output;
+    summary.tracks = options.tracks;
+    summary.fbCheckPx = options.fbCheckPx;
+    summary.width = first.grey.roiWidth();
+    summary.height = first.grey.roiHeight();
     ErrorMeter errors;
     Progress progress(source.expectedFrames());
+    TrackDrawing drawing(options.trail);
 
     Tracker tracker(settingsOf(options), summary.width, summary.height);
-    CZamImg8u previous = first;
-    FrameResult result = tracker.start(previous);
-    summary.firstCorners = result.detected;
-    for (;;) {
-        count(summary, result);
-        if (output)
-            output->add(annotate(previous, result.tracked, result.lost));
+    Frame previous = first;
+    FrameResult result = tracker.start(previous.grey);
+    summary.firstCorners = result.found.GetSize();
+    for (int frame = 0;; ++frame) {
+        count(summary, frame, result);
+        if (outputs.tracks)
+            outputs.tracks->add(frame, result);
+        if (outputs.frames) {
+            drawing.add(frame, result);
+            outputs.frames->add(drawing.draw(previous.picture));
+        }
         progress.advance();
-        const std::optional<CZamImg8u> current = source.next();
+        const std::optional<Frame> current = source.next();
         if (!current)
             break;
-        result = tracker.follow(previous, *current);
+        result = tracker.follow(previous.grey, current->grey);
         summary.trackedPerFrame.push_back(result.tracked.GetSize());
+        summary.lostPerFrame.push_back(result.lost.GetSize());
         if (input.scene)
             errors.measure(*input.scene, summary.frames, result);
         previous = *current;
@@ -118,8 +141,11 @@ TrackSummary trackSequence(const TrackOptions& options, const Input& input, CZam
 
 int runTrack(const TrackOptions& options)
 {
+    const auto begin = std::chrono::steady_clock::now();
+    if (!options.tracks.empty())
+        TrackLog::checkName(options.tracks);
     const Input input = openInput(options.inputs);
-    const std::optional<CZamImg8u> first = input.source->next();
+    const std::optional<Frame> first = input.source->next();
     if (!first)
         throw InputError(input.source->description(), "holds no frames");
     // Opened once the input has shown a first frame, and removed again if a
@@ -128,10 +154,17 @@ int runTrack(const TrackOptions& options)
     if (!options.output.empty())
         output = openFrameOutput(options.output, input.source->files(),
                                  input.source->framesPerSecond());
+    std::unique_ptr<TrackLog> tracks;
+    if (!options.tracks.empty())
+        tracks = std::make_unique<TrackLog>(options.tracks);
 
-    const TrackSummary summary = trackSequence(options, input, *first, output.get());
+    TrackSummary summary = trackSequence(options, input, *first, {output.get(), tracks.get()});
     if (output)
         output->finish();
+    if (tracks)
+        tracks->finish();
+    summary.totalSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     if (options.json)
         printJson(std::cout, summary);
     else

@@ -1,0 +1,50 @@
+// TrackLog: the --tracks file of zamcv track, every point of every frame as
+// one row: track id, frame index, position and state.
+//
+//   id,frame,x,y,state            (.csv)
+//   0,0,113.5,42.25,new
+//   0,1,114.759163,42.7425766,tracked
+//
+// or one JSON object per line (.jsonl) with the same fields. Rows come in
+// frame order and, within a frame, in increasing id order. Positions have 9
+// significant digits, so that they read back as the very floats tracked.
+#pragma once
+
+#include "Tracker.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace zamcv {
+
+class TrackLog
+{
+public:
+    // Throws InputError for a name that ends in neither .csv nor .jsonl. The
+    // rows go to a temporary file beside `path`, which finish() renames to it.
+    explicit TrackLog(const std::string& path);
+    TrackLog(const TrackLog&) = delete;
+    TrackLog& operator=(const TrackLog&) = delete;
+    // Removes the temporary file unless finish() was called.
+    ~TrackLog();
+
+    // Checks a name before any work, as the constructor would.
+    static void checkName(const std::string& path);
+
+    // The rows of one frame: a new point where it was found, a tracked point
+    // where it was followed to, a lost point where it was last seen.
+    void add(int frame, const FrameResult& result);
+    void finish();
+
+private:
+    enum class State { found, tracked, lost };
+    void row(TrackId id, int frame, const Tmpl2DPoint<float>& at, State state);
+
+    std::filesystem::path m_path;
+    std::filesystem::path m_temporary;
+    bool m_json;
+    std::FILE* m_file = nullptr;
+};
+
+}  // namespace zamcv
