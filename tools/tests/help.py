@@ -5,10 +5,12 @@ from zamcv_cli import main
 OPTIONS = {
     (): ["track", "corners", "match"],
     ("track",): ["INPUT", "-o", "--max-corners", "--quality", "--min-distance", "--window",
-                 "--refine", "--json"],
-    ("corners",): ["IMAGE", "-o", "--max-corners", "--refine"],
+                 "--refine", "--json", "--tracks", "--fb-check", "--trail"],
+    ("corners",): ["IMAGE", "-o", "--max-corners", "--quality", "--min-distance", "--refine",
+                   "--json", "--csv"],
     ("match",): ["IMAGE", "TEMPLATE", "-o", "--method", "TM_SQDIFF", "TM_SQDIFF_NORMED",
-                 "TM_CCORR", "TM_CCORR_NORMED", "TM_CCOEFF", "TM_CCOEFF_NORMED"],
+                 "TM_CCORR", "TM_CCORR_NORMED", "TM_CCOEFF", "TM_CCOEFF_NORMED", "--top",
+                 "--json"],
 }
 
 
