@@ -138,6 +138,19 @@ def names_that_are_not_utf8_give_valid_json(tools, work):
     assert os.fsencode(documents[0][0]["inputs"][0]).endswith(folder_bytes)
     assert os.path.exists(tracks)
 
+    # Each name comes back as Python's surrogateescape decoding of its bytes.
+    names = [b"latin1-\xe9", b"lead-only-\xc3(", b"overlong-\xc0\x80", b"surrogate-\xed\xa0\x80",
+             b"too-high-\xf4\x90\x80\x80", b"truncated-\xe2\x82", b"valid-\xf0\x9f\x98\x80-\xc3\xa9",
+             b"control-\x01\x1f\x7f", b'quote-"-\\-\t']
+    failures = []
+    for name in names:
+        path = os.path.join(work, os.fsdecode(name + b".pgm"))
+        os.link(image, path)
+        document = run_json(tools, "corners", path, "--json")
+        if os.fsencode(document["image"]) != os.fsencode(path):
+            failures.append(f"{name!r}: came back as {os.fsencode(document['image'])!r}")
+    assert not failures, "\n".join(failures)
+
 
 if __name__ == "__main__":
     main({case.__name__: case for case in (

@@ -55,19 +55,19 @@ CZamImg32f scoreMap(const CZamImg8u& image, const CZamImg8u& templ, const MatchO
 std::vector<Place> bestPlaces(const cv::Mat& scores, int count, int method, cv::Size templ)
 {
     std::vector<Place> places;
-    cv::Mat open(scores.size(), CV_8UC1, cv::Scalar(255));
+    cv::Mat allowed(scores.size(), CV_8UC1, cv::Scalar(255));
     const bool low = lowestIsBest(method);
     while (static_cast<int>(places.size()) < count) {
         double lowest = 0, highest = 0;
         cv::Point lowestAt(-1, -1), highestAt(-1, -1);
-        cv::minMaxLoc(scores, &lowest, &highest, &lowestAt, &highestAt, open);
+        cv::minMaxLoc(scores, &lowest, &highest, &lowestAt, &highestAt, allowed);
         const cv::Point at = low ? lowestAt : highestAt;
         if (at.x < 0)
             break;
         places.push_back({at, low ? lowest : highest});
         const cv::Rect overlapping(at.x - templ.width + 1, at.y - templ.height + 1,
                                    2 * templ.width - 1, 2 * templ.height - 1);
-        open(overlapping & cv::Rect(0, 0, open.cols, open.rows)).setTo(0);
+        allowed(overlapping & cv::Rect(0, 0, allowed.cols, allowed.rows)).setTo(0);
     }
     return places;
 }
