@@ -77,6 +77,40 @@ def colour_kept_trails_drawn_and_text_line_shown(tools, work):
     assert (255, 255, 255) in text, "no text at the top left"
 
 
+def lost_points_stay_marked_for_five_frames(tools, work):
+    # The left part of frame 1 is noise: the check loses the points there,
+    # fewer than half, so that no new corners come.
+    scene = blocks(230, 170, seed=13, block=7)
+    rng = random.Random(5)
+    frames = []
+    for i in range(8):
+        picture = shifted(scene, 2 * i, i, 200, 150)
+        if i == 1:
+            picture = [[rng.randrange(256) if x < 70 else value for x, value in enumerate(row)]
+                       for row in picture]
+        frames.append(os.path.join(work, f"occluded_{i}.pgm"))
+        write_pgm(frames[-1], picture)
+    tracks = os.path.join(work, "lost.csv")
+    code, _, stderr = tools.run("track", *frames, "--tracks", tracks, "--fb-check", "1")
+    assert code == 0, stderr
+    with open(tracks) as rows:
+        lost = [rounded((float(r["x"]), float(r["y"]))) for r in csv.DictReader(rows)
+                if r["state"] == "lost" and r["frame"] == "1"]
+    lost = [(x, y) for x, y in lost if 4 <= x < 196 and 20 <= y < 146]  # clear of the text line
+    assert len(lost) >= 10, f"only {len(lost)} points lost"
+    radius = 3  # 1/100 of the smaller side, at least 3
+    red = (255, 0, 0)
+    for last in range(1, 7):
+        out, _ = track_to_ppm(tools, work, frames[:last + 1], f"upto_{last}", "--fb-check", "1")
+        # Later markers may cover part of a circle, seldom all four sides.
+        marked = sum(1 for x, y in lost if red in (out[y][x + radius], out[y][x - radius],
+                                                   out[y + radius][x], out[y - radius][x]))
+        if last <= 5:
+            assert marked >= 0.9 * len(lost), f"frame {last}: {marked} of {len(lost)} marked"
+        else:
+            assert marked <= 0.1 * len(lost), f"frame {last}: {marked} of {len(lost)} still marked"
+
+
 def markers_of_a_1280x720_frame_are_two_pixels_thick(tools, work):
     scene = blocks(1290, 725, seed=8, block=16)
     frames = []
@@ -104,4 +138,5 @@ def markers_of_a_1280x720_frame_are_two_pixels_thick(tools, work):
 if __name__ == "__main__":
     main({case.__name__: case for case in (
         colour_kept_trails_drawn_and_text_line_shown,
+        lost_points_stay_marked_for_five_frames,
         markers_of_a_1280x720_frame_are_two_pixels_thick)})
