@@ -20,7 +20,8 @@ circle marks where a point was lost, for 5 frames. The line at the top left
 gives the frame index and the points tracked, lost and newly found in it.
 
 INPUT              a video file, two or more image files, or a folder of image
-                   frames (read in name order). Colour input is made grey.
+                   frames (read in name order). Colour input is tracked in
+                   grey and annotated in colour.
                    Without INPUT a built-in sequence is tracked: a textured
                    scene under a known motion, so that the tracking error can
                    be measured.
