@@ -1,14 +1,13 @@
-// TrackLog: rows written as they come to a temporary file, renamed at the end.
+// TrackLog: rows written as they come into a folder made for the run, then
+// moved into place, so that a failed or stopped run leaves an earlier file as
+// it was and nothing new.
 #include "TrackLog.h"
 
 #include "InputError.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <string>
+#include <array>
+#include <cstdio>
+#include <random>
 
 namespace zamcv {
 
@@ -23,26 +22,21 @@ bool isJsonLines(const fs::path& path)
     return path.extension() == ".jsonl";
 }
 
-// A new file of a unique name beside `path`, open for writing, with the
-// permissions a file created under `path` would get.
-std::FILE* createTemporaryBeside(const fs::path& path, fs::path& temporary)
+// A new folder beside `path`, of a name no other run uses: creating a folder
+// fails when the name is taken, so two runs never share one.
+fs::path createStagingBeside(const fs::path& path)
 {
+    std::random_device random;
+    std::error_code error;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = path.parent_path() / ("." + path.filename().string() + "." +
-                                          std::to_string(getpid()) + "-" +
-                                          std::to_string(attempt) + ".tmp");
-        const int descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (descriptor < 0 && errno == EEXIST)
-            continue;
-        if (descriptor < 0)
+        const fs::path folder = path.parent_path() / ("." + path.filename().string() + "." +
+                                                      std::to_string(random()) + ".tmp");
+        if (fs::create_directory(folder, error))
+            return folder;
+        if (error)
             break;
-        if (std::FILE* file = fdopen(descriptor, "w"))
-            return file;
-        close(descriptor);
-        fs::remove(temporary);
-        break;
     }
-    throw InputError(path.string(), std::string("cannot be written: ") + std::strerror(errno));
+    throw InputError(path.string(), "cannot be written" + (error ? ": " + error.message() : ""));
 }
 
 }  // namespace
@@ -60,18 +54,19 @@ void TrackLog::checkName(const std::string& path)
 TrackLog::TrackLog(const std::string& path) : m_path(path), m_json(isJsonLines(m_path))
 {
     checkName(path);
-    m_file = createTemporaryBeside(m_path, m_temporary);
+    m_staging = createStagingBeside(m_path);
+    m_file.open(m_staging / m_path.filename(), std::ios::binary);
+    if (!m_file)
+        throw InputError(path, "cannot be written");
     if (!m_json)
-        std::fputs("id,frame,x,y,state\n", m_file);
+        m_file << "id,frame,x,y,state\n";
 }
 
 TrackLog::~TrackLog()
 {
-    if (!m_file)
-        return;
-    std::fclose(m_file);
+    m_file.close();
     std::error_code error;
-    fs::remove(m_temporary, error);
+    fs::remove_all(m_staging, error);
 }
 
 void TrackLog::row(TrackId id, int frame, const Tmpl2DPoint<float>& at, State state)
@@ -79,8 +74,11 @@ void TrackLog::row(TrackId id, int frame, const Tmpl2DPoint<float>& at, State st
     const char* format = m_json
         ? "{\"id\": %lld, \"frame\": %d, \"x\": %.9g, \"y\": %.9g, \"state\": \"%s\"}\n"
         : "%lld,%d,%.9g,%.9g,%s\n";
-    std::fprintf(m_file, format, static_cast<long long>(id), frame, static_cast<double>(at.x),
-                 static_cast<double>(at.y), stateNames[static_cast<int>(state)]);
+    std::array<char, 160> line;
+    const int length = std::snprintf(line.data(), line.size(), format, static_cast<long long>(id),
+                                     frame, static_cast<double>(at.x), static_cast<double>(at.y),
+                                     stateNames[static_cast<int>(state)]);
+    m_file.write(line.data(), length);
 }
 
 void TrackLog::add(int frame, const FrameResult& result)
@@ -105,20 +103,13 @@ void TrackLog::add(int frame, const FrameResult& result)
 
 void TrackLog::finish()
 {
-    std::FILE* file = m_file;
-    m_file = nullptr;
-    const bool written = std::ferror(file) == 0;
-    if (std::fclose(file) != 0 || !written) {
-        std::error_code error;
-        fs::remove(m_temporary, error);
+    m_file.close();
+    if (!m_file)
         throw InputError(m_path.string(), "cannot be written");
-    }
     std::error_code error;
-    fs::rename(m_temporary, m_path, error);
-    if (error) {
-        fs::remove(m_temporary, error);
+    fs::rename(m_staging / m_path.filename(), m_path, error);
+    if (error)
         throw InputError(m_path.string(), "cannot be written: " + error.message());
-    }
 }
 
 }  // namespace zamcv

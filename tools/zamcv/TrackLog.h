@@ -12,8 +12,8 @@
 
 #include "Tracker.h"
 
-#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace zamcv {
@@ -22,11 +22,12 @@ class TrackLog
 {
 public:
     // Throws InputError for a name that ends in neither .csv nor .jsonl. The
-    // rows go to a temporary file beside `path`, which finish() renames to it.
+    // rows go to a file in a folder of the run's own beside `path`, which
+    // finish() moves to `path`.
     explicit TrackLog(const std::string& path);
     TrackLog(const TrackLog&) = delete;
     TrackLog& operator=(const TrackLog&) = delete;
-    // Removes the temporary file unless finish() was called.
+    // Removes that folder and what it holds.
     ~TrackLog();
 
     // Checks a name before any work, as the constructor would.
@@ -42,9 +43,9 @@ private:
     void row(TrackId id, int frame, const Tmpl2DPoint<float>& at, State state);
 
     std::filesystem::path m_path;
-    std::filesystem::path m_temporary;
+    std::filesystem::path m_staging;  // the folder of the run's own
     bool m_json;
-    std::FILE* m_file = nullptr;
+    std::ofstream m_file;
 };
 
 }  // namespace zamcv
