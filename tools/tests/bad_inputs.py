@@ -1,106 +1,223 @@
-"""zamcv on bad input: for every case, exit code 2, exactly one line on
-standard error naming what is wrong, and the work folder as it was before:
-no output left behind and no input written."""
+"""zamcv on bad input and bad outputs: for every case, exit code 2, exactly one
+line on standard error naming what is wrong, and the work folder as it was
+before: no output or temporary file left behind, no input written, and every
+file of an earlier run unchanged. Run as the current user, and again as a user
+without root, for whom permissions count."""
 
-import hashlib
 import os
-import subprocess
+import struct
+import zlib
 
-from zamcv_cli import blocks, main, shifted, write_pgm
+from zamcv_cli import (SKIPPED, blocks, changes, give_to, main, shifted, snapshot,
+                       user_without_root, write_pgm)
 
-# (case, arguments, text the message must name); {w} is the work folder.
+# (case, arguments, text the message must name, needs a user without root);
+# {w} is the work folder.
 CASES = [
-    ("missing frame", ["track", "{w}/missing.pgm", "{w}/b.pgm", "-o", "{w}/out.png"], "missing.pgm"),
-    ("missing image", ["corners", "{w}/missing.png", "-o", "{w}/out.png"], "missing.png"),
-    ("unreadable frame", ["track", "{w}/a.pgm", "{w}/garbage.png", "-o", "{w}/out.png"], "garbage.png"),
-    ("unreadable image", ["match", "{w}/garbage.png", "{w}/small.pgm", "-o", "{w}/out.png"], "garbage.png"),
-    ("file that is no video", ["track", "{w}/notes.txt", "-o", "{w}/out.png"], "notes.txt"),
-    ("video with no frames", ["track", "{w}/empty.avi", "-o", "{w}/out.png"], "empty.avi"),
-    ("folder without frames", ["track", "{w}/nothing", "-o", "{w}/out.png"], "nothing"),
-    ("one image as a sequence", ["track", "{w}/a.pgm", "-o", "{w}/out.png"], "a.pgm"),
-    ("frame sizes differ, folder output", ["track", "{w}/a.pgm", "{w}/b.pgm", "{w}/big.pgm", "-o", "{w}/frames"], "big.pgm"),
-    ("frame sizes differ, video output", ["track", "{w}/a.pgm", "{w}/big.pgm", "-o", "{w}/out.avi"], "big.pgm"),
-    ("frame sizes differ, image output", ["track", "{w}/a.pgm", "{w}/big.pgm", "-o", "{w}/out.png"], "big.pgm"),
-    ("template larger than image", ["match", "{w}/small.pgm", "{w}/big.pgm", "-o", "{w}/out.png"], "big.pgm"),
-    ("output over an input", ["corners", "{w}/a.pgm", "-o", "{w}/a.pgm"], "a.pgm"),
-    ("unknown output type", ["track", "{w}/a.pgm", "{w}/b.pgm", "-o", "{w}/out.xyz"], "out.xyz"),
-    ("no corners wanted", ["track", "--max-corners", "0", "-o", "{w}/out.png"], "--max-corners"),
-    ("corner count not a number", ["corners", "{w}/a.pgm", "--max-corners", "many"], "--max-corners"),
-    ("quality zero", ["track", "--quality", "0", "-o", "{w}/out.png"], "--quality"),
-    ("quality above one", ["track", "--quality", "1.5", "-o", "{w}/out.png"], "--quality"),
-    ("quality not finite", ["track", "--quality", "nan", "-o", "{w}/out.png"], "--quality"),
-    ("negative distance", ["track", "--min-distance", "-1", "-o", "{w}/out.png"], "--min-distance"),
-    ("window zero", ["track", "--window", "0", "-o", "{w}/out.png"], "--window"),
-    ("window too large", ["track", "--window", "101", "-o", "{w}/out.png"], "--window"),
-    ("tracks file of unknown type", ["track", "{w}/a.pgm", "{w}/b.pgm", "--tracks", "{w}/t.txt"], "t.txt"),
-    ("tracks file is a folder", ["track", "{w}/a.pgm", "{w}/b.pgm", "--tracks", "{w}/nothing"], "nothing"),
-    ("tracks file, later frame fails", ["track", "{w}/a.pgm", "{w}/big.pgm", "--tracks", "{w}/t.csv"], "big.pgm"),
-    ("tracks file in a missing folder", ["track", "{w}/a.pgm", "{w}/b.pgm", "--tracks", "{w}/no/t.csv"], "t.csv"),
-    ("negative trail", ["track", "--trail", "-1"], "--trail"),
-    ("check distance zero", ["track", "--fb-check", "0"], "--fb-check"),
-    ("check distance not finite", ["track", "--fb-check", "inf"], "--fb-check"),
-    ("corners as JSON and CSV", ["corners", "{w}/a.pgm", "--json", "--csv"], "--csv"),
-    ("corners quality zero", ["corners", "{w}/a.pgm", "--quality", "0"], "--quality"),
-    ("no top places", ["match", "{w}/big.pgm", "{w}/small.pgm", "--top", "0"], "--top"),
-    ("unknown method", ["match", "{w}/big.pgm", "{w}/small.pgm", "--method", "TM_BEST"], "--method"),
-    ("unknown option", ["track", "--fast"], "--fast"),
-    ("option without value", ["track", "--window"], "--window"),
-    ("match without template", ["match", "{w}/big.pgm"], "match"),
-    ("unknown command", ["trak"], "trak"),
-    ("no command", [], "command"),
+    # Input that cannot be read.
+    ("missing frame", ["track", "{w}/missing.pgm", "{w}/b.pgm", "-o", "{w}/out.png"], "missing.pgm", False),
+    ("missing image", ["corners", "{w}/missing.png", "-o", "{w}/out.png"], "missing.png", False),
+    ("unreadable frame", ["track", "{w}/a.pgm", "{w}/garbage.png", "-o", "{w}/out.png"], "garbage.png", False),
+    ("unreadable image", ["match", "{w}/garbage.png", "{w}/small.pgm", "-o", "{w}/out.png"], "garbage.png", False),
+    ("corrupt PNG", ["corners", "{w}/corrupt.png"], "corrupt.png", False),
+    ("corrupt PNG in a sequence", ["track", "{w}/a.pgm", "{w}/corrupt.png", "-o", "{w}/frames"], "corrupt.png", False),
+    ("image beyond OpenCV's size limit", ["corners", "{w}/huge.png"], "huge.png", False),
+    ("image too small to refine", ["corners", "{w}/tiny.pgm", "--refine"], "tiny.pgm", False),
+    ("frames too small to refine", ["track", "{w}/tiny.pgm", "{w}/tiny.pgm", "--refine"], "tiny.pgm", False),
+    ("folder of symbolic-link loops", ["track", "{w}/loops"], "loops", False),
+    ("FIFO as an image", ["corners", "{w}/pipe.png"], "pipe.png", False),
+    ("FIFO as a video", ["track", "{w}/pipe.avi"], "pipe.avi", False),
+    ("file that is no video", ["track", "{w}/notes.txt", "-o", "{w}/out.png"], "notes.txt", False),
+    ("video that cannot be decoded", ["track", "{w}/junk.mp4", "-o", "{w}/out.mp4"], "junk.mp4", False),
+    ("video with no frames", ["track", "{w}/empty.avi", "-o", "{w}/out.png"], "empty.avi", False),
+    ("folder without frames", ["track", "{w}/nothing", "-o", "{w}/out.png"], "nothing", False),
+    ("pattern without frames", ["track", "{w}/none_%03d.pgm"], "none_%03d.pgm", False),
+    ("pattern OpenCV refuses", ["track", "{w}/seq/f%s.pgm"], "f%s.pgm", False),
+    ("one image as a sequence", ["track", "{w}/a.pgm", "-o", "{w}/out.png"], "a.pgm", False),
+    ("folder with frames of two sizes", ["track", "{w}/sizes", "-o", "{w}/frames"], "f3.pgm", False),
+    # A later frame fails: what an earlier run wrote survives.
+    ("frame sizes differ, earlier frames", ["track", "{w}/a.pgm", "{w}/b.pgm", "{w}/big.pgm", "-o", "{w}/oldframes"], "big.pgm", False),
+    ("frame sizes differ, earlier video", ["track", "{w}/a.pgm", "{w}/big.pgm", "-o", "{w}/old.avi"], "big.pgm", False),
+    ("frame sizes differ, earlier image", ["track", "{w}/a.pgm", "{w}/big.pgm", "-o", "{w}/old.png"], "big.pgm", False),
+    ("template larger than image", ["match", "{w}/small.pgm", "{w}/big.pgm", "-o", "{w}/old.png"], "big.pgm", False),
+    ("bad image, earlier output", ["corners", "{w}/garbage.png", "-o", "{w}/old.png"], "garbage.png", False),
+    # Outputs that must be refused before any work, for every command.
+    ("track output over an input", ["track", "{w}/a.pgm", "{w}/b.pgm", "-o", "{w}/b.pgm"], "b.pgm", False),
+    ("corners output over its input", ["corners", "{w}/a.pgm", "-o", "{w}/a.pgm"], "a.pgm", False),
+    ("match output over its template", ["match", "{w}/big.pgm", "{w}/small.pgm", "-o", "{w}/small.pgm"], "small.pgm", False),
+    ("track video over its input", ["track", "{w}/clip.avi", "-o", "{w}/clip.avi"], "is an input", False),
+    ("output folder is the input folder", ["track", "{w}/seq", "-o", "{w}/seq"], "seq", False),
+    ("output folder holds the input folder", ["track", "{w}/seq", "-o", "{w}"], "{w}", False),
+    ("output folder holds the input pattern", ["track", "{w}/seq/f%d.pgm", "-o", "{w}/seq/"], "seq", False),
+    ("video output is an existing folder", ["track", "{w}/a.pgm", "{w}/b.pgm", "-o", "{w}/emptydir.avi"], "emptydir.avi", False),
+    ("corners output is a folder", ["corners", "{w}/a.pgm", "-o", "{w}/nothing"], "nothing", False),
+    ("match output is a folder", ["match", "{w}/big.pgm", "{w}/small.pgm", "-o", "{w}/nothing"], "nothing", False),
+    ("folder output is a file", ["track", "{w}/a.pgm", "{w}/b.pgm", "-o", "{w}/notes"], "notes", False),
+    ("output is a FIFO", ["track", "{w}/a.pgm", "{w}/b.pgm", "-o", "{w}/pipe.png"], "pipe.png", False),
+    ("track output in a missing folder", ["track", "{w}/a.pgm", "{w}/b.pgm", "-o", "{w}/nowhere/out.avi"], "nowhere", False),
+    ("corners output in a missing folder", ["corners", "{w}/a.pgm", "-o", "{w}/nowhere/out.png"], "nowhere", False),
+    ("match output in a missing folder", ["match", "{w}/big.pgm", "{w}/small.pgm", "-o", "{w}/nowhere/out.png"], "nowhere", False),
+    ("track output of unknown type", ["track", "{w}/a.pgm", "{w}/b.pgm", "-o", "{w}/out.xyz"], "out.xyz", False),
+    ("corners output of unknown type", ["corners", "{w}/a.pgm", "-o", "{w}/out.xyz"], "out.xyz", False),
+    ("match output of unknown type", ["match", "{w}/big.pgm", "{w}/small.pgm", "-o", "{w}/out.xyz"], "out.xyz", False),
+    ("empty output", ["track", "-o", ""], "-o", False),
+    ("output that is an option", ["corners", "{w}/a.pgm", "-o", "--refine"], "--refine", False),
+    ("read-only earlier output", ["track", "{w}/a.pgm", "{w}/b.pgm", "-o", "{w}/readonly.png"], "readonly.png", True),
+    ("corners over a read-only output", ["corners", "{w}/a.pgm", "-o", "{w}/readonly.png"], "readonly.png", True),
+    ("match over a read-only output", ["match", "{w}/big.pgm", "{w}/small.pgm", "-o", "{w}/readonly.png"], "readonly.png", True),
+    ("read-only earlier frame", ["track", "{w}/a.pgm", "{w}/b.pgm", "-o", "{w}/roframes"], "frame_0000.png", True),
+    ("output in a read-only folder", ["track", "{w}/a.pgm", "{w}/b.pgm", "-o", "{w}/rofolder/out.mp4"], "rofolder", True),
+    ("new folder in a read-only folder", ["track", "{w}/a.pgm", "{w}/b.pgm", "-o", "{w}/rofolder/frames"], "rofolder", True),
+    # The tracks file: refused before work, and an earlier one survives a failed run.
+    ("tracks file of unknown type", ["track", "{w}/a.pgm", "{w}/b.pgm", "--tracks", "{w}/t.txt"], "t.txt", False),
+    ("tracks file is a folder", ["track", "{w}/a.pgm", "{w}/b.pgm", "--tracks", "{w}/nothing"], "nothing", False),
+    ("tracks file in a missing folder", ["track", "{w}/a.pgm", "{w}/b.pgm", "--tracks", "{w}/nowhere/t.csv"], "nowhere", False),
+    ("tracks file, later frame fails", ["track", "{w}/a.pgm", "{w}/big.pgm", "--tracks", "{w}/old.csv"], "big.pgm", False),
+    ("tracks file, later frame fails, as JSON lines", ["track", "{w}/a.pgm", "{w}/big.pgm", "--tracks", "{w}/old.jsonl"], "big.pgm", False),
+    ("read-only earlier tracks file", ["track", "{w}/a.pgm", "{w}/b.pgm", "--tracks", "{w}/readonly.csv"], "readonly.csv", True),
+    # Options.
+    ("negative trail", ["track", "--trail", "-1"], "--trail", False),
+    ("check distance zero", ["track", "--fb-check", "0"], "--fb-check", False),
+    ("check distance not finite", ["track", "--fb-check=inf"], "--fb-check", False),
+    ("corners as JSON and CSV", ["corners", "{w}/a.pgm", "--json", "--csv"], "--csv", False),
+    ("corners quality zero", ["corners", "{w}/a.pgm", "--quality", "0"], "--quality", False),
+    ("no top places", ["match", "{w}/big.pgm", "{w}/small.pgm", "--top", "0"], "--top", False),
+    ("no corners wanted", ["track", "--max-corners", "0", "-o", "{w}/out.png"], "--max-corners", False),
+    ("corner count not a number", ["corners", "{w}/a.pgm", "--max-corners", "many"], "--max-corners", False),
+    ("quality zero", ["track", "--quality", "0", "-o", "{w}/out.png"], "--quality", False),
+    ("quality one, which no corner passes", ["track", "--quality=1"], "--quality", False),
+    ("quality above one", ["track", "--quality", "1.5", "-o", "{w}/out.png"], "--quality", False),
+    ("quality not finite", ["track", "--quality", "nan", "-o", "{w}/out.png"], "--quality", False),
+    ("negative distance", ["track", "--min-distance", "-1", "-o", "{w}/out.png"], "--min-distance", False),
+    ("window zero", ["track", "--window=0", "-o", "{w}/out.png"], "--window", False),
+    ("window too large", ["track", "--window", "101", "-o", "{w}/out.png"], "--window", False),
+    ("empty value", ["track", "--window="], "--window", False),
+    ("frame rate zero", ["track", "--fps", "0", "-o", "{w}/out.avi"], "--fps", False),
+    ("flag with a value", ["track", "--refine=yes"], "--refine", False),
+    ("unknown method", ["match", "{w}/big.pgm", "{w}/small.pgm", "--method", "TM_BEST"], "--method", False),
+    ("unknown option", ["track", "--fast"], "--fast", False),
+    ("file name taken as an option", ["track", "-a.pgm", "b.pgm"], "put -- before it", False),
+    ("option without value", ["track", "--window"], "--window", False),
+    ("match without template", ["match", "{w}/big.pgm"], "match", False),
+    ("unknown command", ["trak"], "trak", False),
+    ("help for an unknown command", ["help", "trak"], "trak", False),
+    ("no command", [], "command", False),
 ]
+
+
+def png_with_size(width, height):
+    """A PNG whose header declares width x height, with hardly any pixels."""
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff))
+    header = struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+            chunk(b"IDAT", zlib.compress(b"\0" * 64)) + chunk(b"IEND", b""))
 
 
 def make_inputs(tools, work):
     scene = blocks(220, 170, seed=5)
     write_pgm(os.path.join(work, "a.pgm"), shifted(scene, 0, 0, 120, 90))
     write_pgm(os.path.join(work, "b.pgm"), shifted(scene, 1, 1, 120, 90))
+    write_pgm(os.path.join(work, "-a.pgm"), shifted(scene, 0, 0, 120, 90))
     write_pgm(os.path.join(work, "big.pgm"), shifted(scene, 0, 0, 200, 150))
     write_pgm(os.path.join(work, "small.pgm"), shifted(scene, 3, 4, 20, 15))
+    write_pgm(os.path.join(work, "tiny.pgm"), shifted(scene, 0, 0, 12, 12))
     with open(os.path.join(work, "garbage.png"), "wb") as garbage:
         garbage.write(b"this is not a picture\n" * 10)
     with open(os.path.join(work, "notes.txt"), "w") as notes:
         notes.write("frames? none here\n")
-    os.mkdir(os.path.join(work, "nothing"))
-    subprocess.run([tools.empty_video, os.path.join(work, "empty.avi")], check=True)
+    with open(os.path.join(work, "notes"), "w") as notes:
+        notes.write("a file where a folder output would go\n")
+    with open(os.path.join(work, "huge.png"), "wb") as huge:
+        huge.write(png_with_size(100000, 100000))
+    # A real PNG with its pixel data damaged: libpng complains as it decodes.
+    good = png_with_size(64, 48)
+    with open(os.path.join(work, "corrupt.png"), "wb") as corrupt:
+        corrupt.write(good[:41] + bytes(b ^ 0x5A for b in good[41:60]) + good[60:])
+    with open(os.path.join(work, "junk.mp4"), "wb") as junk:
+        junk.write(b"\0\0\0\x18ftypmp42" + b"\xff" * 4000)
+    for name in ("pipe.png", "pipe.avi"):
+        os.mkfifo(os.path.join(work, name))
+    for folder in ("nothing", "emptydir.avi", "seq", "sizes", "oldframes", "roframes", "rofolder",
+                   "loops"):
+        os.mkdir(os.path.join(work, folder))
+    os.symlink("loop_b", os.path.join(work, "loops", "loop_a.png"))
+    os.symlink("loop_a.png", os.path.join(work, "loops", "loop_b"))
+    for i in range(1, 4):
+        write_pgm(os.path.join(work, "seq", f"f{i}.pgm"), shifted(scene, i, i, 120, 90))
+        size = (120, 90) if i < 3 else (121, 90)
+        write_pgm(os.path.join(work, "sizes", f"f{i}.pgm"), shifted(scene, i, 0, *size))
+    # What earlier runs wrote, which no failed run may change.
+    for name in ("old.avi", "old.png", "oldframes/frame_0000.png", "oldframes/frame_0001.png",
+                 "roframes/frame_0000.png", "readonly.png", "old.csv", "old.jsonl", "readonly.csv"):
+        with open(os.path.join(work, name), "wb") as earlier:
+            earlier.write(b"an earlier run's output: " + name.encode())
+    tools.video(os.path.join(work, "empty.avi"), 0, 64, 48)
+    tools.video(os.path.join(work, "clip.avi"), 3, 64, 48)
 
 
-def snapshot(folder):
-    """Every path under the folder with a digest of its contents."""
-    state = {}
-    for root, dirs, files in os.walk(folder):
-        for name in dirs:
-            state[os.path.join(root, name)] = "folder"
-        for name in files:
-            with open(os.path.join(root, name), "rb") as content:
-                state[os.path.join(root, name)] = hashlib.sha256(content.read()).hexdigest()
-    return state
+def protect(work):
+    for name in ("readonly.png", "roframes/frame_0000.png", "readonly.csv"):
+        os.chmod(os.path.join(work, name), 0o444)
+    os.chmod(os.path.join(work, "rofolder"), 0o555)
 
 
 def problems_with(tools, work, args, named):
-    code, _, stderr = tools.run(*(arg.format(w=work) for arg in args))
+    code, _, stderr = tools.run(*(arg.format(w=work) for arg in args), cwd=work)
     lines = stderr.splitlines()
     if code != 2:
         yield f"exit code {code}, not 2"
     if len(lines) != 1 or not stderr.endswith("\n"):
         yield f"{len(lines)} lines on stderr, not 1: {stderr!r}"
-    elif named not in lines[0]:
+    elif named.format(w=work) not in lines[0]:
         yield f"message does not name {named}: {lines[0]!r}"
 
 
-def exit_2_with_one_line_and_no_output_left(tools, work):
+def run_table(tools, work, permissions_count, owner=None):
+    """Every case in turn; returns the failures. With `owner`, the inputs are
+    given to that user first."""
     make_inputs(tools, work)
+    if owner:
+        give_to(work, owner)
+    protect(work)
     before = snapshot(work)
     failures = []
-    for case, args, named in CASES:
+    for case, args, named, needs_user in CASES:
+        if needs_user and not permissions_count:
+            continue
         failures += [f"{case}: {problem}" for problem in problems_with(tools, work, args, named)]
         after = snapshot(work)
         if after != before:
-            changed = sorted(set(after.items()) ^ set(before.items()))
-            failures.append(f"{case}: work folder changed: {changed}")
+            failures.append(f"{case}: work folder changed: {changes(before, after)}")
             before = after
+    return failures
+
+
+def exit_2_with_one_line_and_no_output_left(tools, work):
+    failures = run_table(tools, work, permissions_count=os.geteuid() != 0)
+    assert not failures, "\n".join(failures)
+
+
+def the_same_as_a_user_without_root(tools, work):
+    prefix, owner = user_without_root()
+    if prefix is None:
+        print(f"skipped: {owner}")
+        return SKIPPED
+    user = tools.as_user(prefix)
+    # The libraries the tool loads may lie where that user cannot read them.
+    code, _, stderr = user.run("--version")
+    if code != 0:
+        print(f"skipped: zamcv does not start as that user: {stderr.strip()}")
+        return SKIPPED
+    # The user's own scratch folder, inside a work folder it may enter.
+    os.chmod(work, 0o755)
+    scratch = os.path.join(work, "user")
+    os.mkdir(scratch)
+    failures = run_table(user, scratch, permissions_count=True, owner=owner)
     assert not failures, "\n".join(failures)
 
 
 if __name__ == "__main__":
-    main({case.__name__: case for case in (exit_2_with_one_line_and_no_output_left,)})
+    main({case.__name__: case for case in (exit_2_with_one_line_and_no_output_left,
+                                           the_same_as_a_user_without_root)})

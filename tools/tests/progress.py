@@ -1,62 +1,69 @@
 """zamcv track's progress line: on a terminal only, with frames done of the
-total, frames per second and time left, and cleared however the run ends."""
+total, frames per second and time left, and cleared however the run ends,
+Ctrl-C included."""
 
 import os
 import pty
+import select
+import signal
 import subprocess
 
-from zamcv_cli import blocks, main, shifted, write_pgm
+from zamcv_cli import main
 
 ERASE = b"\r\x1b[K"
 
 
-def run_on_terminal(tools, *args):
-    """Runs zamcv with standard error on a pseudo-terminal; returns (exit
-    code, standard output, what the terminal received)."""
+def run_on_terminal(tools, *args, interrupt=False):
+    """Runs zamcv with standard error on a pseudo-terminal; with `interrupt`,
+    sends SIGINT once the progress line shows. Returns (exit code, what the
+    terminal received)."""
     controller, terminal = pty.openpty()
-    with subprocess.Popen([tools.zamcv, *args], stdout=subprocess.PIPE, stderr=terminal) as run:
+    with subprocess.Popen([tools.zamcv, *args], stdout=subprocess.DEVNULL,
+                          stderr=terminal) as run:
         os.close(terminal)
         received = b""
         while True:
+            ready, _, _ = select.select([controller], [], [], 60)
             try:
-                chunk = os.read(controller, 4096)
+                chunk = os.read(controller, 4096) if ready else b""
             except OSError:  # the terminal is gone once zamcv has exited
                 break
             if not chunk:
                 break
             received += chunk
-        stdout = run.stdout.read()
+            if interrupt and b" fps" in received:
+                run.send_signal(signal.SIGINT)
+                interrupt = False
     os.close(controller)
-    return run.returncode, stdout, received
+    return run.returncode, received
 
 
 def progress_shows_on_a_terminal_and_is_cleared_on_every_way_out(tools, work):
-    scene = blocks(140, 110, seed=3)
-    write_pgm(os.path.join(work, "a.pgm"), shifted(scene, 0, 0, 120, 90))
-    write_pgm(os.path.join(work, "b.pgm"), shifted(scene, 1, 1, 120, 90))
-    write_pgm(os.path.join(work, "big.pgm"), shifted(scene, 0, 0, 130, 100))
-    frames = [os.path.join(work, name) for name in ("a.pgm", "b.pgm", "big.pgm")]
-    # (case, arguments, exit code, what follows the last erase)
+    video = os.path.join(work, "long.avi")
+    tools.video(video, 400, 320, 240)
+    # (case, arguments, interrupted, exit code, total shown, what follows the last erase)
     cases = [
-        ("built-in scene", ["track"], 0, b"", b" of 30 frames, "),
-        ("a later frame fails", ["track", *frames], 2, b"zamcv: ", b" of 3 frames, "),
+        ("built-in scene", ["track"], False, 0, b" of 30 frames, ", b""),
+        ("Ctrl-C", ["track", video, "--max-corners", "500"], True, 130, b" of 400 frames, ",
+         b"zamcv: "),
     ]
     failures = []
-    for case, args, code, after, shown in cases:
-        exit_code, _, received = run_on_terminal(tools, *args)
+    for case, args, interrupted, code, shown, after in cases:
+        exit_code, received = run_on_terminal(tools, *args, interrupt=interrupted)
         last = received.rsplit(ERASE, 1)
         if exit_code != code:
             failures.append(f"{case}: exit {exit_code}, not {code}")
-        if shown not in received or b" fps" not in received:
-            failures.append(f"{case}: no progress line in {received!r}")
-        if code == 0 and b"s left" not in received:
-            failures.append(f"{case}: no time left in {received!r}")
-        if len(last) != 2 or not last[1].startswith(after) or \
-                (after == b"" and last[1]) or last[1].count(b"\n") > 1:
-            failures.append(f"{case}: not cleared at the end: {received!r}")
+        if shown not in received or b" fps, " not in received or b" s left" not in received:
+            failures.append(f"{case}: no progress line in {received[:200]!r}")
+        if len(last) != 2 or not last[1].startswith(after) or (after == b"" and last[1]) or \
+                last[1].count(b"\n") > 1:
+            failures.append(f"{case}: not cleared at the end: {received[-200:]!r}")
     code, _, stderr = tools.run("track")
     if code != 0 or stderr:
         failures.append(f"not a terminal: exit {code}, stderr {stderr!r}")
+    code, received = run_on_terminal(tools, "track", "-q")
+    if code != 0 or received:
+        failures.append(f"quiet: exit {code}, terminal got {received!r}")
     assert not failures, "\n".join(failures)
 
 

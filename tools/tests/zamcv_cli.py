@@ -2,9 +2,12 @@
 reading PNG sizes, and running one named case of a test script."""
 
 import argparse
+import hashlib
 import os
+import pwd
 import random
 import re
+import stat
 import struct
 import subprocess
 import sys
@@ -16,19 +19,42 @@ SKIPPED = 77  # ctest's SKIP_RETURN_CODE for the tests whose data is absent
 class Tools:
     """Paths of the tool under test and its helpers, and the data folder."""
 
-    def __init__(self, args):
+    def __init__(self, args, prefix=()):
+        self.args = args
+        self.prefix = list(prefix)  # runs zamcv through this, e.g. as another user
         self.zamcv = args.zamcv
         self.data = args.data
         self.crop_image = args.crop_image
-        self.empty_video = args.empty_video
+        self.test_video = args.test_video
         self.track_reference = args.track_reference
         self.readme = args.readme
 
     def run(self, *args, cwd=None):
         """Runs zamcv; returns (exit code, stdout, stderr)."""
-        done = subprocess.run([self.zamcv, *args], cwd=cwd, capture_output=True, text=True,
-                              timeout=600)
+        done = subprocess.run([*self.prefix, self.zamcv, *args], cwd=cwd, capture_output=True,
+                              text=True, timeout=600)
         return done.returncode, done.stdout, done.stderr
+
+    def start(self, *args):
+        """Starts zamcv without waiting; the caller communicates with it."""
+        return subprocess.Popen([*self.prefix, self.zamcv, *args], stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True)
+
+    def as_user(self, prefix):
+        return Tools(self.args, prefix)
+
+    def video(self, path, frames, width, height, fps=25):
+        """Writes a video of a textured scene moving to and fro."""
+        subprocess.run([self.test_video, "write", path, str(frames), str(width), str(height),
+                        str(fps)], check=True)
+
+    def video_info(self, path):
+        """{"fourcc": ..., "fps": ..., "frames": ...} of a video, as OpenCV reads it."""
+        done = subprocess.run([self.test_video, "info", path], check=True, capture_output=True,
+                              text=True)
+        fields = dict(field.split("=") for field in done.stdout.split())
+        return {"fourcc": fields["fourcc"], "fps": float(fields["fps"]),
+                "frames": int(fields["frames"])}
 
     def data_file(self, *parts):
         path = os.path.join(self.data, *parts)
@@ -76,6 +102,54 @@ def shifted(picture, dx, dy, width, height):
     return [row[dx:dx + width] for row in picture[dy:dy + height]]
 
 
+def snapshot(folder):
+    """Every path under the folder with a digest of a regular file's contents,
+    its permission bits, and the type of anything else."""
+    state = {}
+    for root, dirs, files in os.walk(folder):
+        for name in dirs + files:
+            path = os.path.join(root, name)
+            info = os.lstat(path)
+            if stat.S_ISREG(info.st_mode):
+                with open(path, "rb") as content:
+                    kind = hashlib.sha256(content.read()).hexdigest()
+            else:
+                kind = stat.S_IFMT(info.st_mode)
+            state[os.path.relpath(path, folder)] = (kind, stat.S_IMODE(info.st_mode))
+    return state
+
+
+def changes(before, after):
+    return sorted(set(before.items()) ^ set(after.items()))
+
+
+def user_without_root():
+    """A prefix that runs a command as a user without root, and that user's
+    (uid, gid); or (None, reason) when there is no such way. Empty when this
+    process is not root already."""
+    if os.geteuid() != 0:
+        return [], (os.geteuid(), os.getegid())
+    try:
+        nobody = pwd.getpwnam("nobody")
+    except KeyError:
+        return None, "there is no user nobody"
+    prefix = ["setpriv", f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}", "--clear-groups"]
+    try:
+        subprocess.run([*prefix, "true"], check=True, capture_output=True)
+    except (OSError, subprocess.CalledProcessError):
+        return None, "setpriv cannot drop root here"
+    return prefix, (nobody.pw_uid, nobody.pw_gid)
+
+
+def give_to(folder, owner):
+    """Makes `owner` (uid, gid) the owner of the folder and all it holds."""
+    uid, gid = owner
+    for root, dirs, files in os.walk(folder):
+        for name in dirs + files:
+            os.lchown(os.path.join(root, name), uid, gid)
+    os.lchown(folder, uid, gid)
+
+
 def png_size(path):
     """(width, height) from a PNG's header."""
     with open(path, "rb") as png:
@@ -92,7 +166,7 @@ def main(cases):
     parser.add_argument("--zamcv", required=True)
     parser.add_argument("--data", required=True)
     parser.add_argument("--crop-image", required=True)
-    parser.add_argument("--empty-video", required=True)
+    parser.add_argument("--test-video", required=True)
     parser.add_argument("--track-reference", required=True)
     parser.add_argument("--readme", required=True)
     args = parser.parse_args()

@@ -6,8 +6,10 @@
 #include "Frames.h"
 #include "Json.h"
 #include "Output.h"
+#include "Signals.h"
 
 #include <iostream>
+#include <optional>
 
 namespace zamcv {
 
@@ -49,17 +51,23 @@ void printCsv(const CZamPointArray& corners)
 
 int runCorners(const CornersOptions& options)
 {
+    std::optional<ImageOutput> output;
+    if (!options.output.empty())
+        output.emplace(options.output, Paths{options.image});
     const Frame image = readImage(options.image);
+    if (options.refine)
+        checkRefinable(image.grey, options.image);
     const CZamPointArray corners = FindCorner(image.grey, options.quality, options.minDistance,
                                               options.refine, options.maxCorners, nullptr);
+    stopIfAsked();
+    if (output)
+        output->write(annotateCorners(image.picture, corners));
     if (options.json)
         std::cout << cornersJson(options, image.grey, corners) << "\n";
     else if (options.csv)
         printCsv(corners);
-    else
+    else if (!options.quiet)
         std::cout << corners.GetSize() << " corners in " << options.image << "\n";
-    if (!options.output.empty())
-        writeImage(options.output, annotateCorners(image.picture, corners), {options.image});
     return 0;
 }
 

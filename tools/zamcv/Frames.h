@@ -24,8 +24,13 @@ struct Frame
 
 // The pixels of a decoded picture (1, 3 or 4 channels) as a frame.
 Frame toFrame(const cv::Mat& pixels);
-// An image file as a frame; throws InputError when it is missing or unreadable.
+// An image file as a frame; throws InputError when it is missing, not a
+// regular file, unreadable or too large.
 Frame readImage(const std::string& path);
+
+// Throws InputError naming `name` when `image` is too small for the library's
+// sub-pixel refinement, whose window needs a border around it.
+void checkRefinable(const CZamImg8u& image, const std::string& name);
 
 // A sequence of frames of one size.
 class FrameSource
@@ -39,11 +44,19 @@ public:
 
     // How many frames there are, or 0 when the input does not say.
     virtual int expectedFrames() const = 0;
-    virtual double framesPerSecond() const { return 25; }
+    // Image input has no frame rate of its own; it is shown at this one.
+    virtual double framesPerSecond() const { return 10; }
     // What the input is, for the summary.
     virtual std::string description() const = 0;
     // The files read, so that no output overwrites one of them.
     virtual std::vector<std::filesystem::path> files() const = 0;
+    // Before the run, where the input is image files: every frame is read once
+    // and must be of the first frame's size. Throws InputError naming the first
+    // frame that is not.
+    virtual void checkFrames() {}
+    // After the last frame: why the input ended before the frames it declared,
+    // or nothing.
+    virtual std::string shortfall() const { return {}; }
 
 protected:
     virtual std::optional<Frame> readFrame() = 0;
@@ -54,8 +67,10 @@ private:
     std::optional<cv::Size> m_size;
 };
 
-// The frames of a video file, of two or more image files, or of a folder.
-// Throws InputError for a missing input or one that is not such a sequence.
+// The frames of a video file, of two or more image files, of a folder (in
+// natural order: f2 before f10) or of a printf-style pattern (frame_%04d.png,
+// numbered from 0 or 1 as OpenCV's image-sequence reader reads it). Throws
+// InputError for a missing input or one that is not such a sequence.
 std::unique_ptr<FrameSource> openFrames(const std::vector<std::string>& inputs);
 
 }  // namespace zamcv

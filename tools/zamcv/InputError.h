@@ -12,9 +12,11 @@ class InputError : public std::runtime_error
 public:
     // `subject` names the input or option at fault, `problem` says what is wrong.
     InputError(const std::string& subject, const std::string& problem)
-        : std::runtime_error("zamcv: " + subject + ": " + problem)
+        : std::runtime_error(subject + ": " + problem)
     {
     }
+    // A message already formed by another InputError, passed on.
+    explicit InputError(const std::string& message) : std::runtime_error(message) {}
 };
 
 }  // namespace zamcv

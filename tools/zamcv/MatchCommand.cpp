@@ -6,10 +6,12 @@
 #include "InputError.h"
 #include "Json.h"
 #include "Output.h"
+#include "Signals.h"
 
 #include <opencv2/core.hpp>
 
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 
 namespace zamcv {
@@ -114,24 +116,26 @@ void printText(const MatchOptions& options, const std::vector<Place>& places)
 
 int runMatch(const MatchOptions& options)
 {
+    std::optional<ImageOutput> output;
+    if (!options.output.empty())
+        output.emplace(options.output, Paths{options.image, options.templ});
     const Frame image = readImage(options.image);
     const Frame templ = readImage(options.templ);
     const CZamImg32f scores = scoreMap(image.grey, templ.grey, options);
     const cv::Size templSize(templ.grey.roiWidth(), templ.grey.roiHeight());
     const std::vector<Place> places = bestPlaces(cv::cvarrToMat(scores.iplImage()),
                                                  std::max(options.top, 1), options.method, templSize);
-    if (options.json)
-        std::cout << matchJson(options, image.grey, templ.grey, places) << "\n";
-    else
-        printText(options, places);
-    if (!options.output.empty()) {
+    stopIfAsked();
+    if (output) {
         std::vector<CvPoint> corners;
         for (const Place& place : places)
             corners.push_back(cvPoint(place.at.x, place.at.y));
-        writeImage(options.output,
-                   annotateMatch(image.picture, corners, templSize.width, templSize.height),
-                   {options.image, options.templ});
+        output->write(annotateMatch(image.picture, corners, templSize.width, templSize.height));
     }
+    if (options.json)
+        std::cout << matchJson(options, image.grey, templ.grey, places) << "\n";
+    else if (!options.quiet)
+        printText(options, places);
     return 0;
 }
 

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <utility>
@@ -16,7 +18,8 @@ namespace zamcv {
 
 namespace {
 
-// The options of one command: flags, and options that take the next argument.
+// The options of one command: flags, and options that take a value, given as
+// "--name value" or "--name=value". "--" ends the options.
 class OptionTable
 {
 public:
@@ -32,22 +35,62 @@ public:
         std::vector<std::string> positionals;
         for (std::size_t i = 0; i < args.size(); ++i) {
             const std::string& arg = args[i];
-            if (arg.size() < 2 || arg[0] != '-') {
+            if (arg == "--") {
+                positionals.insert(positionals.end(), args.begin() + static_cast<long>(i) + 1,
+                                   args.end());
+                break;
+            }
+            if (!looksLikeOption(arg)) {
                 positionals.push_back(arg);
-            } else if (const auto flag = m_flags.find(arg); flag != m_flags.end()) {
+                continue;
+            }
+            const std::size_t equals = arg.find('=');
+            const std::string name = arg.substr(0, equals);
+            if (const auto flag = m_flags.find(name); flag != m_flags.end()) {
+                if (equals != std::string::npos)
+                    throw InputError(name, "takes no value");
                 *flag->second = true;
-            } else if (const auto value = m_values.find(arg); value != m_values.end()) {
-                if (i + 1 == args.size())
-                    throw InputError(arg, "needs a value");
-                value->second(args[++i]);
+            } else if (const auto value = m_values.find(name); value != m_values.end()) {
+                if (equals != std::string::npos)
+                    value->second(checkedValue(name, arg.substr(equals + 1)));
+                else if (i + 1 == args.size())
+                    throw InputError(name, "needs a value");
+                else
+                    value->second(checkedValue(name, args[++i]));
             } else {
-                throw InputError(arg, "unknown option (see --help)");
+                throw InputError(arg, unknownOptionHint(arg));
             }
         }
         return positionals;
     }
 
 private:
+    // "-" alone and negative numbers are values, not options.
+    static bool looksLikeOption(const std::string& arg)
+    {
+        return arg.size() > 1 && arg[0] == '-' && !std::isdigit(static_cast<unsigned char>(arg[1])) &&
+               arg[1] != '.';
+    }
+
+    // Refuses an empty value and one that is the next option, as in "-o --refine".
+    static const std::string& checkedValue(const std::string& name, const std::string& value)
+    {
+        if (value.empty())
+            throw InputError(name, "needs a value, not an empty one");
+        if (looksLikeOption(value))
+            throw InputError(name, "needs a value, not the option " + value +
+                                       " (write ./" + value + " for a file of that name)");
+        return value;
+    }
+
+    static std::string unknownOptionHint(const std::string& arg)
+    {
+        std::error_code error;
+        if (std::filesystem::exists(arg, error))
+            return "unknown option; to name the file, put -- before it";
+        return "unknown option (see --help)";
+    }
+
     std::map<std::string, bool*> m_flags;
     std::map<std::string, std::function<void(const std::string&)>> m_values;
 };
@@ -76,15 +119,17 @@ std::function<void(const std::string&)> intIn(const std::string& name, int& targ
     };
 }
 
-// A finite number above `low` (or at it when lowIncluded) and at most `high`.
+// A finite number above `low` (or at it when lowIncluded) and below `high` (or
+// at it when highIncluded).
 std::function<void(const std::string&)> realIn(const std::string& name, double& target,
                                                 double low, bool lowIncluded, double high,
-                                                const std::string& range)
+                                                bool highIncluded, const std::string& range)
 {
-    return [&target, name, low, lowIncluded, high, range](const std::string& text) {
+    return [&target, name, low, lowIncluded, high, highIncluded, range](const std::string& text) {
         const double number = parseNumber<double>(name, text);
         const bool aboveLow = lowIncluded ? number >= low : number > low;
-        if (!std::isfinite(number) || !aboveLow || number > high)
+        const bool belowHigh = highIncluded ? number <= high : number < high;
+        if (!std::isfinite(number) || !aboveLow || !belowHigh)
             throw InputError(name, text + " is out of range " + range);
         target = number;
     };
@@ -127,36 +172,58 @@ void expectCount(const std::string& command, const std::vector<std::string>& pos
         throw InputError(command, "expects " + what + " (see zamcv " + command + " --help)");
 }
 
+// Whether `longName` or `shortName` is among the arguments before "--".
+bool hasFlag(const std::vector<std::string>& args, const char* longName, const char* shortName)
+{
+    const auto end = std::find(args.begin(), args.end(), "--");
+    return std::any_of(args.begin(), end, [&](const std::string& arg) {
+        return arg == longName || (shortName && arg == shortName);
+    });
+}
+
+// The options every command takes.
+void commonOptions(OptionTable& table, CommonOptions& options)
+{
+    table.value("-o", text(options.output));
+    table.flag("-q", options.quiet);
+    table.flag("--quiet", options.quiet);
+}
+
 // The detection options that track and corners share.
 template <class Options>
 void detectionOptions(OptionTable& table, Options& options)
 {
     table.value("--max-corners", intIn("--max-corners", options.maxCorners, 1, maxCornersLimit));
-    table.value("--quality", realIn("--quality", options.quality, 0, false, 1, "(0, 1]"));
+    // At 1 no corner passes: OpenCV keeps only corners above quality times the strongest.
+    table.value("--quality", realIn("--quality", options.quality, 0, false, 1, false, "(0, 1)"));
     table.value("--min-distance",
-                realIn("--min-distance", options.minDistance, 0, true, 10000, "[0, 10000]"));
+                realIn("--min-distance", options.minDistance, 0, true, 10000, true, "[0, 10000]"));
     table.flag("--refine", options.refine);
 }
 
 }  // namespace
 
-bool asksForHelp(const std::vector<std::string>& args)
+bool asksForHelp(const std::vector<std::string>& args) { return hasFlag(args, "--help", "-h"); }
+
+bool asksForVersion(const std::vector<std::string>& args)
 {
-    return std::any_of(args.begin(), args.end(),
-                       [](const std::string& arg) { return arg == "--help" || arg == "-h"; });
+    return hasFlag(args, "--version", nullptr);
 }
 
 TrackOptions parseTrackOptions(const std::vector<std::string>& args)
 {
     TrackOptions options;
     OptionTable table;
-    table.value("-o", text(options.output));
+    commonOptions(table, options);
     detectionOptions(table, options);
     table.value("--window", intIn("--window", options.window, 1, 100));
+    table.value("--fps", realIn("--fps", options.fps, 0, false, 1000, true, "(0, 1000]"));
     table.flag("--json", options.json);
+    table.flag("--sequential", options.sequential);
     table.value("--trail", intIn("--trail", options.trail, 0, 10000));
     table.value("--tracks", text(options.tracks));
-    table.value("--fb-check", realIn("--fb-check", options.fbCheckPx, 0, false, 10000, "(0, 10000]"));
+    table.value("--fb-check",
+                realIn("--fb-check", options.fbCheckPx, 0, false, 10000, true, "(0, 10000]"));
     options.inputs = table.parse(args);
     return options;
 }
@@ -165,7 +232,7 @@ CornersOptions parseCornersOptions(const std::vector<std::string>& args)
 {
     CornersOptions options;
     OptionTable table;
-    table.value("-o", text(options.output));
+    commonOptions(table, options);
     detectionOptions(table, options);
     table.flag("--json", options.json);
     table.flag("--csv", options.csv);
@@ -181,7 +248,7 @@ MatchOptions parseMatchOptions(const std::vector<std::string>& args)
 {
     MatchOptions options;
     OptionTable table;
-    table.value("-o", text(options.output));
+    commonOptions(table, options);
     table.value("--method", methodName(options));
     table.value("--top", intIn("--top", options.top, 1, 1000));
     table.flag("--json", options.json);

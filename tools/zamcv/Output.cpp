@@ -1,6 +1,8 @@
-// Output: annotated frames as an image file, a folder of images or a video.
+// Output: checks of output paths, the staging folder, and the three kinds of
+// frame output.
 #include "Output.h"
 
+#include "Console.h"
 #include "InputError.h"
 
 #include <opencv2/imgcodecs.hpp>
@@ -11,6 +13,7 @@
 #include <cctype>
 #include <cstdio>
 #include <optional>
+#include <random>
 
 namespace zamcv {
 
@@ -23,14 +26,48 @@ cv::Mat pixelsOf(const CZamImg8u& image)
     return cv::cvarrToMat(image.iplImage());
 }
 
-// A video writer and the codec it writes with.
-struct VideoFormat
+std::string lowerExtension(const fs::path& path)
 {
-    int backend;
-    int fourcc;
-};
+    std::string extension = path.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
+}
 
-// Refuses to write over a file that is read as input.
+bool isVideoName(const fs::path& path)
+{
+    const std::string extension = lowerExtension(path);
+    return extension == ".avi" || extension == ".mp4";
+}
+
+fs::path parentOf(const fs::path& path)
+{
+    return path.has_parent_path() ? path.parent_path() : fs::path(".");
+}
+
+// An existing file may be replaced only when this user could write it.
+void checkReplaceable(const fs::path& path)
+{
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (!fs::exists(status))
+        return;
+    if (!fs::is_regular_file(status))
+        throw InputError(path.string(), "exists and is not a regular file; choose another output");
+    std::FILE* file = std::fopen(path.string().c_str(), "r+b");
+    if (!file)
+        throw InputError(path.string(), "exists and cannot be written over");
+    std::fclose(file);
+}
+
+void checkParent(const fs::path& path)
+{
+    std::error_code error;
+    const fs::path parent = parentOf(path);
+    if (!fs::is_directory(parent, error))
+        throw InputError(path.string(), "its folder " + parent.string() + " does not exist");
+}
+
 void checkNotInput(const fs::path& path, const Paths& inputs)
 {
     std::error_code error;
@@ -39,34 +76,51 @@ void checkNotInput(const fs::path& path, const Paths& inputs)
             throw InputError(path.string(), "is an input file; choose another output");
 }
 
-// The files an output has created, removed again unless it finished.
-class CreatedFiles
+// Whether `inner` is `folder` or lies anywhere below it.
+bool isWithin(const fs::path& inner, const fs::path& folder)
 {
-public:
-    CreatedFiles() = default;
-    CreatedFiles(const CreatedFiles&) = delete;
-    CreatedFiles& operator=(const CreatedFiles&) = delete;
-    ~CreatedFiles()
-    {
-        if (m_kept)
-            return;
-        std::error_code error;
-        // Newest first, so that a created folder is empty when its turn comes.
-        for (auto path = m_paths.rbegin(); path != m_paths.rend(); ++path)
-            fs::remove(*path, error);
-    }
+    std::error_code folderError, innerError;
+    const fs::path base = fs::weakly_canonical(folder, folderError);
+    const fs::path path = fs::weakly_canonical(inner, innerError);
+    if (folderError || innerError)
+        return false;
+    return std::mismatch(base.begin(), base.end(), path.begin(), path.end()).first == base.end();
+}
 
-    void add(const fs::path& path) { m_paths.push_back(path); }
-    void keep() { m_kept = true; }
-
-private:
-    Paths m_paths;
-    bool m_kept = false;
-};
-
-void writeImageFile(const fs::path& path, const CZamImg8u& image, CreatedFiles& created)
+void checkImageType(const fs::path& path)
 {
-    created.add(path);
+    if (!cv::haveImageWriter(path.string()))
+        throw InputError(path.string(), "is not an image type that can be written (try .png)");
+}
+
+// An output image file: not an input, not a folder, of a type OpenCV writes.
+void checkImageFile(const fs::path& path, const Paths& inputs)
+{
+    std::error_code error;
+    if (fs::is_directory(path, error))
+        throw InputError(path.string(), "is a folder; name an image file such as out.png");
+    checkImageType(path);
+    checkParent(path);
+    checkNotInput(path, inputs);
+    checkReplaceable(path);
+}
+
+// The path without a trailing separator, so that "out/" names the folder out.
+fs::path outputPath(const std::string& path)
+{
+    fs::path out(path);
+    return out.has_filename() || !out.has_parent_path() ? out : out.parent_path();
+}
+
+fs::path checkedImagePath(const std::string& path, const Paths& inputs)
+{
+    const fs::path out = outputPath(path);
+    checkImageFile(out, inputs);
+    return out;
+}
+
+void writeImageFile(const fs::path& path, const CZamImg8u& image)
+{
     bool written = false;
     try {
         written = cv::imwrite(path.string(), pixelsOf(image));
@@ -76,138 +130,231 @@ void writeImageFile(const fs::path& path, const CZamImg8u& image, CreatedFiles& 
         throw InputError(path.string(), "cannot be written");
 }
 
+void moveIntoPlace(const fs::path& from, const fs::path& to)
+{
+    std::error_code error;
+    fs::rename(from, to, error);
+    if (error)
+        throw InputError(to.string(), "cannot be put in place: " + error.message());
+}
+
+std::string randomSuffix()
+{
+    static std::mt19937 random{std::random_device{}()};
+    return std::to_string(random() % 1000000000u);
+}
+
 // The last frame, written when the sequence is complete.
 class LastFrameImage : public FrameOutput
 {
 public:
-    explicit LastFrameImage(fs::path path) : m_path(std::move(path)) {}
+    LastFrameImage(const std::string& path, const Paths& inputs) : m_output(path, inputs) {}
 
     void add(const CZamImg8u& frame) override { m_last.emplace(frame); }
     void finish() override
     {
-        if (!m_last)
-            return;
-        writeImageFile(m_path, *m_last, m_created);
-        m_created.keep();
+        if (m_last)
+            m_output.write(*m_last);
     }
 
 private:
-    fs::path m_path;
+    ImageOutput m_output;
     std::optional<CZamImg8u> m_last;
-    CreatedFiles m_created;
 };
 
+// Whether `name` is one of our frame names, frame_0000.png on.
+bool isFrameName(const std::string& name)
+{
+    const std::string prefix = "frame_", suffix = ".png";
+    if (name.size() < prefix.size() + 4 + suffix.size() || name.rfind(prefix, 0) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    return std::all_of(name.begin() + static_cast<long>(prefix.size()),
+                       name.end() - static_cast<long>(suffix.size()),
+                       [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+// Every frame, as frame_0000.png ... A new folder is filled under a temporary
+// name and renamed at the end; into an existing one the frames are moved at
+// the end, each replacing the frame of that name from an earlier run.
 class ImageFolder : public FrameOutput
 {
 public:
-    ImageFolder(fs::path folder, Paths inputs) : m_folder(std::move(folder)), m_inputs(std::move(inputs))
+    ImageFolder(fs::path folder, bool exists)
+        : m_folder(std::move(folder)),
+          m_exists(exists),
+          m_staging(exists ? m_folder : parentOf(m_folder), m_folder)
+    {
+    }
+
+    // An existing folder's earlier frames must be replaceable.
+    static void checkExisting(const fs::path& folder)
     {
         std::error_code error;
-        if (fs::create_directory(m_folder, error))
-            m_created.add(m_folder);
-        else if (!fs::is_directory(m_folder))
-            throw InputError(m_folder.string(), "cannot be created as a folder");
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
+            if (isFrameName(entry.path().filename().string()))
+                checkReplaceable(entry.path());
+        if (error)
+            throw InputError(folder.string(), "cannot be listed: " + error.message());
     }
 
     void add(const CZamImg8u& frame) override
     {
         std::array<char, 32> name;
-        std::snprintf(name.data(), name.size(), "frame_%04d.png", m_frames++);
-        const fs::path path = m_folder / name.data();
-        checkNotInput(path, m_inputs);
-        writeImageFile(path, frame, m_created);
+        std::snprintf(name.data(), name.size(), "frame_%04d.png", static_cast<int>(m_names.size()));
+        m_names.emplace_back(name.data());
+        writeImageFile(m_staging.folder() / m_names.back(), frame);
     }
-    void finish() override { m_created.keep(); }
+    void finish() override
+    {
+        if (!m_exists) {
+            m_staging.moveTo(m_folder);
+            return;
+        }
+        for (const std::string& name : m_names)
+            moveIntoPlace(m_staging.folder() / name, m_folder / name);
+    }
 
 private:
     fs::path m_folder;
-    Paths m_inputs;
-    int m_frames = 0;
-    CreatedFiles m_created;
+    bool m_exists;
+    Staging m_staging;
+    std::vector<std::string> m_names;  // of the frames written so far
 };
 
 class VideoOutput : public FrameOutput
 {
 public:
-    VideoOutput(fs::path path, VideoFormat format, double framesPerSecond)
-        : m_path(std::move(path)), m_format(format), m_fps(framesPerSecond)
+    VideoOutput(fs::path path, double framesPerSecond)
+        : m_path(std::move(path)),
+          m_fps(framesPerSecond),
+          m_staging(parentOf(m_path), m_path),
+          m_staged(m_staging.folder() / ("video" + lowerExtension(m_path)))
     {
     }
-
     void add(const CZamImg8u& frame) override
     {
         const cv::Mat pixels = pixelsOf(frame);
-        if (!m_writer.isOpened()) {
-            m_created.add(m_path);
-            // An absolute path, so that the writer cannot take the name for a URL.
-            if (!m_writer.open(fs::absolute(m_path).string(), m_format.backend, m_format.fourcc,
-                               m_fps, pixels.size()))
-                throw InputError(m_path.string(), "cannot be written as a video");
-        }
+        if (!m_writer.isOpened())
+            open(pixels.size());
         m_writer.write(pixels);
     }
     void finish() override
     {
         m_writer.release();
-        m_created.keep();
+        moveIntoPlace(m_staged, m_path);
     }
 
 private:
+    bool openWith(int backend, int fourcc, cv::Size size)
+    {
+        // An absolute path, so that the writer cannot take the name for a URL.
+        return m_writer.open(fs::absolute(m_staged).string(), backend, fourcc, m_fps, size);
+    }
+
+    void open(cv::Size size)
+    {
+        using cv::VideoWriter;
+        if (lowerExtension(m_path) == ".avi") {
+            if (openWith(cv::CAP_OPENCV_MJPEG, VideoWriter::fourcc('M', 'J', 'P', 'G'), size))
+                return;
+        } else if (openWith(cv::CAP_FFMPEG, VideoWriter::fourcc('a', 'v', 'c', '1'), size)) {
+            return;
+        } else if (openWith(cv::CAP_FFMPEG, VideoWriter::fourcc('m', 'p', '4', 'v'), size)) {
+            printNote(m_path.string() + ": this OpenCV cannot write H.264; written as MPEG-4 "
+                                        "Part 2 (mp4v), which browsers may not play");
+            return;
+        }
+        throw InputError(m_path.string(), "cannot be written as a video");
+    }
+
     fs::path m_path;
-    VideoFormat m_format;
     double m_fps;
-    CreatedFiles m_created;
-    // Declared last: released before an unfinished file is removed.
+    Staging m_staging;
+    fs::path m_staged;
+    // Declared last: closed before the staging folder is removed.
     cv::VideoWriter m_writer;
 };
 
-std::string lowerExtension(const fs::path& path)
-{
-    std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension;
-}
-
-std::optional<VideoFormat> videoFormat(const std::string& extension)
-{
-    if (extension == ".avi")
-        return VideoFormat{cv::CAP_OPENCV_MJPEG, cv::VideoWriter::fourcc('M', 'J', 'P', 'G')};
-    if (extension == ".mp4")
-        return VideoFormat{cv::CAP_FFMPEG, cv::VideoWriter::fourcc('m', 'p', '4', 'v')};
-    return std::nullopt;
-}
-
-void checkImageType(const fs::path& path)
-{
-    if (!cv::haveImageWriter(path.string()))
-        throw InputError(path.string(), "is not an image type that can be written (try .png)");
-}
-
 }  // namespace
+
+Staging::Staging(const fs::path& parent, const fs::path& output)
+{
+    const std::string stem = ".zamcv-" + output.filename().string() + "-";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path folder = parent / (stem + randomSuffix());
+        std::error_code error;
+        if (fs::create_directory(folder, error)) {
+            m_folder = folder;
+            return;
+        }
+        if (error)
+            throw InputError(output.string(), "cannot be written in " + parent.string() + ": " +
+                                                  error.message());
+    }
+    throw InputError(output.string(), "no temporary name is free in " + parent.string());
+}
+
+Staging::~Staging()
+{
+    if (m_moved)
+        return;
+    std::error_code error;
+    fs::remove_all(m_folder, error);
+}
+
+void Staging::moveTo(const fs::path& target)
+{
+    moveIntoPlace(m_folder, target);
+    m_moved = true;
+}
+
+void checkOutputFile(const fs::path& path, const Paths& inputs)
+{
+    checkParent(path);
+    checkNotInput(path, inputs);
+    checkReplaceable(path);
+}
+
+ImageOutput::ImageOutput(const std::string& path, const Paths& inputs)
+    : m_path(checkedImagePath(path, inputs)), m_staging(parentOf(m_path), m_path)
+{
+}
+
+void ImageOutput::write(const CZamImg8u& image)
+{
+    // The temporary file keeps the extension, which picks the encoder.
+    const fs::path staged = m_staging.folder() / ("image" + lowerExtension(m_path));
+    writeImageFile(staged, image);
+    moveIntoPlace(staged, m_path);
+}
 
 std::unique_ptr<FrameOutput> openFrameOutput(const std::string& path, const Paths& inputs,
                                              double framesPerSecond)
 {
-    const fs::path out(path);
-    checkNotInput(out, inputs);
-    const std::string extension = lowerExtension(out);
-    if (const std::optional<VideoFormat> format = videoFormat(extension))
-        return std::make_unique<VideoOutput>(out, *format, framesPerSecond);
-    if (extension.empty() || fs::is_directory(out))
-        return std::make_unique<ImageFolder>(out, inputs);
-    checkImageType(out);
-    return std::make_unique<LastFrameImage>(out);
-}
-
-void writeImage(const std::string& path, const CZamImg8u& image, const Paths& inputs)
-{
-    const fs::path out(path);
-    checkNotInput(out, inputs);
-    checkImageType(out);
-    CreatedFiles created;
-    writeImageFile(out, image, created);
-    created.keep();
+    const fs::path out = outputPath(path);
+    std::error_code error;
+    const bool isFolder = fs::is_directory(out, error);
+    if (isVideoName(out)) {
+        if (isFolder)
+            throw InputError(path, "is a folder; name a video file");
+        checkParent(out);
+        checkNotInput(out, inputs);
+        checkReplaceable(out);
+        return std::make_unique<VideoOutput>(out, framesPerSecond);
+    }
+    if (isFolder || !out.has_extension()) {
+        checkParent(out);
+        for (const fs::path& input : inputs)
+            if (isWithin(input, out))
+                throw InputError(path, "holds the input frames; choose another folder");
+        if (isFolder)
+            ImageFolder::checkExisting(out);
+        else if (fs::exists(out, error))
+            throw InputError(path, "exists and is not a folder; choose another output");
+        return std::make_unique<ImageFolder>(out, isFolder);
+    }
+    return std::make_unique<LastFrameImage>(path, inputs);
 }
 
 }  // namespace zamcv

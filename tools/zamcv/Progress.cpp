@@ -2,7 +2,7 @@
 // second at most, and erased with the terminal's erase-line code.
 #include "Progress.h"
 
-#include <unistd.h>
+#include "Console.h"
 
 #include <cstdio>
 
@@ -15,14 +15,17 @@ const char* const eraseLine = "\r\033[K";
 
 }  // namespace
 
-Progress::Progress(int total) : m_total(total), m_shown(isatty(STDERR_FILENO) == 1) {}
+Progress::Progress(int total, bool quiet)
+    : m_total(total), m_shown(!quiet && messagesGoToTerminal())
+{
+}
 
 Progress::~Progress()
 {
     if (!m_shown)
         return;
-    std::fputs(eraseLine, stderr);
-    std::fflush(stderr);
+    std::fputs(eraseLine, messageStream());
+    std::fflush(messageStream());
 }
 
 void Progress::advance()
@@ -40,13 +43,13 @@ void Progress::advance()
 void Progress::show(double seconds) const
 {
     const double fps = seconds > 0 ? m_done / seconds : 0;
-    std::fprintf(stderr, "%s%d", eraseLine, m_done);
+    std::fprintf(messageStream(), "%s%d", eraseLine, m_done);
     if (m_total > 0)
-        std::fprintf(stderr, " of %d", m_total);
-    std::fprintf(stderr, " frames, %.1f fps", fps);
+        std::fprintf(messageStream(), " of %d", m_total);
+    std::fprintf(messageStream(), " frames, %.1f fps", fps);
     if (m_total > m_done && fps > 0)
-        std::fprintf(stderr, ", %.0f s left", (m_total - m_done) / fps);
-    std::fflush(stderr);
+        std::fprintf(messageStream(), ", %.0f s left", (m_total - m_done) / fps);
+    std::fflush(messageStream());
 }
 
 }  // namespace zamcv

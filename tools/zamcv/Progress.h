@@ -1,7 +1,7 @@
 // Progress: one line on standard error while a sequence is tracked (frames
 // done, of how many when that is known, frames per second, time left), shown
-// only when standard error is a terminal and cleared when the run ends, however
-// it ends.
+// only when standard error is a terminal and the run is not quiet, and cleared
+// when the run ends, however it ends.
 #pragma once
 
 #include <chrono>
@@ -11,8 +11,8 @@ namespace zamcv {
 class Progress
 {
 public:
-    // `total` frames are expected; 0 when unknown.
-    explicit Progress(int total);
+    // `total` frames are expected; 0 when unknown. A quiet run shows nothing.
+    Progress(int total, bool quiet);
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
     // Clears the line.

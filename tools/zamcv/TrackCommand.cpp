@@ -2,11 +2,14 @@
 // annotated frames and the tracks file, and reporting the summary.
 #include "Commands.h"
 
+#include "Console.h"
 #include "Frames.h"
 #include "InputError.h"
 #include "Output.h"
+#include "Pipeline.h"
 #include "Progress.h"
 #include "Scene.h"
+#include "Signals.h"
 #include "Summary.h"
 #include "TrackDrawing.h"
 #include "TrackLog.h"
@@ -106,7 +109,7 @@ TrackSummary trackSequence(const TrackOptions& options, const Input& input, cons
     summary.width = first.grey.roiWidth();
     summary.height = first.grey.roiHeight();
     ErrorMeter errors;
-    Progress progress(source.expectedFrames());
+    Progress progress(source.expectedFrames(), options.quiet);
     TrackDrawing drawing(options.trail);
 
     Tracker tracker(settingsOf(options), summary.width, summary.height);
@@ -114,6 +117,7 @@ TrackSummary trackSequence(const TrackOptions& options, const Input& input, cons
     FrameResult result = tracker.start(previous.grey);
     summary.firstCorners = result.found.GetSize();
     for (int frame = 0;; ++frame) {
+        stopIfAsked();
         count(summary, frame, result);
         if (outputs.tracks)
             outputs.tracks->add(frame, result);
@@ -142,32 +146,40 @@ TrackSummary trackSequence(const TrackOptions& options, const Input& input, cons
 int runTrack(const TrackOptions& options)
 {
     const auto begin = std::chrono::steady_clock::now();
-    if (!options.tracks.empty())
-        TrackLog::checkName(options.tracks);
-    const Input input = openInput(options.inputs);
-    const std::optional<Frame> first = input.source->next();
-    if (!first)
-        throw InputError(input.source->description(), "holds no frames");
-    // Opened once the input has shown a first frame, and removed again if a
-    // later frame fails.
+    Input input = openInput(options.inputs);
+    // Checked, and their temporary places made, before any frame is read.
     std::unique_ptr<FrameOutput> output;
     if (!options.output.empty())
         output = openFrameOutput(options.output, input.source->files(),
-                                 input.source->framesPerSecond());
+                                 options.fps > 0 ? options.fps : input.source->framesPerSecond());
     std::unique_ptr<TrackLog> tracks;
     if (!options.tracks.empty())
-        tracks = std::make_unique<TrackLog>(options.tracks);
+        tracks = std::make_unique<TrackLog>(options.tracks, input.source->files());
+    input.source->checkFrames();
+    if (!options.sequential) {
+        input.source = readAhead(std::move(input.source));
+        if (output)
+            output = writeBehind(std::move(output));
+    }
 
+    const std::optional<Frame> first = input.source->next();
+    if (!first)
+        throw InputError(input.source->description(), "holds no frames");
+    if (options.refine)
+        checkRefinable(first->grey, input.source->description());
     TrackSummary summary = trackSequence(options, input, *first, {output.get(), tracks.get()});
+    stopIfAsked();
     if (output)
         output->finish();
     if (tracks)
         tracks->finish();
+    if (const std::string shortfall = input.source->shortfall(); !shortfall.empty())
+        printWarning(shortfall);
     summary.totalSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     if (options.json)
         printJson(std::cout, summary);
-    else
+    else if (!options.quiet)
         printText(std::cout, summary);
     return 0;
 }

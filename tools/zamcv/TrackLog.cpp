@@ -1,4 +1,4 @@
-// TrackLog: rows written as they come into a folder made for the run, then
+// TrackLog: rows written as they come into the run's staging folder, then
 // moved into place, so that a failed or stopped run leaves an earlier file as
 // it was and nothing new.
 #include "TrackLog.h"
@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstdio>
-#include <random>
 
 namespace zamcv {
 
@@ -22,26 +21,8 @@ bool isJsonLines(const fs::path& path)
     return path.extension() == ".jsonl";
 }
 
-// A new folder beside `path`, of a name no other run uses: creating a folder
-// fails when the name is taken, so two runs never share one.
-fs::path createStagingBeside(const fs::path& path)
-{
-    std::random_device random;
-    std::error_code error;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const fs::path folder = path.parent_path() / ("." + path.filename().string() + "." +
-                                                      std::to_string(random()) + ".tmp");
-        if (fs::create_directory(folder, error))
-            return folder;
-        if (error)
-            break;
-    }
-    throw InputError(path.string(), "cannot be written" + (error ? ": " + error.message() : ""));
-}
-
-}  // namespace
-
-void TrackLog::checkName(const std::string& path)
+// The path, checked: a tracks file name, of a file that may be written.
+fs::path checkedPath(const std::string& path, const Paths& inputs)
 {
     const fs::path name(path);
     if (name.extension() != ".csv" && !isJsonLines(name))
@@ -49,24 +30,27 @@ void TrackLog::checkName(const std::string& path)
     std::error_code error;
     if (fs::is_directory(name, error))
         throw InputError(path, "is a folder; the tracks file must be a file");
+    checkOutputFile(name, inputs);
+    return name;
 }
 
-TrackLog::TrackLog(const std::string& path) : m_path(path), m_json(isJsonLines(m_path))
+fs::path parentOf(const fs::path& path)
 {
-    checkName(path);
-    m_staging = createStagingBeside(m_path);
-    m_file.open(m_staging / m_path.filename(), std::ios::binary);
+    return path.has_parent_path() ? path.parent_path() : fs::path(".");
+}
+
+}  // namespace
+
+TrackLog::TrackLog(const std::string& path, const Paths& inputs)
+    : m_path(checkedPath(path, inputs)),
+      m_json(isJsonLines(m_path)),
+      m_staging(parentOf(m_path), m_path)
+{
+    m_file.open(m_staging.folder() / m_path.filename(), std::ios::binary);
     if (!m_file)
         throw InputError(path, "cannot be written");
     if (!m_json)
         m_file << "id,frame,x,y,state\n";
-}
-
-TrackLog::~TrackLog()
-{
-    m_file.close();
-    std::error_code error;
-    fs::remove_all(m_staging, error);
 }
 
 void TrackLog::row(TrackId id, int frame, const Tmpl2DPoint<float>& at, State state)
@@ -107,9 +91,9 @@ void TrackLog::finish()
     if (!m_file)
         throw InputError(m_path.string(), "cannot be written");
     std::error_code error;
-    fs::rename(m_staging / m_path.filename(), m_path, error);
+    fs::rename(m_staging.folder() / m_path.filename(), m_path, error);
     if (error)
-        throw InputError(m_path.string(), "cannot be written: " + error.message());
+        throw InputError(m_path.string(), "cannot be put in place: " + error.message());
 }
 
 }  // namespace zamcv

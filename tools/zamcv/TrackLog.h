@@ -10,6 +10,7 @@
 // significant digits, so that they read back as the very floats tracked.
 #pragma once
 
+#include "Output.h"
 #include "Tracker.h"
 
 #include <filesystem>
@@ -21,17 +22,11 @@ namespace zamcv {
 class TrackLog
 {
 public:
-    // Throws InputError for a name that ends in neither .csv nor .jsonl. The
-    // rows go to a file in a folder of the run's own beside `path`, which
-    // finish() moves to `path`.
-    explicit TrackLog(const std::string& path);
-    TrackLog(const TrackLog&) = delete;
-    TrackLog& operator=(const TrackLog&) = delete;
-    // Removes that folder and what it holds.
-    ~TrackLog();
-
-    // Checks a name before any work, as the constructor would.
-    static void checkName(const std::string& path);
+    // Throws InputError, before anything is written, for a name that ends in
+    // neither .csv nor .jsonl or that cannot be written as an output. The rows
+    // go to a file in a folder of the run's own beside `path`, which finish()
+    // moves to `path`; destroyed before, it leaves nothing.
+    TrackLog(const std::string& path, const Paths& inputs);
 
     // The rows of one frame: a new point where it was found, a tracked point
     // where it was followed to, a lost point where it was last seen.
@@ -43,9 +38,9 @@ private:
     void row(TrackId id, int frame, const Tmpl2DPoint<float>& at, State state);
 
     std::filesystem::path m_path;
-    std::filesystem::path m_staging;  // the folder of the run's own
     bool m_json;
-    std::ofstream m_file;
+    Staging m_staging;
+    std::ofstream m_file;  // declared last: closed before the staging folder goes
 };
 
 }  // namespace zamcv

@@ -1,11 +1,14 @@
-// zamcv: the command line of ZamOpenCVTools. Picks the command, prints help,
-// and turns failures into one line on standard error and an exit code.
+// zamcv: the command line of ZamOpenCVTools. Picks the command, prints help or
+// the version, and turns failures into one line on standard error and an exit
+// code: 2 for bad input, 1 for the tool's own faults, 128 + N for signal N.
 #include "Commands.h"
+#include "Console.h"
 #include "Help.h"
 #include "InputError.h"
+#include "Signals.h"
+#include "Version.h"
 
 #include <opencv2/core.hpp>
-#include <opencv2/core/utils/logger.hpp>
 
 #include <iostream>
 #include <string>
@@ -13,11 +16,29 @@
 
 namespace {
 
-int run(const std::vector<std::string>& args)
+void printVersion()
+{
+    std::cout << "zamcv " ZAMCV_VERSION "\n"
+              << "ZamOpenCVTools " ZAMCV_LIBRARY_VERSION "\n"
+              << "OpenCV " << cv::getVersionString() << "\n";
+}
+
+int run(std::vector<std::string> args)
 {
     using namespace zamcv;
     if (args.empty())
         throw InputError("missing command", "run zamcv --help for the commands");
+    if (args.front() == "--version") {
+        printVersion();
+        return 0;
+    }
+    // "zamcv help COMMAND" is "zamcv COMMAND --help".
+    if (args.front() == "help") {
+        if (args.size() == 1)
+            args.front() = "--help";
+        else
+            args = {args[1], "--help"};
+    }
     const std::string& command = args.front();
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (command == "--help" || command == "-h") {
@@ -31,6 +52,10 @@ int run(const std::vector<std::string>& args)
         std::cout << help;
         return 0;
     }
+    if (asksForVersion(rest)) {
+        printVersion();
+        return 0;
+    }
     if (command == "track")
         return runTrack(parseTrackOptions(rest));
     if (command == "corners")
@@ -42,18 +67,21 @@ int run(const std::vector<std::string>& args)
 
 int main(int argc, char** argv)
 {
-    // Failures are reported once, below; OpenCV's own log lines would add more.
-    cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
+    zamcv::silenceLibraries();
+    zamcv::installStopHandlers();
     try {
         return run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const zamcv::InputError& error) {
-        std::cerr << error.what() << "\n";
+        zamcv::printError(error.what());
         return 2;
+    } catch (const zamcv::Interrupted& stop) {
+        zamcv::printError(stop.what());
+        return stop.exitCode();
     } catch (const cv::Exception& error) {
-        std::cerr << "zamcv: OpenCV failed: " << error.err << "\n";
+        zamcv::printError("OpenCV failed: " + error.err);
         return 1;
     } catch (const std::exception& error) {
-        std::cerr << "zamcv: " << error.what() << "\n";
+        zamcv::printError(error.what());
         return 1;
     }
 }

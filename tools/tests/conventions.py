@@ -1,0 +1,177 @@
+"""zamcv's command-line conventions and input forms: --version, --opt=value and
+--, -q, help COMMAND, folders in natural order, frame patterns, the frame rate
+and codec of video output, a video that ends early, and the overlapped run
+giving exactly the sequential run's results."""
+
+import json
+import os
+import re
+
+from zamcv_cli import blocks, main, shifted, write_pgm
+
+# Summary fields that measure time and so differ from run to run.
+TIMINGS = ("detection_ms_per_frame", "tracking_ms_per_frame", "detection_ms", "seconds",
+           "frames_per_second")
+
+
+def frames_in(work, folder, names):
+    """Writes frames of one scene, each shifted a little more, under `names`."""
+    scene = blocks(160, 130, seed=9)
+    os.makedirs(os.path.join(work, folder), exist_ok=True)
+    paths = []
+    for i, name in enumerate(names):
+        paths.append(os.path.join(work, folder, name))
+        write_pgm(paths[-1], shifted(scene, i, i // 2, 120, 90))
+    return paths
+
+
+def summary_of(stdout):
+    summary = json.loads(stdout)
+    for field in TIMINGS:
+        summary.pop(field)
+    return summary
+
+
+def folder_bytes(folder):
+    contents = {}
+    for name in sorted(os.listdir(folder)):
+        with open(os.path.join(folder, name), "rb") as frame:
+            contents[name] = frame.read()
+    return contents
+
+
+def version_names_tool_library_and_opencv(tools, work):
+    outputs = set()
+    for args in (["--version"], ["track", "--version"], ["match", "--version", "x.png"]):
+        code, stdout, stderr = tools.run(*args)
+        assert code == 0 and not stderr, (args, code, stderr)
+        lines = stdout.splitlines()
+        assert len(lines) == 3, stdout
+        assert re.fullmatch(r"zamcv \d+\.\d+\.\d+", lines[0]), lines
+        assert re.fullmatch(r"ZamOpenCVTools \d+\.\d+\.\d+", lines[1]), lines
+        assert re.fullmatch(r"OpenCV \d+\.\d+\.\d+.*", lines[2]), lines
+        outputs.add(stdout)
+    assert len(outputs) == 1, outputs
+
+
+def options_take_equals_and_double_dash_ends_them(tools, work):
+    frames = frames_in(work, ".", ["-a.pgm", "b.pgm", "c.pgm"])
+    spaced = tools.run("track", "--max-corners", "30", "--window", "7", "--json", "--", *frames)
+    joined = tools.run("track", "--max-corners=30", "--window=7", "--json", "--", *frames)
+    assert spaced[0] == 0 and joined[0] == 0, (spaced[2], joined[2])
+    assert summary_of(spaced[1]) == summary_of(joined[1])
+    assert summary_of(spaced[1])["first_corners"] <= 30
+    # After --, even --help is a file name.
+    code, _, stderr = tools.run("corners", "--", "--help")
+    assert code == 2 and "--help: no such file" in stderr, stderr
+
+
+def help_command_is_command_help(tools, work):
+    for command in ("track", "corners", "match"):
+        assert tools.run("help", command) == tools.run(command, "--help"), command
+    assert tools.run("help") == tools.run("--help")
+
+
+def quiet_prints_only_json(tools, work):
+    image = frames_in(work, ".", ["a.pgm"])[0]
+    for args in (["track", "-q"], ["corners", image, "--quiet"],
+                 ["match", image, image, "-q"]):
+        code, stdout, stderr = tools.run(*args)
+        assert (code, stdout, stderr) == (0, "", ""), (args, code, stdout, stderr)
+    code, stdout, _ = tools.run("track", "-q", "--json")
+    assert code == 0 and json.loads(stdout)["frames"] > 0
+
+
+def folders_read_in_natural_order_and_patterns_as_opencv_reads_them(tools, work):
+    # Frame i shifted by i pixels: plain name order would jump f1, f10, f11, f2.
+    names = [f"f{i}.pgm" for i in range(1, 13)]
+    natural = frames_in(work, "seq", names)
+    runs = {
+        "list": natural,
+        "folder": [os.path.join(work, "seq")],
+        "pattern": [os.path.join(work, "seq", "f%d.pgm")],
+    }
+    # Numbered from 0, which the reader tries before 1.
+    frames_in(work, "padded", [f"frame_{i:04d}.png" for i in range(12)])
+    runs["padded pattern"] = [os.path.join(work, "padded", "frame_%04d.png")]
+    results = {}
+    for name, inputs in runs.items():
+        out = os.path.join(work, "out_" + name.replace(" ", "_"))
+        code, stdout, stderr = tools.run("track", *inputs, "--json", "-o", out)
+        assert code == 0, f"{name}: {stderr}"
+        results[name] = (summary_of(stdout)["tracked_per_frame"], folder_bytes(out))
+    assert len(results["list"][1]) == 12
+    for name, result in results.items():
+        assert result == results["list"], f"{name} differs from the frames in natural order"
+    code, stdout, _ = tools.run("track", *sorted(natural), "--json")
+    assert summary_of(stdout)["tracked_per_frame"] != results["list"][0], "order made no difference"
+
+
+def video_output_keeps_frame_rate_and_writes_h264(tools, work):
+    clip = os.path.join(work, "clip.avi")
+    tools.video(clip, 8, 160, 120, fps=17)
+    frames = frames_in(work, "seq", ["a.pgm", "b.pgm", "c.pgm"])
+    # (inputs, options, output, expected frame rate)
+    cases = [([clip], [], "kept.avi", 17), ([clip], [], "kept.mp4", 17),
+             (frames, [], "images.avi", 10), (frames, ["--fps=24"], "given.mp4", 24)]
+    for inputs, options, name, fps in cases:
+        out = os.path.join(work, name)
+        code, _, stderr = tools.run("track", *inputs, *options, "-o", out)
+        assert code == 0, f"{name}: {stderr}"
+        info = tools.video_info(out)
+        assert abs(info["fps"] - fps) < 0.01, (name, info)
+        assert info["frames"] == (8 if inputs == [clip] else 3), (name, info)
+        if name.endswith(".mp4"):
+            # This test's helper writes H.264 when OpenCV can; the tool must then too.
+            probe = os.path.join(work, "probe.mp4")
+            tools.video(probe, 2, 64, 48)
+            can = tools.video_info(probe)["fourcc"] in ("avc1", "h264", "H264")
+            assert info["fourcc"] == ("avc1" if can else "mp4v"), (name, info)
+            assert ("mp4v" in stderr) == (not can), stderr
+
+
+def video_ending_early_warns_in_one_line(tools, work):
+    whole = os.path.join(work, "whole.avi")
+    tools.video(whole, 20, 160, 120)
+    cut = os.path.join(work, "cut.avi")
+    with open(whole, "rb") as source, open(cut, "wb") as target:
+        data = source.read()
+        target.write(data[:len(data) * 3 // 20])
+    code, stdout, stderr = tools.run("track", cut, "--json")
+    assert code == 0, stderr
+    frames = json.loads(stdout)["frames"]
+    assert 0 < frames < 20, frames
+    assert stderr.count("\n") == 1 and f"after {frames} of the 20 frames" in stderr, stderr
+
+
+def overlapped_run_gives_the_sequential_results(tools, work):
+    clip = os.path.join(work, "clip.avi")
+    tools.video(clip, 40, 320, 240)
+    results = {}
+    for mode in ("overlapped", "sequential"):
+        flags = ["--sequential"] if mode == "sequential" else []
+        outputs = {}
+        for name in ("frames", "movie.avi"):
+            out = os.path.join(work, mode + "_" + name)
+            code, stdout, stderr = tools.run("track", clip, *flags, "--refine", "--json", "-o", out)
+            assert code == 0, f"{mode} {name}: {stderr}"
+            summary = summary_of(stdout)
+            assert summary.pop("output") == out
+            outputs[name] = (summary, folder_bytes(out) if name == "frames" else
+                             open(out, "rb").read())
+        results[mode] = outputs
+    assert len(results["sequential"]["frames"][1]) == 40
+    for name in ("frames", "movie.avi"):
+        assert results["overlapped"][name] == results["sequential"][name], name
+
+
+if __name__ == "__main__":
+    main({case.__name__: case for case in (
+        version_names_tool_library_and_opencv,
+        options_take_equals_and_double_dash_ends_them,
+        help_command_is_command_help,
+        quiet_prints_only_json,
+        folders_read_in_natural_order_and_patterns_as_opencv_reads_them,
+        video_output_keeps_frame_rate_and_writes_h264,
+        video_ending_early_warns_in_one_line,
+        overlapped_run_gives_the_sequential_results)})

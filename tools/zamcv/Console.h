@@ -1,0 +1,28 @@
+// Console: the tool's own messages on standard error, kept apart from what
+// OpenCV, FFmpeg and the image codecs would print there, so that a failure is
+// one line however the libraries react to bad input.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace zamcv {
+
+// Silences the libraries' logging and diverts their direct writes to standard
+// error. Call first in main, before OpenCV's videoio is used.
+void silenceLibraries();
+
+// Where the tool's own messages go: the original standard error.
+std::FILE* messageStream();
+bool messagesGoToTerminal();
+
+// With quiet set, notes are not shown; errors and warnings always are.
+void setQuiet(bool quiet);
+bool isQuiet();
+
+// One line each, "zamcv: " first.
+void printError(const std::string& message);
+void printWarning(const std::string& message);
+void printNote(const std::string& message);
+
+}  // namespace zamcv

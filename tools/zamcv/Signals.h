@@ -1,0 +1,30 @@
+// Signals: SIGINT and SIGTERM ask the run to stop at the next frame, so that
+// temporary output is removed and nothing half-written is left.
+#pragma once
+
+#include <stdexcept>
+
+namespace zamcv {
+
+// Thrown where a run notices a stop request; unwinding removes its output.
+class Interrupted : public std::runtime_error
+{
+public:
+    explicit Interrupted(int signal);
+    int signal() const { return m_signal; }
+    // 128 plus the signal number, as shells report a process the signal ended.
+    int exitCode() const { return 128 + m_signal; }
+
+private:
+    int m_signal;
+};
+
+void installStopHandlers();
+
+// The signal that asked to stop, or 0.
+int stopSignal();
+
+// Throws Interrupted once a stop was asked for.
+void stopIfAsked();
+
+}  // namespace zamcv
