@@ -41,11 +41,12 @@ def run_on_terminal(tools, *args, interrupt=False):
 def progress_shows_on_a_terminal_and_is_cleared_on_every_way_out(tools, work):
     video = os.path.join(work, "long.avi")
     tools.video(video, 400, 320, 240)
+    tracks = os.path.join(work, "tracks.csv")
     # (case, arguments, interrupted, exit code, total shown, what follows the last erase)
     cases = [
         ("built-in scene", ["track"], False, 0, b" of 30 frames, ", b""),
-        ("Ctrl-C", ["track", video, "--max-corners", "500"], True, 130, b" of 400 frames, ",
-         b"zamcv: "),
+        ("Ctrl-C", ["track", video, "--max-corners", "500", "--tracks", tracks], True, 130,
+         b" of 400 frames, ", b"zamcv: "),
     ]
     failures = []
     for case, args, interrupted, code, shown, after in cases:
@@ -58,6 +59,9 @@ def progress_shows_on_a_terminal_and_is_cleared_on_every_way_out(tools, work):
         if len(last) != 2 or not last[1].startswith(after) or (after == b"" and last[1]) or \
                 last[1].count(b"\n") > 1:
             failures.append(f"{case}: not cleared at the end: {received[-200:]!r}")
+    left = [name for name in os.listdir(work) if name != "long.avi"]
+    if left:
+        failures.append(f"Ctrl-C: the tracks file or its temporary place was left: {left}")
     code, _, stderr = tools.run("track")
     if code != 0 or stderr:
         failures.append(f"not a terminal: exit {code}, stderr {stderr!r}")
