@@ -91,12 +91,12 @@ struct Tracker
 {
     explicit Tracker(const std::shared_ptr<Video>& source)
         : video(source),
-          pyramids{CZamImg8u(bufferWidth(*source), 1, 1), CZamImg8u(bufferWidth(*source), 1, 1)}
+          pyramids{bufferFor(*source), bufferFor(*source)}
     {
     }
-    static int bufferWidth(const Video& v)
+    static CZamImg8u bufferFor(const Video& v)
     {
-        return static_cast<int>(optFlowPyramidBytes(v.grey[0].cols, v.grey[0].rows, kWindow));
+        return optFlowPyramidBuffer(v.grey[0].cols, v.grey[0].rows, kWindow);
     }
 
     std::shared_ptr<Video> video;

@@ -1,27 +1,65 @@
-# Installs both libraries, the headers, a CMake package and a pkg-config file.
+# Installs the library (with the bundled ZamLib when built), the headers, a
+# CMake package, a pkg-config file, and README and LICENSE. Components:
+# runtime (shared libraries), development (headers, links, package files) and
+# doc; the tool adds its own.
 include(CMakePackageConfigHelpers)
 
-install(TARGETS ZamLib ZamOpenCVTools EXPORT ZamOpenCVToolsTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(DIRECTORY include/ zamlib/include/
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ZamOpenCVTools)
+# Where the ZamLib library is: relative to the prefix when bundled, as found otherwise.
+if(ZAM_ZAMLIB STREQUAL "bundled")
+  set(ZAM_ZAMLIB_LIBDIR "\${prefix}/${ZAM_PRIVATE_LIBDIR}")
+else()
+  get_filename_component(ZAM_ZAMLIB_LIBDIR ${ZamLib_LIBRARY} DIRECTORY)
+endif()
+
+# The installed library finds its partner from its own place, whatever the
+# prefix; a ZamLib off the loader's path is found where it was at build time.
+set(_zam_runpath "$ORIGIN")
+if(ZAM_ZAMLIB STREQUAL "bundled")
+  file(RELATIVE_PATH _zam_to_private /${CMAKE_INSTALL_LIBDIR} /${ZAM_PRIVATE_LIBDIR})
+  list(APPEND _zam_runpath "$ORIGIN/${_zam_to_private}")
+elseif(NOT ZAM_ZAMLIB_LIBDIR IN_LIST CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES)
+  list(APPEND _zam_runpath ${ZAM_ZAMLIB_LIBDIR})
+endif()
+set_target_properties(ZamOpenCVTools PROPERTIES INSTALL_RPATH "${_zam_runpath}")
+
+install(TARGETS ZamOpenCVTools EXPORT ZamOpenCVToolsTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+install(DIRECTORY include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ZamOpenCVTools
+  COMPONENT development)
 
 set(_zam_cmakedir ${CMAKE_INSTALL_LIBDIR}/cmake/ZamOpenCVTools)
-install(EXPORT ZamOpenCVToolsTargets NAMESPACE ZamOpenCVTools:: DESTINATION ${_zam_cmakedir})
+install(EXPORT ZamOpenCVToolsTargets NAMESPACE ZamOpenCVTools:: DESTINATION ${_zam_cmakedir}
+  COMPONENT development)
 configure_file(cmake/ZamOpenCVToolsConfig.cmake.in ZamOpenCVToolsConfig.cmake @ONLY)
 write_basic_package_version_file(ZamOpenCVToolsConfigVersion.cmake COMPATIBILITY SameMajorVersion)
-install(FILES
+set(_zam_package_files
   ${CMAKE_CURRENT_BINARY_DIR}/ZamOpenCVToolsConfig.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/ZamOpenCVToolsConfigVersion.cmake
-  cmake/FindOpenCVModules.cmake
-  DESTINATION ${_zam_cmakedir})
+  cmake/FindOpenCVModules.cmake)
+if(ZAM_ZAMLIB STREQUAL "system")
+  list(APPEND _zam_package_files cmake/FindZamLib.cmake)
+endif()
+install(FILES ${_zam_package_files} DESTINATION ${_zam_cmakedir} COMPONENT development)
 
-# The prefix is found from the file's own place, so the package works wherever
-# it is installed (cmake --install --prefix).
+# pkg-config: the prefix is found from the file's own place, so the package
+# works wherever it is installed (cmake --install --prefix). A program linking
+# the bundled ZamLib is told where it lives, as it is not on the loader's path.
 file(RELATIVE_PATH ZAM_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
 string(REGEX REPLACE "/$" "" ZAM_PC_TO_PREFIX "${ZAM_PC_TO_PREFIX}")
+if(ZAM_ZAMLIB STREQUAL "bundled")
+  set(ZAM_PC_ZAMLIB_LIBS "-L\${zamlibdir} -lZamLib")
+  if(NOT WIN32)
+    set(ZAM_PC_ZAMLIB_LIBS "-L\${zamlibdir} -Wl,-rpath,\${zamlibdir} -lZamLib")
+  endif()
+  set(ZAM_PC_ZAMLIB_CFLAGS "")
+else()
+  set(ZAM_PC_ZAMLIB_LIBS "-L\${zamlibdir} -lZamLib")
+  set(ZAM_PC_ZAMLIB_CFLAGS " -I${ZamLib_INCLUDE_DIR}")
+endif()
 configure_file(cmake/ZamOpenCVTools.pc.in ZamOpenCVTools.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/ZamOpenCVTools.pc
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
+
+install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT doc)

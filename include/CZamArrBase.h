@@ -15,16 +15,44 @@
 #pragma once
 
 #include <algorithm>
-#include <cassert>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "ZamLib.h"
+
+// Invariant checks after every change of an array: on in builds without
+// NDEBUG, and wherever ZAM_ARRAY_CHECKS is defined as 1 (the tests).
+#ifndef ZAM_ARRAY_CHECKS
+#  ifdef NDEBUG
+#    define ZAM_ARRAY_CHECKS 0
+#  else
+#    define ZAM_ARRAY_CHECKS 1
+#  endif
+#endif
+
+// Reports a broken array invariant and stops the program.
+[[noreturn]] inline void zamArrayCheckFailed(const char* message)
+{
+    std::fprintf(stderr, "CZamArrBase: broken invariant: %s\n", message);
+    std::abort();
+}
+
+inline void zamArrayCheck(bool holds, const char* message)
+{
+    if (!holds)
+        zamArrayCheckFailed(message);
+}
 
 template <class T>
 class CZamArrBase
 {
+    static_assert(std::is_trivially_copyable<T>::value,
+                  "elements are moved and copied with memcpy");
+
 public:
     CZamArrBase() { _Init(); }
     CZamArrBase(const CZamArrBase& source)
@@ -67,6 +95,7 @@ public:
         CZamArrBase::_CopyBeforeWrite();
         _Reserve(n);
         m_nSize = n;
+        checkInvariants();
     }
 
     void _Release()
@@ -75,6 +104,7 @@ public:
             return;
         dropPayload(m_pData, m_nMaxSize);
         _Init();
+        checkInvariants();
     }
 
     // Detaches from a shared payload, keeping the elements in use. The test is
@@ -83,6 +113,7 @@ public:
     {
         if (m_pElements && isShared())
             detach();
+        checkInvariants();
     }
 
 protected:
@@ -111,7 +142,13 @@ protected:
         }
         const unsigned int bytes = byteCount(n);
         auto* const record = static_cast<tZamArrayData*>(ZamArrAlloc(sizeof(tZamArrayData)));
-        T* const elements = static_cast<T*>(ZamArrAlloc(bytes));
+        T* elements;
+        try {
+            elements = static_cast<T*>(ZamArrAlloc(bytes));
+        } catch (...) {
+            ZamArrFree(record);
+            throw;
+        }
         m_pData = record;
         m_nMaxSize = n;
         m_nSize = 0;
@@ -119,6 +156,7 @@ protected:
         record->pData = elements;
         _ConstructElements(elements, n);
         record->nRefs = 1;
+        checkInvariants();
     }
 
     // Room for n elements; the old contents may be lost.
@@ -129,6 +167,7 @@ protected:
             return;
         _Release();
         _AllocBuffer(n);
+        checkInvariants();
     }
 
     // A capacity of at least n, keeping every element; only on a payload that
@@ -142,7 +181,9 @@ protected:
         }
         if (n <= m_nMaxSize)
             return;
-        assert(!isShared() && "_Reserve on a shared payload");
+#if ZAM_ARRAY_CHECKS
+        zamArrayCheck(!isShared(), "_Reserve on a shared payload");
+#endif
         const int oldCapacity = m_nMaxSize;
         T* oldElements = m_pElements;
         T* newElements = static_cast<T*>(ZamArrAlloc(byteCount(n)));
@@ -152,6 +193,7 @@ protected:
         std::memcpy(newElements, oldElements, sizeof(T) * static_cast<unsigned>(oldCapacity));
         _ConstructElements(newElements + oldCapacity, n - oldCapacity);
         ZamArrFree(oldElements);
+        checkInvariants();
     }
 
     void _Copy(const CZamArrBase& source)
@@ -162,6 +204,7 @@ protected:
             copyElementsFrom(source);
         else
             shareWith(source);
+        checkInvariants();
     }
 
     // Field order is fixed: the virtual table, then these.
@@ -175,6 +218,25 @@ protected:
 
 private:
     static_assert(sizeof(int) == 4, "sizes and capacities are 32-bit");
+
+    // The invariants above, checked where ZAM_ARRAY_CHECKS is on. The count of
+    // a held payload is never 0: positive while shared or private, negative
+    // while locked.
+    void checkInvariants() const
+    {
+#if ZAM_ARRAY_CHECKS
+        zamArrayCheck(m_nSize >= 0, "size below 0");
+        zamArrayCheck(m_nSize <= m_nMaxSize, "size above capacity");
+        if (!m_pElements) {
+            zamArrayCheck(m_pData == zamGetInitPtrArray(), "no elements outside the empty record");
+            zamArrayCheck(m_nMaxSize == 0, "capacity without elements");
+            return;
+        }
+        zamArrayCheck(m_pData != zamGetInitPtrArray(), "elements on the empty record");
+        zamArrayCheck(m_pData->pData == m_pElements, "elements other than the payload's");
+        zamArrayCheck(zamLoadRefCount(&m_pData->nRefs) != 0, "a held payload counted 0");
+#endif
+    }
 
     // Bytes of n elements; a count whose bytes do not fit ZamArrAlloc's
     // argument is refused rather than given a short block.

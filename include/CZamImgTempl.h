@@ -30,8 +30,12 @@ public:
     CZamImgTempl& operator=(const CZamImgTempl&) = default;
     ~CZamImgTempl() override {}
 
+    // The header for reading. It is shared with every image on the same
+    // payload: changing it, its region of interest included, changes them all.
     IplImage* iplImage() const { return m_pData->pIplImage; }
 
+    // The header for writing, this image's own: pixels are written and a
+    // region of interest is set (cvSetImageROI) through it alone.
     IplImage* writableIplImage()
     {
         if (isShared())

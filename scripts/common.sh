@@ -27,23 +27,36 @@ zam_is_installed() {
 # zam_install_packages PACKAGE...: installs with apt-get those of the packages
 # that are missing. When none is missing it does nothing, so a warm machine
 # needs no network. It never removes a package to make room: apt-get stops.
+# With ZAM_NO_INSTALL=1 it installs nothing and only names what is missing, for
+# machines where these come from elsewhere.
 zam_install_packages() {
     local missing=() package
     for package in "$@"; do
         zam_is_installed "$package" || missing+=("$package")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "${ZAM_NO_INSTALL:-}" = 1 ]; then
+        echo "Not installing (ZAM_NO_INSTALL=1), missing: ${missing[*]}" >&2
+        return 0
+    fi
     echo "Installing ${missing[*]}"
     zam_as_root apt-get update
     zam_as_root env DEBIAN_FRONTEND=noninteractive \
         apt-get install -y --no-install-recommends --no-remove -- "${missing[@]}"
 }
 
+# zam_jobs: the number of parallel jobs, one per core.
+zam_jobs() {
+    nproc 2>/dev/null || echo 2
+}
+
 # zam_build DIR CMAKE_OPTION...: configures the tree into the build directory
-# DIR (relative to the tree) with Ninja and the given options, then builds it.
+# DIR (absolute, or relative to the tree) with Ninja and the given options,
+# then builds it on every core.
 zam_build() {
-    local dir=$ZAM_ROOT/$1
+    local dir=$1
+    [[ $dir == /* ]] || dir=$ZAM_ROOT/$dir
     shift
     cmake -S "$ZAM_ROOT" -B "$dir" -G Ninja "$@"
-    cmake --build "$dir" --parallel 2
+    cmake --build "$dir" --parallel "$(zam_jobs)"
 }

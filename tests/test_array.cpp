@@ -485,6 +485,74 @@ TEST(SharedArray, RefusesSizesWhoseBytesDoNotFitAnAllocation)
     }
 }
 
+// Lowers ZamArrAlloc's limit for one scope, so that memory runs out on purpose.
+struct AllocLimit
+{
+    explicit AllocLimit(unsigned int bytes) { zamSetArrAllocLimit(bytes); }
+    ~AllocLimit() { zamSetArrAllocLimit(UINT_MAX); }
+    AllocLimit(const AllocLimit&) = delete;
+    AllocLimit& operator=(const AllocLimit&) = delete;
+};
+
+struct OutOfMemory
+{
+    State state;
+    const char* what;
+    void (*apply)(Probe&);
+};
+
+// Each fails at an element block after any record it needs was allocated.
+const OutOfMemory kOutOfMemory[] = {
+    {State::Empty, "SetSize(100)", [](Probe& a) { a.SetSize(100); }},
+    {State::Empty, "_AllocBuffer(100)", [](Probe& a) { a._AllocBuffer(100); }},
+    {State::Private, "SetSize(100), growing", [](Probe& a) { a.SetSize(100); }},
+    {State::Shared, "GetBuffer, detaching", [](Probe& a) { a.GetBuffer(); }},
+    {State::Shared, "SetSize(100), detaching", [](Probe& a) { a.SetSize(100); }},
+    {State::Locked, "SetSize(100), growing", [](Probe& a) { a.SetSize(100); }},
+};
+
+TEST(SharedArray, MemoryRunningOutLeavesTheArrayAsItWasAndNothingAllocated)
+{
+    for (const OutOfMemory& c : kOutOfMemory) {
+        SCOPED_TRACE(std::string(nameOf(c.state)) + ", " + c.what);
+        Probe array;
+        Probe partner;
+        prepare(c.state, array, partner);
+        const tZamArrayData* payload = payloadOf(array);
+        const Point* elements = array.GetData();
+        const ZamRefCount refs = refsOf(array);
+        const ArrCounter counter;
+        {
+            const AllocLimit limit(sizeof(tZamArrayData));
+            EXPECT_THROW(c.apply(array), std::bad_alloc);
+        }
+        EXPECT_EQ(counter.allocs(), counter.frees());
+        EXPECT_EQ(payloadOf(array), payload);
+        EXPECT_EQ(array.GetData(), elements);
+        EXPECT_EQ(refsOf(array), refs);
+        EXPECT_EQ(array.GetSize(), c.state == State::Empty ? 0 : 3);
+        EXPECT_EQ(capacityOf(array), c.state == State::Empty ? 0 : 5);
+    }
+}
+
+// A broken record stops the program at the next change, naming the invariant.
+TEST(SharedArrayDeathTest, BrokenInvariantStopsWithItsMessage)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Breakable : Probe
+    {
+        void oversize() { this->m_nSize = this->m_nMaxSize + 1; }
+    };
+    EXPECT_DEATH(
+        {
+            Breakable array;
+            fill(array, 5, 3, 1);
+            array.oversize();
+            array.GetBuffer();
+        },
+        "broken invariant: size above capacity");
+}
+
 // --- Element operations ------------------------------------------------------
 
 struct ElementCall

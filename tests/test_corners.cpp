@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
+#include <limits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -299,6 +301,38 @@ TEST(FindCorner, ScratchImagesSharedWithOthersAreDetachedAndTheOthersKeepTheirPi
     }
 }
 
+// Distances at or beyond the region's diagonal, which OpenCV's grid overruns
+// from 2^31 on, give the diagonal's corners: the strongest alone.
+TEST(FindCorner, DistanceBeyondTheDiagonalGivesTheDiagonalsCorners)
+{
+    const double kHuge[] = {0, 1, 1e6, 2147483647.0, 4294967296.0, 1e300,
+                            std::numeric_limits<double>::infinity()};
+    for (const Scene& scene : scenes()) {
+        const double diagonal = std::hypot(scene.image.roiWidth(), scene.image.roiHeight());
+        for (const bool refine : {false, true}) {
+            const std::vector<cv::Point2f> expected =
+                openCVCorners(scene.image, 0.01, diagonal, 100, refine);
+            ASSERT_EQ(expected.size(), 1u) << scene.name;
+            for (const double beyond : kHuge) {
+                SCOPED_TRACE(scene.name + ", diagonal + " + std::to_string(beyond) +
+                             (refine ? ", refined" : ""));
+                const CZamPointArray found =
+                    FindCorner(scene.image, 0.01, diagonal + beyond, refine, 100, nullptr);
+                EXPECT_TRUE(sameBits(toPoints(found), expected));
+            }
+        }
+    }
+}
+
+TEST(FindCorner, DistanceThatIsNotANumberKeepsOpenCVsRefusal)
+{
+    const CZamImg8u image = zamtest::toZam8u(zamtest::texture({64, 48}, 4));
+    EXPECT_THROW(FindCorner(image, 0.01, std::nan(""), false, 100, nullptr), cv::Exception);
+    EXPECT_THROW(FindCorner(image, 0.01, -std::numeric_limits<double>::infinity(), false, 100,
+                            nullptr),
+                 cv::Exception);
+}
+
 // --- CornerSubPix ----------------------------------------------------------
 
 TEST(CornerSubPix, BothFormsEqualOpenCVPointForPoint)
@@ -392,6 +426,84 @@ TEST(CornerSubPix, ImageSharedWithAnotherStaysShared)
     CornerSubPix(image, points);
     EXPECT_EQ(payloadOf(image), payloadOf(sharer));
     EXPECT_EQ(refsOf(image), 2);
+}
+
+// Coordinates OpenCV's window arithmetic cannot take: not finite, or not
+// strictly inside int. -2^31 is int's lowest value, but the window reaches
+// below it.
+const float kUnrefinable[] = {std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(),
+                              3e9f,
+                              -3e9f,
+                              1e30f,
+                              -1e30f,
+                              2147483648.0f,
+                              -2147483648.0f};
+
+// The same bits, NaN included.
+bool sameBits(const Tmpl2DPoint<float>& a, const cv::Point2f& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Where the bad points go among the first `good` of the good ones.
+struct Mix
+{
+    std::vector<int> badAt;
+    size_t good;
+};
+
+// The good points in order with a bad one (alternately in x and in y) at each
+// of the mix's positions.
+std::vector<cv::Point2f> mixed(const Mix& mix, const std::vector<cv::Point2f>& good, float bad)
+{
+    std::vector<cv::Point2f> out(good.begin(), good.begin() + mix.good);
+    for (const int at : mix.badAt)
+        out.insert(out.begin() + at, at % 2 ? cv::Point2f(10, bad) : cv::Point2f(bad, 10));
+    return out;
+}
+
+TEST(CornerSubPix, PointsOpenCVCannotTakeAreLeftAsTheyWereAndTheOthersRefined)
+{
+    const CZamImg8u image = zamtest::toZam8u(zamtest::texture({160, 120}, 5));
+    const std::vector<cv::Point2f> corners = openCVCorners(image, 0.01, 10, 6, false);
+    ASSERT_EQ(corners.size(), 6u);
+    std::vector<cv::Point2f> refined = corners;
+    cv::cornerSubPix(pixelsOf(image), refined, kWindow, kZeroZone, kCriteria);
+    for (const float bad : kUnrefinable) {
+        SCOPED_TRACE("coordinate " + std::to_string(bad));
+        for (const cv::Point2f& point : {cv::Point2f(bad, 10), cv::Point2f(10, bad)}) {
+            Tmpl2DPoint<float> one{point.x, point.y};
+            CornerSubPix(image, one);
+            EXPECT_TRUE(sameBits(one, point));
+        }
+        // Bad points first, among the others, last, and alone.
+        const Mix mixes[] = {{{0}, 6}, {{2, 3}, 6}, {{6}, 6}, {{0, 1, 2}, 0}};
+        for (const Mix& mix : mixes) {
+            const std::vector<cv::Point2f> input = mixed(mix, corners, bad);
+            CZamPointArray array = zamtest::toArray(input);
+            CornerSubPix(image, array);
+            ASSERT_EQ(array.GetSize(), static_cast<int>(input.size()));
+            const std::vector<cv::Point2f> expected = mixed(mix, refined, bad);
+            const std::vector<cv::Point2f> out = toPoints(array);
+            for (size_t i = 0; i < out.size(); ++i)
+                EXPECT_TRUE(sameBits({out[i].x, out[i].y}, expected[i])) << "point " << i;
+        }
+    }
+}
+
+TEST(CornerSubPix, CoordinatesJustInsideIntAreRefinedAsOpenCVDoes)
+{
+    const CZamImg8u image = zamtest::toZam8u(zamtest::texture({160, 120}, 5));
+    for (const float edge : {2147483520.0f, -2147483520.0f, 1e9f, -1e9f}) {
+        std::vector<cv::Point2f> expected = {{edge, 10}, {10, edge}, {40.5f, 30.5f}};
+        const CZamPointArray start = zamtest::toArray(expected);
+        cv::cornerSubPix(pixelsOf(image), expected, kWindow, kZeroZone, kCriteria);
+        CZamPointArray array(start);
+        CornerSubPix(image, array);
+        EXPECT_TRUE(sameBits(toPoints(array), expected)) << edge;
+    }
 }
 
 TEST(CornerSubPix, OpenCVRejectionsReachTheCaller)

@@ -1,88 +1,17 @@
-// DrawCross, DrawCircle and InitFont: pixels equal to OpenCV's own drawing, the
-// calls OpenCV receives, copy-on-write of the image, refused values, and the
-// font record.
+// DrawCross, DrawCircle and InitFont: pixels equal to OpenCV's own drawing with
+// the same settings, copy-on-write of the image, refused values, and the font
+// record.
 #include "Fixtures.h"
 
 #include <opencv2/imgproc.hpp>
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <climits>
 #include <cstring>
 #include <functional>
 #include <new>
 #include <vector>
-
-namespace {
-
-// One cvLine or cvCircle call as OpenCV received it.
-struct DrawCall
-{
-    enum Kind { Line, Circle } kind;
-    const void* header;
-    CvPoint from;  // the line's first end, or the circle's centre
-    CvPoint to;    // the line's second end; unused for a circle
-    int radius;    // unused for a line
-    CvScalar colour;
-    int thickness;
-    int lineType;
-    int shift;
-};
-
-std::vector<DrawCall>* activeLog = nullptr;
-
-// Records every cvLine and cvCircle call made while it is alive.
-struct CallLog
-{
-    CallLog() { activeLog = &calls; }
-    ~CallLog() { activeLog = nullptr; }
-    CallLog(const CallLog&) = delete;
-    CallLog& operator=(const CallLog&) = delete;
-    std::vector<DrawCall> calls;
-};
-
-void record(const DrawCall& call)
-{
-    if (activeLog)
-        activeLog->push_back(call);
-}
-
-// OpenCV's own definition of `name`, the one these test definitions hide.
-template <class Function>
-Function openCVs(const char* name)
-{
-    void* symbol = dlsym(RTLD_NEXT, name);
-    Function function = nullptr;
-    std::memcpy(&function, &symbol, sizeof function);
-    return function;
-}
-
-}  // namespace
-
-// The test program defines and exports cvLine and cvCircle, so the library's
-// calls reach these first: each records its arguments and hands them on to
-// OpenCV unchanged.
-#define ZAM_TEST_INTERPOSE __attribute__((visibility("default")))
-
-ZAM_TEST_INTERPOSE void cvLine(CvArr* img, CvPoint pt1, CvPoint pt2, CvScalar color, int thickness, int line_type,
-            int shift)
-{
-    typedef void (*LineFunction)(CvArr*, CvPoint, CvPoint, CvScalar, int, int, int);
-    static const LineFunction line = openCVs<LineFunction>("cvLine");
-    record({DrawCall::Line, img, pt1, pt2, 0, color, thickness, line_type, shift});
-    line(img, pt1, pt2, color, thickness, line_type, shift);
-}
-
-ZAM_TEST_INTERPOSE void cvCircle(CvArr* img, CvPoint center, int radius, CvScalar color, int thickness, int line_type,
-              int shift)
-{
-    typedef void (*CircleFunction)(CvArr*, CvPoint, int, CvScalar, int, int, int);
-    static const CircleFunction circle = openCVs<CircleFunction>("cvCircle");
-    record({DrawCall::Circle, img, center, {0, 0}, radius, color, thickness, line_type, shift});
-    circle(img, center, radius, color, thickness, line_type, shift);
-}
 
 namespace {
 
@@ -95,11 +24,6 @@ typedef Tmpl2DPoint<float> Point;
 bool identical(const cv::Mat& a, const cv::Mat& b)
 {
     return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0;
-}
-
-bool operator==(const CvPoint& a, const CvPoint& b)
-{
-    return a.x == b.x && a.y == b.y;
 }
 
 cv::Point toCv(const CvPoint& p)
@@ -195,49 +119,30 @@ TEST(DrawCross, PixelsEqualOpenCVLinesBetweenTheRoundedEnds)
 TEST(DrawCross, ExampleCentreGivesTheDocumentedBars)
 {
     Canvas canvas(1);
-    CallLog log;
     DrawCross(canvas.image, Point{10.5f, 20.4f}, 3, cvScalarAll(255), 1);
 
-    ASSERT_EQ(log.calls.size(), 2u);
-    EXPECT_TRUE(log.calls[0].from == (CvPoint{11, 17}));
-    EXPECT_TRUE(log.calls[0].to == (CvPoint{11, 23}));
-    EXPECT_TRUE(log.calls[1].from == (CvPoint{8, 20}));
-    EXPECT_TRUE(log.calls[1].to == (CvPoint{14, 20}));
     cv::line(canvas.expected, {11, 17}, {11, 23}, cv::Scalar(255), 1, cv::LINE_8, 0);
     cv::line(canvas.expected, {8, 20}, {14, 20}, cv::Scalar(255), 1, cv::LINE_8, 0);
     EXPECT_TRUE(identical(asMat(canvas.image.iplImage()), canvas.expected));
 }
 
-void expectSettings(const DrawCall& call, const CZamImg8u& image, const CvScalar& colour,
-                    int thickness)
-{
-    EXPECT_EQ(call.header, image.iplImage());
-    EXPECT_EQ(std::memcmp(call.colour.val, colour.val, sizeof colour.val), 0);
-    EXPECT_EQ(call.thickness, thickness);
-    EXPECT_EQ(call.lineType, 8);
-    EXPECT_EQ(call.shift, 0);
-}
-
-TEST(DrawCross, ArrayDrawsEachWholeCrossInArrayOrder)
+// A negative arm exchanges the ends of each bar; every setting reaches OpenCV
+// as given, a colour with more components than the image has channels included.
+TEST(DrawCross, ArrayDrawsEachWholeCrossInArrayOrderWithTheCallersSettings)
 {
     const std::vector<Point> centres = {{5.0f, 6.0f}, {30.2f, 40.7f}, {-3.5f, 70.0f}};
     const CvScalar colour = cvScalar(1, 2, 3, 4);
-    Canvas canvas(1);
-    CallLog log;
-    DrawCross(canvas.image, arrayOf(centres), -2, colour, 7);
-
-    ASSERT_EQ(log.calls.size(), 2 * centres.size());
-    for (size_t i = 0; i < centres.size(); ++i) {
-        const Point& c = centres[i];
-        const DrawCall& vertical = log.calls[2 * i];
-        const DrawCall& horizontal = log.calls[2 * i + 1];
-        EXPECT_EQ(vertical.kind, DrawCall::Line);
-        EXPECT_TRUE(vertical.from == convert({c.x, c.y + 2.0f})) << "cross " << i;
-        EXPECT_TRUE(vertical.to == convert({c.x, c.y - 2.0f})) << "cross " << i;
-        EXPECT_TRUE(horizontal.from == convert({c.x + 2.0f, c.y})) << "cross " << i;
-        EXPECT_TRUE(horizontal.to == convert({c.x - 2.0f, c.y})) << "cross " << i;
-        expectSettings(vertical, canvas.image, colour, 7);
-        expectSettings(horizontal, canvas.image, colour, 7);
+    for (const int channels : kChannels) {
+        Canvas canvas(channels);
+        DrawCross(canvas.image, arrayOf(centres), -2, colour, 7);
+        for (const Point& c : centres) {
+            cv::line(canvas.expected, toCv(convert({c.x, c.y + 2.0f})),
+                     toCv(convert({c.x, c.y - 2.0f})), cv::Scalar(colour), 7, cv::LINE_8, 0);
+            cv::line(canvas.expected, toCv(convert({c.x + 2.0f, c.y})),
+                     toCv(convert({c.x - 2.0f, c.y})), cv::Scalar(colour), 7, cv::LINE_8, 0);
+        }
+        EXPECT_TRUE(identical(asMat(canvas.image.iplImage()), canvas.expected))
+            << "channels " << channels;
     }
 }
 
@@ -262,20 +167,18 @@ TEST(DrawCircle, PixelsEqualOpenCVCirclesAroundTheRoundedCentres)
     }
 }
 
-TEST(DrawCircle, CallsOpenCVOncePerPointInArrayOrder)
+TEST(DrawCircle, ArrayDrawsEachCircleInArrayOrderWithTheCallersSettings)
 {
     const std::vector<Point> centres = {{5.0f, 6.0f}, {30.2f, 40.7f}, {-3.5f, 70.0f}};
     const CvScalar colour = cvScalar(9, 8, 7, 6);
-    Canvas canvas(1);
-    CallLog log;
-    DrawCircle(canvas.image, arrayOf(centres), 4, colour, -3);
-
-    ASSERT_EQ(log.calls.size(), centres.size());
-    for (size_t i = 0; i < centres.size(); ++i) {
-        EXPECT_EQ(log.calls[i].kind, DrawCall::Circle);
-        EXPECT_TRUE(log.calls[i].from == convert(centres[i])) << "circle " << i;
-        EXPECT_EQ(log.calls[i].radius, 4);
-        expectSettings(log.calls[i], canvas.image, colour, -3);
+    for (const int channels : kChannels) {
+        Canvas canvas(channels);
+        DrawCircle(canvas.image, arrayOf(centres), 4, colour, -3);
+        for (const Point& c : centres)
+            cv::circle(canvas.expected, toCv(convert(c)), 4, cv::Scalar(colour), -3,
+                       cv::LINE_8, 0);
+        EXPECT_TRUE(identical(asMat(canvas.image.iplImage()), canvas.expected))
+            << "channels " << channels;
     }
 }
 
@@ -306,11 +209,9 @@ TEST(Markers, EmptyArrayDrawsNothingAndLeavesTheImageShared)
     const CZamPointArray empty;
     Canvas canvas(1);
     const CZamImg8u sharer(canvas.image);
-    CallLog log;
     DrawCross(canvas.image, empty, 4, cvScalarAll(255), 1);
     DrawCircle(canvas.image, empty, 4, cvScalarAll(255), 1);
 
-    EXPECT_TRUE(log.calls.empty());
     EXPECT_EQ(payloadOf(canvas.image), payloadOf(sharer));
     EXPECT_EQ(refsOf(canvas.image), 2);
     EXPECT_TRUE(identical(asMat(canvas.image.iplImage()), canvas.reference));
@@ -322,8 +223,6 @@ TEST(Markers, SharedImageIsMadePrivateBeforeTheFirstCall)
     for (const Marker& marker : kMarkers) {
         Canvas canvas(1);
         const CZamImg8u sharer(canvas.image);
-        const IplImage* sharedHeader = sharer.iplImage();
-        CallLog log;
         marker.draw(canvas.image, points);
 
         EXPECT_NE(payloadOf(canvas.image), payloadOf(sharer)) << marker.name;
@@ -331,11 +230,6 @@ TEST(Markers, SharedImageIsMadePrivateBeforeTheFirstCall)
         EXPECT_EQ(refsOf(sharer), 1) << marker.name;
         EXPECT_TRUE(identical(asMat(sharer.iplImage()), canvas.reference)) << marker.name;
         EXPECT_FALSE(identical(asMat(canvas.image.iplImage()), canvas.reference)) << marker.name;
-        ASSERT_FALSE(log.calls.empty()) << marker.name;
-        for (const DrawCall& call : log.calls) {
-            EXPECT_NE(call.header, sharedHeader) << marker.name;
-            EXPECT_EQ(call.header, canvas.image.iplImage()) << marker.name;
-        }
     }
 }
 

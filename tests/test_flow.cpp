@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -107,8 +109,8 @@ CZamImg8u bufferOf(long long bytes)
 struct Buffers
 {
     Buffers(const CZamImg8u& frame, int window)
-        : images{bufferOf(optFlowPyramidBytes(frame.roiWidth(), frame.roiHeight(), window)),
-                 bufferOf(optFlowPyramidBytes(frame.roiWidth(), frame.roiHeight(), window))}
+        : images{optFlowPyramidBuffer(frame.roiWidth(), frame.roiHeight(), window),
+                 optFlowPyramidBuffer(frame.roiWidth(), frame.roiHeight(), window)}
     {
     }
     void swap() { std::swap(images[0], images[1]); }
@@ -296,8 +298,8 @@ TEST(OptFlowPyrLK, ReadyFlagRebuildsAPyramidThatDoesNotFitTheCall)
     const Tracked expected = openCV(scene.prev, scene.curr, from, window);
     for (const Unfitting& c : cases) {
         SCOPED_TRACE(c.what);
-        const long long bytes = optFlowPyramidBytes(320, 240, 12);
-        CZamImg8u buffers[2] = {bufferOf(bytes), bufferOf(bytes)};
+        CZamImg8u buffers[2] = {optFlowPyramidBuffer(320, 240, 12),
+                                optFlowPyramidBuffer(320, 240, 12)};
         cv::randu(pixelsOf(buffers[0]), 0, 256);
         if (c.storedWindow > 0)
             keepPyramid(buffers, toZam8u(zamtest::texture(c.storedSize, 31)), c.storedWindow);
@@ -505,8 +507,8 @@ TEST(OptFlowPyrLK, OneArrayAsPreviousAndCurrentPointsTracksFromACopy)
 TEST(OptFlowPyrLK, SharedPyramidImagesAreDetachedElementOneFirst)
 {
     const Pair scene = pair();
-    const long long bytes = optFlowPyramidBytes(160, 120, 10);
-    CZamImg8u pyramids[2] = {bufferOf(bytes), bufferOf(bytes)};
+    CZamImg8u pyramids[2] = {optFlowPyramidBuffer(160, 120, 10),
+                             optFlowPyramidBuffer(160, 120, 10)};
     pyramids[1] = pyramids[0];
     const tZamImgData* shared = payloadOf(pyramids[0]);
     CZamPointArray prevPoints = toArray(scene.from);
@@ -523,8 +525,8 @@ TEST(OptFlowPyrLK, SharedPyramidImagesAreDetachedElementOneFirst)
 TEST(OptFlowPyrLK, ImagesSharingAPyramidBufferKeepTheirPixels)
 {
     const Pair scene = pair();
-    const long long bytes = optFlowPyramidBytes(160, 120, 10);
-    CZamImg8u pyramids[2] = {bufferOf(bytes), bufferOf(bytes)};
+    CZamImg8u pyramids[2] = {optFlowPyramidBuffer(160, 120, 10),
+                             optFlowPyramidBuffer(160, 120, 10)};
     for (CZamImg8u& buffer : pyramids)
         cv::randu(pixelsOf(buffer), 0, 256);
     const CZamImg8u kept[2] = {pyramids[0], pyramids[1]};
@@ -545,8 +547,8 @@ TEST(OptFlowPyrLK, FramesAreNeverDetached)
     const Pair scene = pair();
     const CZamImg8u prevCopy(scene.prev);
     const CZamImg8u currCopy(scene.curr);
-    const long long bytes = optFlowPyramidBytes(160, 120, 10);
-    CZamImg8u pyramids[2] = {bufferOf(bytes), bufferOf(bytes)};
+    CZamImg8u pyramids[2] = {optFlowPyramidBuffer(160, 120, 10),
+                             optFlowPyramidBuffer(160, 120, 10)};
     for (const bool ready : {false, true}) {
         CZamPointArray prevPoints = toArray(scene.from);
         CZamPointArray currPoints;
@@ -557,6 +559,164 @@ TEST(OptFlowPyrLK, FramesAreNeverDetached)
         EXPECT_EQ(payloadOf(scene.curr), payloadOf(currCopy));
         EXPECT_EQ(refsOf(prevCopy), 2);
         EXPECT_EQ(refsOf(currCopy), 2);
+    }
+}
+
+// --- Hostile arguments -----------------------------------------------------
+
+// Everything a call could write, to show afterwards that nothing was.
+struct Arguments
+{
+    explicit Arguments(const std::vector<cv::Point2f>& from)
+        : prevPoints(toArray(from)), prevKept(prevPoints), currPoints(toArray({{1, 2}})),
+          currKept(currPoints), pyramids{optFlowPyramidBuffer(160, 120, 10),
+                                         optFlowPyramidBuffer(160, 120, 10)},
+          pyramidKept(pyramids[1])
+    {
+        status.SetSize(2);
+        std::memset(status.GetBuffer(), 7, 2);
+        statusKept = status;
+        for (CZamImg8u& buffer : pyramids)
+            cv::randu(pixelsOf(buffer), 0, 256);
+        pixelsKept[0] = pixelsOf(pyramids[0]).clone();
+        pixelsKept[1] = pixelsOf(pyramids[1]).clone();
+    }
+
+    void expectUntouched(const std::vector<cv::Point2f>& from) const
+    {
+        EXPECT_EQ(payloadOf(prevPoints), payloadOf(prevKept));
+        EXPECT_EQ(toPoints(prevPoints), from);
+        EXPECT_EQ(payloadOf(currPoints), payloadOf(currKept));
+        EXPECT_EQ(currPoints.GetSize(), 1);
+        EXPECT_EQ(payloadOf(status), payloadOf(statusKept));
+        EXPECT_EQ(bytesOf(status, 2), (std::vector<unsigned char>{7, 7}));
+        EXPECT_EQ(payloadOf(pyramids[1]), payloadOf(pyramidKept));
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(cv::norm(pixelsOf(pyramids[i]), pixelsKept[i], cv::NORM_INF), 0)
+                << "element " << i;
+    }
+
+    CZamPointArray prevPoints, prevKept, currPoints, currKept;
+    CZamStatusArray status, statusKept;
+    CZamImg8u pyramids[2];
+    CZamImg8u pyramidKept;
+    cv::Mat pixelsKept[2];
+};
+
+struct Refused
+{
+    const char* what;
+    cv::Rect prevRegion, currRegion;  // inside 160 x 120 frames
+    int window;
+    const char* named;                // in the message
+};
+
+// Empty regions make OpenCV's border code loop for ever; their rows pair them
+// with a window OpenCV refuses at once, so that a call that reached OpenCV
+// would fail at once instead of never returning. Windows from 13377 on
+// overflow a point's patch buffer in OpenCV's int arithmetic (a side of
+// 26755, times itself, times 3); from 2^29 on, and INT_MIN, the side or a
+// padded level overflows too.
+const Refused kRefused[] = {
+    {"empty previous region", {0, 0, 0, 0}, {0, 0, 160, 120}, 0, "0 x 0 and 160 x 120"},
+    {"empty current region", {0, 0, 160, 120}, {10, 10, 0, 0}, 0, "160 x 120 and 0 x 0"},
+    {"region without width", {5, 5, 0, 50}, {0, 0, 160, 120}, 0, "0 x 50"},
+    {"region without height", {0, 0, 160, 120}, {5, 5, 50, 0}, 0, "50 x 0"},
+    {"window 13377", {0, 0, 160, 120}, {0, 0, 160, 120}, 13377, "13377"},
+    {"window 2^20", {0, 0, 160, 120}, {0, 0, 160, 120}, 1 << 20, "1048576"},
+    {"window 2^29", {0, 0, 160, 120}, {0, 0, 160, 120}, 1 << 29, "536870912"},
+    {"window 2^30 - 1", {0, 0, 160, 120}, {0, 0, 160, 120}, (1 << 30) - 1, "1073741823"},
+    {"window INT_MAX", {0, 0, 160, 120}, {0, 0, 160, 120}, INT_MAX, "2147483647"},
+    {"window INT_MIN", {0, 0, 160, 120}, {0, 0, 160, 120}, INT_MIN, "-2147483648"},
+};
+
+TEST(OptFlowPyrLK, HostileFramesAndWindowsAreRefusedNamingThemWithNothingWritten)
+{
+    const Pair scene = pair();
+    for (const Refused& c : kRefused) {
+        for (const bool ready : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (ready ? ", ready" : ""));
+            CZamImg8u prev(scene.prev);
+            CZamImg8u curr(scene.curr);
+            cvSetImageROI(prev.writableIplImage(), cvRect(c.prevRegion.x, c.prevRegion.y,
+                                                          c.prevRegion.width,
+                                                          c.prevRegion.height));
+            cvSetImageROI(curr.writableIplImage(), cvRect(c.currRegion.x, c.currRegion.y,
+                                                          c.currRegion.width,
+                                                          c.currRegion.height));
+            Arguments args(scene.from);
+            try {
+                OptFlowPyrLK(prev, curr, args.prevPoints, args.currPoints, args.status,
+                             args.pyramids, c.window, ready);
+                ADD_FAILURE() << "accepted";
+            } catch (const std::invalid_argument& error) {
+                const std::string message = error.what();
+                EXPECT_NE(message.find("OptFlowPyrLK"), std::string::npos) << message;
+                EXPECT_NE(message.find(c.named), std::string::npos) << message;
+            }
+            args.expectUntouched(scene.from);
+        }
+    }
+}
+
+// Frames inside larger pictures, so that each frame's pixels have room for
+// the other's pyramid, and OpenCV's results on their pixels.
+struct FramedPair
+{
+    FramedPair()
+        : frames{framed(zamtest::texture({400, 300}, 13)),
+                 framed(zamtest::texture({400, 300}, 13, 0.75, 0.5))},
+          before{pixelsOf(frames[0]).clone(), pixelsOf(frames[1]).clone()}
+    {
+        from = cornersOf(frames[0], 20);
+    }
+    static CZamImg8u framed(const cv::Mat& picture)
+    {
+        CZamImg8u frame = toZam8u(picture);
+        cvSetImageROI(frame.writableIplImage(), cvRect(30, 20, 160, 120));
+        return frame;
+    }
+    void expectFramesKept() const
+    {
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(cv::norm(pixelsOf(frames[i]), before[i], cv::NORM_INF), 0) << "frame " << i;
+    }
+    CZamImg8u frames[2];
+    cv::Mat before[2];
+    std::vector<cv::Point2f> from;
+};
+
+struct FramesAsBuffers
+{
+    const char* what;
+    int prev, curr;  // which frame is tracked from and into
+    bool sharers;    // buffers sharing the frames' payloads, rather than the frames
+};
+
+TEST(OptFlowPyrLK, BuffersThatAreTheFramesAreNotWrittenAndTrackingIsUnchanged)
+{
+    const int window = 10;
+    ASSERT_GE(400 * 300, optFlowPyramidBytes(160, 120, window));
+    const FramesAsBuffers cases[] = {
+        {"the frames themselves", 0, 1, false},
+        {"the frames swapped", 1, 0, false},
+        {"images sharing the frames' payloads", 0, 1, true},
+    };
+    for (const FramesAsBuffers& c : cases) {
+        for (const bool ready : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (ready ? ", ready" : ""));
+            FramedPair scene;
+            const CZamImg8u& prev = scene.frames[c.prev];
+            const CZamImg8u& curr = scene.frames[c.curr];
+            std::vector<CZamImg8u> sharers;
+            if (c.sharers)
+                sharers = {scene.frames[0], scene.frames[1]};
+            const Tracked expected = openCV(prev, curr, scene.from, window);
+            expectIdentical(track(prev, curr, scene.from, window,
+                                  c.sharers ? sharers.data() : scene.frames, ready),
+                            expected);
+            scene.expectFramesKept();
+        }
     }
 }
 

@@ -116,6 +116,39 @@ TEST(Image, RoiSizedImageTakesTheRegionsSizeAndChannels)
     EXPECT_EQ(sized.iplImage()->roi, nullptr);
 }
 
+// Sizes whose bytes overflow OpenCV's int image size: OpenCV's error, and no
+// header or pixels left allocated (the leak checker sees any).
+TEST(Image, SizesOpenCVRefusesLeaveNothingAllocated)
+{
+    const int cases[][3] = {{46341, 46341, 1}, {65536, 32768, 1}, {30000, 30000, 3}};
+    for (const auto& c : cases) {
+        EXPECT_THROW(CZamImg8u(c[0], c[1], c[2]), cv::Exception) << c[0] << " x " << c[1];
+    }
+    EXPECT_THROW(CZamImg32f(23171, 23171, 1), cv::Exception);
+}
+
+// A region set through the writable header is this image's own: images
+// sharing the payload keep their region and pixels.
+TEST(Image, RegionSetThroughTheWritableHeaderLeavesTheSharersAlone)
+{
+    CZamImg8u original = filled(20, 10, 1);
+    const CZamImg8u sharer(original);
+    cvSetImageROI(original.writableIplImage(), cvRect(2, 3, 5, 4));
+    cvSet(original.writableIplImage(), cvScalarAll(9));
+
+    EXPECT_EQ(original.roiWidth(), 5);
+    EXPECT_EQ(original.roiHeight(), 4);
+    EXPECT_EQ(sharer.iplImage()->roi, nullptr);
+    EXPECT_EQ(sharer.roiWidth(), 20);
+    EXPECT_EQ(sharer.roiHeight(), 10);
+    EXPECT_EQ(cv::countNonZero(zamtest::asMat(sharer.iplImage()) != 1), 0);
+    cvResetImageROI(original.writableIplImage());
+    EXPECT_EQ(pixel(original, 2, 3), 9);
+    EXPECT_EQ(pixel(original, 6, 6), 9);
+    EXPECT_EQ(pixel(original, 7, 6), 1);
+    EXPECT_EQ(pixel(original, 2, 2), 1);
+}
+
 TEST(Image, ConvertingConstructorTakesItsOwnDepthAndTheSourcesSize)
 {
     const CZamImg8u source(12, 7, 1);

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 using zamtest::asMat;
 using zamtest::payloadOf;
@@ -125,13 +128,66 @@ TEST(MatchTemplate, InPlaceDetachesASharedMapAndNeverTheInputs)
     EXPECT_NEAR(CV_IMAGE_ELEM(map.iplImage(), float, 10, 10), 1.0, 1e-4);
 }
 
-TEST(MatchTemplate, ReturningFormRejectsATemplateLargerThanTheRegion)
+TEST(MatchTemplate, ReturningFormRejectsATemplateLargerThanTheRegionNamingBothSizes)
 {
-    const CZamImg32f image(20, 20, 1);
+    CZamImg32f framed(40, 40, 1);
+    cvSetImageROI(framed.writableIplImage(), cvRect(5, 5, 20, 20));
+    const CZamImg32f whole(20, 20, 1);
     const CZamImg32f wide(21, 5, 1);
     const CZamImg32f tall(5, 30, 1);
-    EXPECT_THROW(MatchTemplate(image, wide, CV_TM_SQDIFF), std::invalid_argument);
-    EXPECT_THROW(MatchTemplate(image, tall, CV_TM_SQDIFF), std::invalid_argument);
+    for (const CZamImg32f* image : {&whole, static_cast<const CZamImg32f*>(&framed)}) {
+        for (const auto& [templ, named] : {std::pair(&wide, "21 x 5"), std::pair(&tall, "5 x 30")}) {
+            try {
+                MatchTemplate(*image, *templ, CV_TM_SQDIFF);
+                ADD_FAILURE() << "accepted a " << named << " template";
+            } catch (const std::invalid_argument& error) {
+                const std::string message = error.what();
+                EXPECT_NE(message.find("MatchTemplate"), std::string::npos) << message;
+                EXPECT_NE(message.find(named), std::string::npos) << message;
+                EXPECT_NE(message.find("20 x 20"), std::string::npos) << message;
+            }
+        }
+    }
+}
+
+// A 1 x 1 template makes the map the image's own size, so the image itself,
+// or an image on its payload, can be passed as the map.
+struct MapIsInput
+{
+    const char* what;
+    bool keepSharer;  // another image holds the payload too
+    bool mapIsCopy;   // the map is a second image on the payload, not the image itself
+};
+
+TEST(MatchTemplate, InPlaceIntoAnInputGivesTheReturningFormsScores)
+{
+    const MapIsInput cases[] = {
+        {"the image itself", false, false},
+        {"the image itself, shared", true, false},
+        {"an image on the image's payload", false, true},
+    };
+    const cv::Mat scene = zamtest::texture({64, 48}, 8);
+    for (const MapIsInput& c : cases) {
+        for (const int method : kMethods) {
+            SCOPED_TRACE(std::string(c.what) + ", method " + std::to_string(method));
+            CZamImg32f image = zamtest::toZam32f(scene);
+            const CZamImg32f templ = zamtest::toZam32f(scene(cv::Rect(20, 20, 1, 1)).clone());
+            const CZamImg32f expected = MatchTemplate(image, templ, method);
+            const cv::Mat before = asMat(image.iplImage()).clone();
+            std::optional<CZamImg32f> sharer;
+            if (c.keepSharer || c.mapIsCopy)
+                sharer.emplace(image);
+            CZamImg32f& map = c.mapIsCopy ? *sharer : image;
+            MatchTemplate(image, templ, map, method);
+            EXPECT_TRUE(identical(asMat(map.iplImage()), asMat(expected.iplImage())));
+            if (c.keepSharer) {
+                EXPECT_TRUE(identical(asMat(sharer->iplImage()), before));
+            }
+            if (c.mapIsCopy) {
+                EXPECT_TRUE(identical(asMat(image.iplImage()), before));
+            }
+        }
+    }
 }
 
 TEST(MatchTemplate, InPlaceFormRefusesAMapOfTheWrongSize)

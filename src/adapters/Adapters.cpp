@@ -2,29 +2,11 @@
 // memory as OpenCV structures.
 #include "ZamOpenCVTools.h"
 
-#include <climits>
-
-namespace {
-
-// (int)(c + 0.5) in double precision, as the original target truncated it:
-// any sum outside int, or not a number, gives INT_MIN instead of undefined
-// behaviour.
-int roundCoordinate(float c)
-{
-    const double sum = static_cast<double>(c) + 0.5;
-    if (!(sum > static_cast<double>(INT_MIN) - 1.0 && sum < static_cast<double>(INT_MAX) + 1.0))
-        return INT_MIN;
-    return static_cast<int>(sum);
-}
-
-}  // namespace
+#include "Rounding.h"
 
 CvPoint convert(const Tmpl2DPoint<float>& point)
 {
-    CvPoint rounded;
-    rounded.x = roundCoordinate(point.x);
-    rounded.y = roundCoordinate(point.y);
-    return rounded;
+    return zamround::rounded(point);
 }
 
 // One function, two names: cvPoint is an alias of convert's symbol.

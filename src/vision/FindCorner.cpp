@@ -2,6 +2,9 @@
 // found by cvGoodFeaturesToTrack, optionally refined with CornerSubPix.
 #include "ZamOpenCVTools.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // Fixed search settings: no mask, 3 x 3 gradient blocks, corners ranked by the
@@ -60,6 +63,16 @@ int searchWithoutScratch(const CZamImg8u& source, const Search& search,
     }
 }
 
+// No two pixels of the region lie as far apart as its diagonal, so any larger
+// distance keeps the same corners (the strongest alone). OpenCV sizes a grid
+// by the distance in int and overruns it beyond int. std::min passes a NaN on
+// to OpenCV, which refuses it, as it does a negative distance.
+double clampedDistance(double minDistance, const CZamImg8u& source)
+{
+    const double diagonal = std::hypot(source.roiWidth(), source.roiHeight());
+    return std::min(minDistance, diagonal);
+}
+
 // Shrinks the array to the corners found without giving up its storage; with
 // none found it goes back to the shared empty payload.
 void keepFound(CZamPointArray& corners, int found)
@@ -81,7 +94,7 @@ CZamPointArray FindCorner(const CZamImg8u& image, double quality, double minDist
     if (maxCorners <= 0)
         return corners;
     corners.SetSize(maxCorners);
-    const Search search{quality, minDistance, maxCorners};
+    const Search search{quality, clampedDistance(minDistance, image), maxCorners};
     Tmpl2DPoint<float>* buffer = corners.GetBuffer();
     const int found = scratch ? searchWithScratch(image, search, buffer, scratch[0], scratch[1])
                               : searchWithoutScratch(image, search, buffer);

@@ -3,114 +3,84 @@
 // caller's buffers so that the next call can reuse it.
 #include "ZamOpenCVTools.h"
 
+#include "PyramidCache.h"
+
 #include <opencv2/video/tracking.hpp>
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
-#include <cstring>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
 
 const cv::TermCriteria kCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 20, 0.03);
 
-// What a buffer says about the pyramid it holds; all zero while it holds none.
-struct PyramidRecord
+std::string sizeText(cv::Size size)
 {
-    std::uint32_t tag;
-    std::int32_t width;
-    std::int32_t height;
-    std::int32_t border;
-    std::int32_t levels;
-};
-static_assert(sizeof(PyramidRecord) <= zamflow::kRecordBytes, "record fits its slot");
-
-const std::uint32_t kPyramidTag = 0x4B4C7950;
-
-PyramidRecord recordOf(cv::Size frame, int side, int levels)
-{
-    return {kPyramidTag, frame.width, frame.height, side, levels};
+    return std::to_string(size.width) + " x " + std::to_string(size.height);
 }
 
-bool sameRecord(const PyramidRecord& a, const PyramidRecord& b)
+// OpenCV's border code never ends on an empty frame: refuse it first.
+void requireFrames(const cv::Mat& prev, const cv::Mat& curr)
 {
-    return a.tag == b.tag && a.width == b.width && a.height == b.height &&
-           a.border == b.border && a.levels == b.levels;
+    if (prev.empty() || curr.empty())
+        throw std::invalid_argument("OptFlowPyrLK: the frames' regions of interest are " +
+                                    sizeText(prev.size()) + " and " + sizeText(curr.size()) +
+                                    "; both must be at least 1 x 1");
 }
 
-unsigned char* pixels(const IplImage* buffer)
+// Whether OpenCV's int arithmetic holds a window of the given side over these
+// frames: each pyramid level padded by the side on every edge, and each point's
+// patch buffer of side x side pixels times three values per channel (the
+// intensities and both derivatives).
+bool fitsOpenCV(long long side, const cv::Mat& prev, const cv::Mat& curr)
 {
-    return reinterpret_cast<unsigned char*>(buffer->imageData);
+    const long long width = std::max(prev.cols, curr.cols) + 2 * side;
+    const long long height = std::max(prev.rows, curr.rows) + 2 * side;
+    const long long values = 3LL * std::max(prev.channels(), curr.channels());
+    return width <= INT_MAX && height <= INT_MAX && side * side <= INT_MAX / values;
 }
 
-PyramidRecord readRecord(const IplImage* buffer)
+// The side of the square patch searched, 2 * window + 1, refused when OpenCV
+// cannot hold it. A side below 3 goes on to OpenCV, which refuses it.
+int windowSide(int window, const cv::Mat& prev, const cv::Mat& curr)
 {
-    PyramidRecord record;
-    std::memcpy(&record, pixels(buffer), sizeof record);
-    return record;
+    const long long side = 2LL * window + 1;
+    if (side < INT_MIN || (side > 0 && !fitsOpenCV(side, prev, curr)))
+        throw std::invalid_argument("OptFlowPyrLK: a window of " + std::to_string(window) +
+                                    " (a side of " + std::to_string(side) +
+                                    " pixels) is beyond OpenCV's int arithmetic for a " +
+                                    sizeText(prev.size()) + " frame");
+    return static_cast<int>(side);
 }
 
-void writeRecord(IplImage* buffer, const PyramidRecord& record)
+// Whether two images' pixel blocks overlap.
+bool overlap(const IplImage* a, const IplImage* b)
 {
-    std::memcpy(pixels(buffer), &record, sizeof record);
+    const auto aStart = reinterpret_cast<std::uintptr_t>(a->imageData);
+    const auto bStart = reinterpret_cast<std::uintptr_t>(b->imageData);
+    return aStart < bStart + static_cast<std::uintptr_t>(b->imageSize) &&
+           bStart < aStart + static_cast<std::uintptr_t>(a->imageSize);
 }
 
-// The buffer's whole pixel block, whatever its width, region or channels,
-// holds a grey frame's record and padded levels. A window OpenCV refuses (a
-// side below 3) gets no buffer, so the refusal comes before anything is written.
-bool hasRoom(const IplImage* buffer, const cv::Mat& frame, int side)
+// A buffer that shares its payload or pixels with a frame is not lent to
+// OpenCV: building a pyramid into it would overwrite the frame being read.
+IplImage* bufferApartFrom(CZamImg8u& buffer, const CZamImg8u& prev, const CZamImg8u& curr)
 {
-    return frame.type() == CV_8UC1 && side > 2 &&
-           buffer->imageSize >= zamflow::pyramidBytes(frame.cols, frame.rows, side);
+    const IplImage* pixels = buffer.iplImage();
+    if (overlap(pixels, prev.iplImage()) || overlap(pixels, curr.iplImage()))
+        return nullptr;
+    return buffer.writableIplImage();
 }
 
-// The buffer holds this frame size's pyramid, padded for this window.
-bool holdsPyramid(const IplImage* buffer, const cv::Mat& frame, int side)
+// Pyramids are kept for grey frames of one size and a window OpenCV accepts.
+bool keepsPyramids(const cv::Mat& prev, const cv::Mat& curr, int side)
 {
-    const int levels = zamflow::pyramidLevels(frame.cols, frame.rows, side);
-    return hasRoom(buffer, frame, side) &&
-           sameRecord(readRecord(buffer), recordOf(frame.size(), side, levels));
-}
-
-// The levels laid out in the buffer, each a view inside its padded block, so
-// that OpenCV finds the border around it.
-std::vector<cv::Mat> levelViews(const IplImage* buffer, cv::Size size, int side)
-{
-    std::vector<cv::Mat> levels;
-    unsigned char* block = pixels(buffer) + zamflow::kRecordBytes;
-    const int count = zamflow::pyramidLevels(size.width, size.height, side);
-    for (int level = 0; level < count; ++level) {
-        const cv::Mat padded(size.height + 2 * side, size.width + 2 * side, CV_8UC1, block);
-        levels.push_back(padded(cv::Rect(side, side, size.width, size.height)));
-        block += zamflow::paddedLevelBytes(size.width, size.height, side);
-        size = cv::Size((size.width + 1) / 2, (size.height + 1) / 2);
-    }
-    return levels;
-}
-
-// Builds the frame's pyramid into the buffer exactly as OpenCV builds it for a
-// plain frame, and records it; empty when the buffer has no room.
-std::vector<cv::Mat> storedPyramid(IplImage* buffer, const cv::Mat& frame, int side)
-{
-    if (!hasRoom(buffer, frame, side))
-        return {};
-    writeRecord(buffer, PyramidRecord{});
-    std::vector<cv::Mat> levels = levelViews(buffer, frame.size(), side);
-    // A frame header is never a sub-view, so OpenCV's own build copies level 0
-    // too; not offering the frame for reuse keeps level 0 in the buffer.
-    cv::buildOpticalFlowPyramid(frame, levels, cv::Size(side, side), zamflow::kHighestLevel,
-                                false, cv::BORDER_REFLECT_101, cv::BORDER_CONSTANT, false);
-    writeRecord(buffer, recordOf(frame.size(), side, static_cast<int>(levels.size())));
-    return levels;
-}
-
-// The previous frame's pyramid: the one already in the buffer when the caller
-// says so and it fits this call, otherwise built afresh.
-std::vector<cv::Mat> previousPyramid(IplImage* buffer, const cv::Mat& frame, int side,
-                                     bool ready)
-{
-    if (ready && holdsPyramid(buffer, frame, side))
-        return levelViews(buffer, frame.size(), side);
-    return storedPyramid(buffer, frame, side);
+    return prev.type() == CV_8UC1 && curr.type() == CV_8UC1 && prev.size() == curr.size() &&
+           side > 2;
 }
 
 // OpenCV builds a plain frame's pyramid itself; a padded one it reads as is.
@@ -128,6 +98,11 @@ void OptFlowPyrLK(const CZamImg8u& prevFrame, const CZamImg8u& currFrame,
     const int n = prevPoints.GetSize();
     if (n == 0)
         return;
+    const cv::Mat prev = cv::cvarrToMat(prevFrame.iplImage());
+    const cv::Mat curr = cv::cvarrToMat(currFrame.iplImage());
+    requireFrames(prev, curr);
+    const int side = windowSide(window, prev, curr);
+
     Tmpl2DPoint<float>* from = prevPoints.GetBuffer();
     currPoints.SetSize(n);
     Tmpl2DPoint<float>* to = currPoints.GetBuffer();
@@ -135,14 +110,18 @@ void OptFlowPyrLK(const CZamImg8u& prevFrame, const CZamImg8u& currFrame,
         status.SetSize(n);
     char* found = status.GetBuffer();
 
-    const cv::Mat prev = cv::cvarrToMat(prevFrame.iplImage());
-    const cv::Mat curr = cv::cvarrToMat(currFrame.iplImage());
-    const int side = zamflow::windowSide(window);
     std::vector<cv::Mat> prevPyramid;
     std::vector<cv::Mat> currPyramid;
     if (pyramids) {
-        currPyramid = storedPyramid(pyramids[1].writableIplImage(), curr, side);
-        prevPyramid = previousPyramid(pyramids[0].writableIplImage(), prev, side, pyramidReady);
+        IplImage* currBuffer = bufferApartFrom(pyramids[1], prevFrame, currFrame);
+        IplImage* prevBuffer = bufferApartFrom(pyramids[0], prevFrame, currFrame);
+        if (keepsPyramids(prev, curr, side)) {
+            const zamflow::PyramidLayout layout(prev.size(), side);
+            if (currBuffer)
+                currPyramid = zamflow::currentPyramid(currBuffer, curr, layout);
+            if (prevBuffer)
+                prevPyramid = zamflow::previousPyramid(prevBuffer, prev, layout, pyramidReady);
+        }
     }
 
     // Constant headers over the arrays: OpenCV must write into them as they

@@ -18,20 +18,13 @@ double millisecondsSince(std::chrono::steady_clock::time_point start)
         .count();
 }
 
-// A buffer large enough for OptFlowPyrLK to keep a frame's pyramid in it.
-CZamImg8u pyramidBuffer(int width, int height, int window)
-{
-    const long long bytes = optFlowPyramidBytes(width, height, window);
-    return CZamImg8u(width, static_cast<int>((bytes + width - 1) / width), 1);
-}
-
 }  // namespace
 
 Tracker::Tracker(const TrackSettings& settings, int width, int height)
     : m_settings(settings),
       m_scratch{CZamImg32f(width, height, 1), CZamImg32f(width, height, 1)},
-      m_pyramids{pyramidBuffer(width, height, settings.window),
-                 pyramidBuffer(width, height, settings.window)}
+      m_pyramids{optFlowPyramidBuffer(width, height, settings.window),
+                 optFlowPyramidBuffer(width, height, settings.window)}
 {
 }
 

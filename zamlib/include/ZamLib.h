@@ -72,7 +72,8 @@ class ZAMLIB_API CZamImgBase
 public:
     // A width x height image of `channels` channels and the given depth, the
     // region of interest covering it. Throws std::invalid_argument when a size
-    // or the channel count is below 1.
+    // or the channel count is below 1, and OpenCV's error when the pixels
+    // cannot be had; a failed construction leaves nothing allocated.
     CZamImgBase(int width, int height, int channels, eIplBase_Type depth);
     // An image without pixels, to be filled by _Copy at once.
     explicit CZamImgBase(eIplBase_Type depth);
@@ -104,8 +105,12 @@ private:
 };
 
 // Array storage: a writable block of `bytes` bytes (never 0). Never returns
-// null; throws std::bad_alloc when memory is exhausted.
+// null; throws std::bad_alloc when memory is exhausted or the block is larger
+// than the limit below.
 ZAMLIB_API void* ZamArrAlloc(unsigned int bytes);
+// The largest block ZamArrAlloc hands out, UINT_MAX (no limit) at load: a
+// lower limit makes memory run out on purpose, for tests of that path.
+ZAMLIB_API void zamSetArrAllocLimit(unsigned int bytes);
 ZAMLIB_API void ZamArrFree(void* block);
 // Atomic share-count changes. The decrement returns the new count; at 0 or
 // below the caller frees the payload.

@@ -3,6 +3,7 @@
 #include "ZamLib.h"
 
 #include <atomic>
+#include <climits>
 #include <cstdlib>
 #include <new>
 
@@ -10,6 +11,8 @@ namespace {
 
 // Read-only: an array that wrongly wrote to the empty record faults at once.
 const tZamArrayData kEmptyRecord = {nullptr, 1};
+
+std::atomic<unsigned int> g_allocLimit{UINT_MAX};
 
 std::atomic<long long> g_allocs{0};
 std::atomic<long long> g_frees{0};
@@ -25,6 +28,8 @@ void count(std::atomic<long long>& total)
 
 void* ZamArrAlloc(unsigned int bytes)
 {
+    if (bytes > g_allocLimit.load(std::memory_order_relaxed))
+        throw std::bad_alloc();
     void* block = std::malloc(bytes);
     if (!block)
         throw std::bad_alloc();
@@ -48,6 +53,11 @@ int ZamArrayLockedDecrement(ZamRefCount* pnRefs)
 {
     count(g_decrements);
     return __atomic_sub_fetch(pnRefs, 1, __ATOMIC_ACQ_REL);
+}
+
+void zamSetArrAllocLimit(unsigned int bytes)
+{
+    g_allocLimit.store(bytes, std::memory_order_relaxed);
 }
 
 tZamArrayData* zamGetInitPtrArray()

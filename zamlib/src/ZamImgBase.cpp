@@ -33,8 +33,17 @@ tZamImgData* newPayload(int width, int height, int channels, eIplBase_Type depth
                                     std::to_string(height) + " image with " +
                                     std::to_string(channels) +
                                     " channel(s); sizes and channels must be at least 1");
-    IplImage* image = cvCreateImage(cvSize(width, height), depth, channels);
+    // Made step by step: cvCreateImage does not free its header when the size
+    // check or the pixel allocation fails.
+    IplImage* image = static_cast<IplImage*>(cvAlloc(sizeof(IplImage)));
     try {
+        cvInitImageHeader(image, cvSize(width, height), depth, channels);
+    } catch (...) {
+        cvFree(&image);
+        throw;
+    }
+    try {
+        cvCreateData(image);
         return newPayload(image, depth);
     } catch (...) {
         cvReleaseImage(&image);

@@ -1,0 +1,78 @@
+# Debian packages, made by `cpack -G DEB` in a build configured with
+# CMAKE_INSTALL_PREFIX=/usr (scripts/package does both), one per component:
+#   libzamopencvtools1     runtime: the shared library (and the bundled ZamLib
+#                          in the library's private directory)
+#   libzamopencvtools-dev  development: headers, CMake package, pkg-config file
+#   zamcv                  tool: zamcv and its manual page
+# Each carries its copyright file and changelog in /usr/share/doc/<package>.
+set(_zam_packages runtime libzamopencvtools1 development libzamopencvtools-dev tool zamcv)
+set(_zam_debian_version ${PROJECT_VERSION}-1)
+
+set(CPACK_PACKAGE_NAME zamopencvtools)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "ZamOpenCVTools developers <zamopencvtools@users.noreply.invalid>")
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL runtime development tool)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_SOURCE zamopencvtools)
+set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
+set(CPACK_STRIP_FILES ON)
+# Dependencies on other packages come from the libraries the binaries load;
+# ours are found in the build tree and depended on by component.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR}/zamlib)
+
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libzamopencvtools1)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "OpenCV operations on ZamLib images and point arrays
+ZamOpenCVTools gives programs written against the ZamLib image library corner
+detection, sub-pixel refinement, pyramidal Lucas-Kanade tracking, template
+matching and marker drawing from OpenCV, in ZamLib's own types. Results are
+those of OpenCV called directly.
+.
+This package contains the shared library.")
+# The shlibs entry names the public library only: the bundled ZamLib is private.
+configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/shlibs.in debian/shlibs @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/triggers debian/triggers COPYONLY)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
+  ${PROJECT_BINARY_DIR}/debian/shlibs ${PROJECT_BINARY_DIR}/debian/triggers)
+
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libzamopencvtools-dev)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libopencv-core-dev, libopencv-imgproc-dev")
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS runtime)
+set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "OpenCV operations on ZamLib images - development files
+ZamOpenCVTools gives programs written against the ZamLib image library corner
+detection, sub-pixel refinement, pyramidal Lucas-Kanade tracking, template
+matching and marker drawing from OpenCV, in ZamLib's own types.
+.
+This package contains the headers, the CMake package and the pkg-config file.")
+
+set(CPACK_DEBIAN_TOOL_PACKAGE_NAME zamcv)
+set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION graphics)
+set(CPACK_COMPONENT_TOOL_DEPENDS runtime)
+set(CPACK_DEBIAN_TOOL_DESCRIPTION "corner detection, tracking and template matching tool
+zamcv finds corners in images, tracks them through videos and image sequences
+with pyramidal Lucas-Kanade flow, and finds templates in images, writing the
+results marked into images or videos. It is built on ZamOpenCVTools.")
+
+# Debian's per-package documents, installed only into the packages.
+string(TIMESTAMP ZAM_DEBIAN_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+string(TIMESTAMP ZAM_DEBIAN_YEAR "%Y" UTC)
+find_program(GZIP_EXECUTABLE gzip)
+while(_zam_packages)
+  list(POP_FRONT _zam_packages _zam_component ZAM_DEBIAN_PACKAGE)
+  set(_zam_dir ${PROJECT_BINARY_DIR}/debian/${ZAM_DEBIAN_PACKAGE})
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/copyright.in ${_zam_dir}/copyright @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in ${_zam_dir}/changelog.Debian @ONLY)
+  # Best compression, without name or time stamp, as Debian's tools leave it.
+  execute_process(COMMAND ${GZIP_EXECUTABLE} -9 -n -f -k ${_zam_dir}/changelog.Debian
+    COMMAND_ERROR_IS_FATAL ANY)
+  install(FILES ${_zam_dir}/copyright ${_zam_dir}/changelog.Debian.gz
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${ZAM_DEBIAN_PACKAGE}
+    COMPONENT ${_zam_component} EXCLUDE_FROM_ALL)
+endwhile()
+
+include(CPack)

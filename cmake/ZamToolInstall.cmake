@@ -1,0 +1,34 @@
+# Installs zamcv with its manual page. The tool finds the library from its own
+# place (bin/ beside lib/), whatever the prefix. The page is written from the
+# tool's --help texts, on systems where the built tool runs and has man pages.
+file(RELATIVE_PATH _zamcv_to_libdir /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR})
+set(_zamcv_runpath "$ORIGIN/${_zamcv_to_libdir}")
+if(ZAM_ZAMLIB STREQUAL "bundled")
+  file(RELATIVE_PATH _zamcv_to_private /${CMAKE_INSTALL_BINDIR} /${ZAM_PRIVATE_LIBDIR})
+  list(APPEND _zamcv_runpath "$ORIGIN/${_zamcv_to_private}")
+endif()
+set_target_properties(zamcv PROPERTIES INSTALL_RPATH "${_zamcv_runpath}")
+install(TARGETS zamcv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
+
+if(CMAKE_SYSTEM_NAME STREQUAL CMAKE_HOST_SYSTEM_NAME AND NOT WIN32)
+  set(_zamcv_page ${CMAKE_CURRENT_BINARY_DIR}/zamcv.1.gz)
+  add_custom_command(OUTPUT ${_zamcv_page}
+    COMMAND ${CMAKE_COMMAND} -DZAMCV=$<TARGET_FILE:zamcv>
+            -DTEMPLATE=${PROJECT_SOURCE_DIR}/docs/zamcv.1.in -DOUTPUT=${_zamcv_page}
+            -DVERSION=${PROJECT_VERSION} -P ${PROJECT_SOURCE_DIR}/cmake/ZamManPage.cmake
+    DEPENDS zamcv ${PROJECT_SOURCE_DIR}/docs/zamcv.1.in ${PROJECT_SOURCE_DIR}/cmake/ZamManPage.cmake
+    COMMENT "Writing zamcv's manual page from its --help"
+    VERBATIM)
+  add_custom_target(zamcv_man ALL DEPENDS ${_zamcv_page})
+  install(FILES ${_zamcv_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)
+
+  find_program(MAN_EXECUTABLE man)
+  if(MAN_EXECUTABLE AND PROJECT_IS_TOP_LEVEL AND BUILD_TESTING)
+    add_test(NAME zamcv.manual_page_renders_every_command_without_warnings
+      COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 MANWIDTH=80
+              ${MAN_EXECUTABLE} --warnings -l ${_zamcv_page})
+    set_tests_properties(zamcv.manual_page_renders_every_command_without_warnings PROPERTIES
+      PASS_REGULAR_EXPRESSION "   track.*   corners.*   match"
+      FAIL_REGULAR_EXPRESSION "warning:")
+  endif()
+endif()

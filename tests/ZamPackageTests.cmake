@@ -1,0 +1,116 @@
+# The library as its users take it: installed into a prefix and found through
+# CMake or pkg-config, added with add_subdirectory, built against a ZamLib
+# installed on its own, the README's program, and the Debian packages.
+include(ProcessorCount)
+ProcessorCount(_jobs)
+if(_jobs EQUAL 0)
+  set(_jobs 2)
+endif()
+
+# Nested builds use the tree's toolchain, build type and flags: a sanitized
+# library only loads into a sanitized program.
+set(_stage ${CMAKE_CURRENT_BINARY_DIR}/stage)
+list(JOIN ZAM_SANITIZER_FLAGS " " _sanitizer_flags)
+set(_prefix_path ${_stage} ${CMAKE_PREFIX_PATH})
+string(REPLACE ";" "$<SEMICOLON>" _prefix_path "${_prefix_path}")
+set(_consumer_options
+  -DCMAKE_PREFIX_PATH=${_prefix_path}
+  -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
+  "-DCMAKE_CXX_FLAGS=${CMAKE_CXX_FLAGS} ${_sanitizer_flags}"
+  "-DCMAKE_EXE_LINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS} ${_sanitizer_flags}")
+if(CMAKE_TOOLCHAIN_FILE)
+  list(APPEND _consumer_options -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE})
+endif()
+# zam_build_and_test(NAME SOURCE_DIR [OPTIONS option...] COMMAND command...):
+# a test that builds SOURCE_DIR as a project of its own and runs the command in its build.
+function(zam_build_and_test name source)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "COMMAND;OPTIONS")
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_CTEST_COMMAND}
+      --build-and-test ${source} ${CMAKE_CURRENT_BINARY_DIR}/${name}
+      --build-generator ${CMAKE_GENERATOR}
+      --build-options ${_consumer_options} ${arg_OPTIONS}
+      --test-command ${arg_COMMAND})
+endfunction()
+
+add_test(NAME Package.Install
+  COMMAND ${CMAKE_COMMAND} --install ${CMAKE_BINARY_DIR} --prefix ${_stage})
+set_tests_properties(Package.Install PROPERTIES FIXTURES_SETUP installed)
+if(NOT WIN32)
+  set(_runpath_args -DPREFIX=${_stage}
+    -DLIBRARY=${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:ZamOpenCVTools>)
+  if(TARGET zamcv)
+    list(APPEND _runpath_args -DEXECUTABLE=${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:zamcv>)
+  endif()
+  add_test(NAME Package.InstalledFilesFindOurLibrariesFromAnyPrefix
+    COMMAND ${CMAKE_COMMAND} ${_runpath_args} -P ${CMAKE_CURRENT_SOURCE_DIR}/check_runpath.cmake)
+  set_tests_properties(Package.InstalledFilesFindOurLibrariesFromAnyPrefix
+    PROPERTIES FIXTURES_REQUIRED installed)
+endif()
+
+set(_finders FindPackage PkgConfig)
+set(_modes package pkg-config)
+foreach(finder mode IN ZIP_LISTS _finders _modes)
+  zam_build_and_test(Package.ConsumerBuildsWith${finder} ${CMAKE_CURRENT_SOURCE_DIR}/consumer
+    OPTIONS -DZAM_CONSUMER_MODE=${mode} COMMAND consumer)
+  set_tests_properties(Package.ConsumerBuildsWith${finder} PROPERTIES FIXTURES_REQUIRED installed)
+endforeach()
+
+# The README's program is the example's source, and works as printed.
+add_test(NAME Example.ReadmeShowsTheProgram
+  COMMAND ${CMAKE_COMMAND} -DREADME=${PROJECT_SOURCE_DIR}/README.md
+          -DEXAMPLE=${PROJECT_SOURCE_DIR}/examples/track_frames.cpp
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/check_readme_example.cmake)
+add_executable(example_frames example_frames.cpp)
+target_link_libraries(example_frames PRIVATE
+  OpenCV::core OpenCV::imgproc OpenCV::imgcodecs zam_warnings)
+set(_example_build ${CMAKE_CURRENT_BINARY_DIR}/Example.MarksTrackedPointsInEveryFrame)
+zam_build_and_test(Example.MarksTrackedPointsInEveryFrame ${PROJECT_SOURCE_DIR}/examples
+  COMMAND ${CMAKE_COMMAND}
+    -DEXAMPLE=${_example_build}/track_frames${CMAKE_EXECUTABLE_SUFFIX}
+    -DHELPER=$<TARGET_FILE:example_frames> -DWORK=${_example_build}/run
+    "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/run_example.cmake)
+set_tests_properties(Example.MarksTrackedPointsInEveryFrame PROPERTIES FIXTURES_REQUIRED installed)
+
+# Two builds of the whole library again: the source tree added to a consumer
+# with add_subdirectory, and the library and its tests against a ZamLib
+# installed on its own. They check how the tree builds, which a sanitizer does
+# not change (the tests above run the same code under it), so sanitized
+# configurations skip them.
+if(NOT ZAM_SANITIZER)
+  zam_build_and_test(Package.ConsumerAddsSubdirectoryWithoutGoogleTest
+    ${CMAKE_CURRENT_SOURCE_DIR}/consumer
+    OPTIONS -DZAM_CONSUMER_MODE=subdirectory -DZAM_SOURCE_DIR=${PROJECT_SOURCE_DIR}
+    COMMAND consumer)
+
+  # The nested builds' options go to a file, which keeps lists whole.
+  set(_system_options -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
+    "-DCMAKE_CXX_FLAGS=${CMAKE_CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}")
+  if(CMAKE_TOOLCHAIN_FILE)
+    list(APPEND _system_options -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE})
+  endif()
+  set(_system_script "set(PREFIX_PATH [==[${CMAKE_PREFIX_PATH}]==])\n")
+  foreach(option IN LISTS _system_options)
+    string(APPEND _system_script "list(APPEND OPTIONS [==[${option}]==])\n")
+  endforeach()
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/system_zamlib_options.cmake "${_system_script}")
+  add_test(NAME Package.LibraryTestsPassAgainstSeparateZamLib
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+            -DWORK=${CMAKE_CURRENT_BINARY_DIR}/system-zamlib "-DGENERATOR=${CMAKE_GENERATOR}"
+            -DDATA_DIR=${ZAM_TEST_DATA_DIR} "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+            -DSUFFIX=${CMAKE_EXECUTABLE_SUFFIX} -DWERROR=${ZAM_WERROR}
+            -DOPTIONS_FILE=${CMAKE_CURRENT_BINARY_DIR}/system_zamlib_options.cmake -DJOBS=${_jobs}
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/system_zamlib.cmake)
+endif()
+
+# The Debian packages: lintian finds no errors, and programs build and run
+# against them unpacked into a scratch root. For native, unsanitized builds.
+find_program(DPKG_DEB dpkg-deb)
+if(DPKG_DEB AND NOT CMAKE_CROSSCOMPILING AND NOT ZAM_SANITIZER)
+  add_test(NAME Package.DebianPackagesPassLintianAndBuildConsumers
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/package --check
+            --build-dir ${CMAKE_CURRENT_BINARY_DIR}/debian)
+  set_tests_properties(Package.DebianPackagesPassLintianAndBuildConsumers
+    PROPERTIES ENVIRONMENT ZAM_NO_INSTALL=1)
+endif()
