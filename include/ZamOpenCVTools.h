@@ -97,8 +97,9 @@ ZAMOPENCVTOOLS_API void CornerSubPix(const CZamImg8u& image, CZamPointArray& poi
 // outputs are grown to the point count. Buffers sharing payloads are detached,
 // element 1 first; a buffer that is a frame, or shares a frame's pixels, is not
 // used. Throws std::invalid_argument, naming the sizes, for a frame whose
-// region is empty, and for a window whose side 2 * window + 1, or a frame
-// padded by it, does not fit int. OpenCV refuses a window below 1 and frames
+// region is empty, and for a window whose side 2 * window + 1, a frame padded
+// by it, or a patch of side x side pixels times 3 per channel, does not fit
+// int (so any window above 13376). OpenCV refuses a window below 1 and frames
 // of different sizes or not 8-bit grey.
 ZAMOPENCVTOOLS_API void OptFlowPyrLK(const CZamImg8u& prevFrame, const CZamImg8u& currFrame,
                                      CZamPointArray& prevPoints, CZamPointArray& currPoints,

@@ -613,13 +613,17 @@ struct Refused
 
 // Empty regions make OpenCV's border code loop for ever; their rows pair them
 // with a window OpenCV refuses at once, so that a call that reached OpenCV
-// would fail at once instead of never returning. Windows from 2^29 on, and
-// INT_MIN, overflow the side or a padded level in int.
+// would fail at once instead of never returning. Windows from 13377 on
+// overflow a point's patch buffer in OpenCV's int arithmetic (a side of
+// 26755, times itself, times 3); from 2^29 on, and INT_MIN, the side or a
+// padded level overflows too.
 const Refused kRefused[] = {
     {"empty previous region", {0, 0, 0, 0}, {0, 0, 160, 120}, 0, "0 x 0 and 160 x 120"},
     {"empty current region", {0, 0, 160, 120}, {10, 10, 0, 0}, 0, "160 x 120 and 0 x 0"},
     {"region without width", {5, 5, 0, 50}, {0, 0, 160, 120}, 0, "0 x 50"},
     {"region without height", {0, 0, 160, 120}, {5, 5, 50, 0}, 0, "50 x 0"},
+    {"window 13377", {0, 0, 160, 120}, {0, 0, 160, 120}, 13377, "13377"},
+    {"window 2^20", {0, 0, 160, 120}, {0, 0, 160, 120}, 1 << 20, "1048576"},
     {"window 2^29", {0, 0, 160, 120}, {0, 0, 160, 120}, 1 << 29, "536870912"},
     {"window 2^30 - 1", {0, 0, 160, 120}, {0, 0, 160, 120}, (1 << 30) - 1, "1073741823"},
     {"window INT_MAX", {0, 0, 160, 120}, {0, 0, 160, 120}, INT_MAX, "2147483647"},

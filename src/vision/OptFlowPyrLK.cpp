@@ -32,19 +32,28 @@ void requireFrames(const cv::Mat& prev, const cv::Mat& curr)
                                     "; both must be at least 1 x 1");
 }
 
-// The side of the square patch searched, 2 * window + 1. Refused when the side,
-// or a frame padded by it on every edge as OpenCV pads each pyramid level,
-// does not fit int. A side below 3 goes on to OpenCV, which refuses it.
+// Whether OpenCV's int arithmetic holds a window of the given side over these
+// frames: each pyramid level padded by the side on every edge, and each point's
+// patch buffer of side x side pixels times three values per channel (the
+// intensities and both derivatives).
+bool fitsOpenCV(long long side, const cv::Mat& prev, const cv::Mat& curr)
+{
+    const long long width = std::max(prev.cols, curr.cols) + 2 * side;
+    const long long height = std::max(prev.rows, curr.rows) + 2 * side;
+    const long long values = 3LL * std::max(prev.channels(), curr.channels());
+    return width <= INT_MAX && height <= INT_MAX && side * side <= INT_MAX / values;
+}
+
+// The side of the square patch searched, 2 * window + 1, refused when OpenCV
+// cannot hold it. A side below 3 goes on to OpenCV, which refuses it.
 int windowSide(int window, const cv::Mat& prev, const cv::Mat& curr)
 {
     const long long side = 2LL * window + 1;
-    const long long width = std::max(prev.cols, curr.cols) + 2 * side;
-    const long long height = std::max(prev.rows, curr.rows) + 2 * side;
-    if (side < INT_MIN || (side > 0 && (width > INT_MAX || height > INT_MAX)))
+    if (side < INT_MIN || (side > 0 && !fitsOpenCV(side, prev, curr)))
         throw std::invalid_argument("OptFlowPyrLK: a window of " + std::to_string(window) +
                                     " (a side of " + std::to_string(side) +
-                                    " pixels) pads a " + sizeText(prev.size()) +
-                                    " frame beyond int");
+                                    " pixels) is beyond OpenCV's int arithmetic for a " +
+                                    sizeText(prev.size()) + " frame");
     return static_cast<int>(side);
 }
 

@@ -68,7 +68,20 @@ CASES = [
     ("read-only earlier frame", ["track", "{w}/a.pgm", "{w}/b.pgm", "-o", "{w}/roframes"], "frame_0000.png", True),
     ("output in a read-only folder", ["track", "{w}/a.pgm", "{w}/b.pgm", "-o", "{w}/rofolder/out.mp4"], "rofolder", True),
     ("new folder in a read-only folder", ["track", "{w}/a.pgm", "{w}/b.pgm", "-o", "{w}/rofolder/frames"], "rofolder", True),
+    # The tracks file: refused before work, and an earlier one survives a failed run.
+    ("tracks file of unknown type", ["track", "{w}/a.pgm", "{w}/b.pgm", "--tracks", "{w}/t.txt"], "t.txt", False),
+    ("tracks file is a folder", ["track", "{w}/a.pgm", "{w}/b.pgm", "--tracks", "{w}/nothing"], "nothing", False),
+    ("tracks file in a missing folder", ["track", "{w}/a.pgm", "{w}/b.pgm", "--tracks", "{w}/nowhere/t.csv"], "nowhere", False),
+    ("tracks file, later frame fails", ["track", "{w}/a.pgm", "{w}/big.pgm", "--tracks", "{w}/old.csv"], "big.pgm", False),
+    ("tracks file, later frame fails, as JSON lines", ["track", "{w}/a.pgm", "{w}/big.pgm", "--tracks", "{w}/old.jsonl"], "big.pgm", False),
+    ("read-only earlier tracks file", ["track", "{w}/a.pgm", "{w}/b.pgm", "--tracks", "{w}/readonly.csv"], "readonly.csv", True),
     # Options.
+    ("negative trail", ["track", "--trail", "-1"], "--trail", False),
+    ("check distance zero", ["track", "--fb-check", "0"], "--fb-check", False),
+    ("check distance not finite", ["track", "--fb-check=inf"], "--fb-check", False),
+    ("corners as JSON and CSV", ["corners", "{w}/a.pgm", "--json", "--csv"], "--csv", False),
+    ("corners quality zero", ["corners", "{w}/a.pgm", "--quality", "0"], "--quality", False),
+    ("no top places", ["match", "{w}/big.pgm", "{w}/small.pgm", "--top", "0"], "--top", False),
     ("no corners wanted", ["track", "--max-corners", "0", "-o", "{w}/out.png"], "--max-corners", False),
     ("corner count not a number", ["corners", "{w}/a.pgm", "--max-corners", "many"], "--max-corners", False),
     ("quality zero", ["track", "--quality", "0", "-o", "{w}/out.png"], "--quality", False),
@@ -137,7 +150,7 @@ def make_inputs(tools, work):
         write_pgm(os.path.join(work, "sizes", f"f{i}.pgm"), shifted(scene, i, 0, *size))
     # What earlier runs wrote, which no failed run may change.
     for name in ("old.avi", "old.png", "oldframes/frame_0000.png", "oldframes/frame_0001.png",
-                 "roframes/frame_0000.png", "readonly.png"):
+                 "roframes/frame_0000.png", "readonly.png", "old.csv", "old.jsonl", "readonly.csv"):
         with open(os.path.join(work, name), "wb") as earlier:
             earlier.write(b"an earlier run's output: " + name.encode())
     tools.video(os.path.join(work, "empty.avi"), 0, 64, 48)
@@ -145,7 +158,7 @@ def make_inputs(tools, work):
 
 
 def protect(work):
-    for name in ("readonly.png", "roframes/frame_0000.png"):
+    for name in ("readonly.png", "roframes/frame_0000.png", "readonly.csv"):
         os.chmod(os.path.join(work, name), 0o444)
     os.chmod(os.path.join(work, "rofolder"), 0o555)
 

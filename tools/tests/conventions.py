@@ -10,7 +10,8 @@ import re
 from zamcv_cli import SKIPPED, blocks, main, shifted, write_pgm
 
 # Summary fields that measure time and so differ from run to run.
-TIMINGS = ("detection_ms_per_frame", "tracking_ms_per_frame")
+TIMINGS = ("detection_ms_per_frame", "tracking_ms_per_frame", "detection_ms", "seconds",
+           "frames_per_second")
 
 
 def frames_in(work, folder, names):
@@ -159,7 +160,9 @@ def overlapped_run_gives_the_sequential_results(tools, work):
             out = os.path.join(work, mode + "_" + name)
             code, stdout, stderr = tools.run("track", clip, *flags, "--refine", "--json", "-o", out)
             assert code == 0, f"{mode} {name}: {stderr}"
-            outputs[name] = (summary_of(stdout), folder_bytes(out) if name == "frames" else
+            summary = summary_of(stdout)
+            assert summary.pop("output") == out
+            outputs[name] = (summary, folder_bytes(out) if name == "frames" else
                              open(out, "rb").read())
         results[mode] = outputs
     assert len(results["sequential"]["frames"][1]) == 40

@@ -5,10 +5,13 @@ from zamcv_cli import main
 OPTIONS = {
     (): ["track", "corners", "match", "--version", "help COMMAND", "--"],
     ("track",): ["INPUT", "-o", "--max-corners", "--quality", "--min-distance", "--window",
-                 "--refine", "--fps", "--json", "--quiet", "--sequential", "%04d"],
-    ("corners",): ["IMAGE", "-o", "--max-corners", "--refine", "--quiet"],
+                 "--refine", "--fps", "--json", "--quiet", "--sequential", "%04d", "--tracks",
+                 "--fb-check", "--trail"],
+    ("corners",): ["IMAGE", "-o", "--max-corners", "--quality", "--min-distance", "--refine",
+                   "--json", "--csv", "--quiet"],
     ("match",): ["IMAGE", "TEMPLATE", "-o", "--method", "--quiet", "TM_SQDIFF", "TM_SQDIFF_NORMED",
-                 "TM_CCORR", "TM_CCORR_NORMED", "TM_CCOEFF", "TM_CCOEFF_NORMED"],
+                 "TM_CCORR", "TM_CCORR_NORMED", "TM_CCOEFF", "TM_CCOEFF_NORMED", "--top",
+                 "--json"],
 }
 
 

@@ -1,5 +1,6 @@
 """zamcv match: a template cut from an image is found where it was cut."""
 
+import json
 import os
 import re
 
@@ -29,6 +30,34 @@ def finds_template_cut_from_procedural_image(tools, work):
     assert png_size(os.path.join(work, "match_TM_SQDIFF.png")) == (200, 150)
 
 
+def top_places_are_the_pasted_copies_best_first_without_overlap(tools, work):
+    picture = blocks(200, 150, seed=12, block=5)
+    patch = shifted(blocks(40, 30, seed=99, block=3), 0, 0, 24, 18)
+    pasted = [(10, 12), (120, 30), (60, 100)]
+    for x, y in pasted:
+        for row, values in enumerate(patch):
+            picture[y + row][x:x + 24] = values
+    image = os.path.join(work, "image.pgm")
+    templ = os.path.join(work, "template.pgm")
+    write_pgm(image, picture)
+    write_pgm(templ, patch)
+    for method in METHODS:
+        code, stdout, stderr = tools.run("match", image, templ, "--method", method, "--top", "6",
+                                         "--json")
+        assert code == 0, f"{method}: {stderr}"
+        result = json.loads(stdout)
+        places = [(p["x"], p["y"]) for p in result["top"]]
+        assert sorted(places[:3]) == sorted(pasted), f"{method}: {places}"
+        assert places[0] == (result["best"]["x"], result["best"]["y"]), method
+        assert len(places) == 6, f"{method}: {places}"
+        for i, (ax, ay) in enumerate(places):
+            for bx, by in places[i + 1:]:
+                assert abs(ax - bx) >= 24 or abs(ay - by) >= 18, f"{method}: overlap {places}"
+        scores = [p["score"] for p in result["top"]]
+        ordered = sorted(scores, reverse=not method.startswith("TM_SQDIFF"))
+        assert scores == ordered, f"{method}: {scores} not best first"
+
+
 def finds_template_cut_from_real_photograph(tools, work):
     photo = tools.data_file("box_in_scene.png")
     if not photo:
@@ -41,4 +70,5 @@ def finds_template_cut_from_real_photograph(tools, work):
 if __name__ == "__main__":
     main({case.__name__: case for case in (
         finds_template_cut_from_procedural_image,
+        top_places_are_the_pasted_copies_best_first_without_overlap,
         finds_template_cut_from_real_photograph)})

@@ -25,12 +25,14 @@ def json_summary_parses_with_every_field(tools, work):
     code, stdout, stderr = tools.run("track", "--json", "--max-corners", "50", "--refine")
     assert code == 0, stderr
     summary = json.loads(stdout)
-    for field in ("input", "width", "height", "frames", "first_corners", "corners_found",
-                  "detections", "tracked_per_frame", "survivors", "detection_ms_per_frame",
-                  "tracking_ms_per_frame", "tracking_error_px"):
+    for field in ("inputs", "width", "height", "frames", "first_corners", "corners_found",
+                  "detections", "detection_frames", "tracked_per_frame", "lost_per_frame",
+                  "survivors", "seconds", "frames_per_second", "detection_ms",
+                  "detection_ms_per_frame", "tracking_ms_per_frame", "tracking_error_px"):
         assert field in summary, field
     assert 0 < summary["first_corners"] <= 50, summary
     assert len(summary["tracked_per_frame"]) == summary["frames"] - 1, summary
+    assert summary["inputs"] == [], "the built-in scene has no input path"
 
 
 def tree_sequence_keeps_most_points_through_twelve_frames(tools, work):

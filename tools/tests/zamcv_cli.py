@@ -6,6 +6,7 @@ import hashlib
 import os
 import pwd
 import random
+import re
 import stat
 import struct
 import subprocess
@@ -31,6 +32,8 @@ class Tools:
         self.data = args.data
         self.crop_image = args.crop_image
         self.test_video = args.test_video
+        self.track_reference = args.track_reference
+        self.readme = args.readme
 
     def run(self, *args, cwd=None):
         """Runs zamcv; returns (exit code, stdout, stderr)."""
@@ -74,6 +77,26 @@ def write_pgm(path, pixels):
     with open(path, "wb") as out:
         out.write(b"P5 %d %d 255\n" % (width, height))
         out.write(bytes(value for row in pixels for value in row))
+
+
+def write_ppm(path, pixels):
+    """Writes rows of (red, green, blue) values as a binary PPM."""
+    height, width = len(pixels), len(pixels[0])
+    with open(path, "wb") as out:
+        out.write(b"P6 %d %d 255\n" % (width, height))
+        out.write(bytes(value for row in pixels for pixel in row for value in pixel))
+
+
+def read_ppm(path):
+    """(width, height, rows of (red, green, blue)) of a binary PPM as OpenCV writes it."""
+    with open(path, "rb") as ppm:
+        data = ppm.read()
+    header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
+    assert header, f"{path} is not an 8-bit PPM"
+    width, height, pixels = int(header[1]), int(header[2]), data[header.end():]
+    rows = [[tuple(pixels[3 * (y * width + x):3 * (y * width + x) + 3]) for x in range(width)]
+            for y in range(height)]
+    return width, height, rows
 
 
 def blocks(width, height, seed, block=6):
@@ -154,6 +177,8 @@ def main(cases):
     parser.add_argument("--data", required=True)
     parser.add_argument("--crop-image", required=True)
     parser.add_argument("--test-video", required=True)
+    parser.add_argument("--track-reference", required=True)
+    parser.add_argument("--readme", required=True)
     parser.add_argument("--launcher", default="")
     parser.add_argument("--platform", default="")
     args = parser.parse_args()

@@ -1,5 +1,5 @@
-// Frames: image lists, folders, patterns and videos as sequences of grey
-// ZamLib images.
+// Frames: image lists, folders, patterns and videos as sequences of ZamLib
+// frames.
 #include "Frames.h"
 
 #include "InputError.h"
@@ -106,7 +106,7 @@ std::vector<FrameCheck> checkEach(const std::vector<fs::path>& paths)
     const auto work = [&] {
         for (std::size_t i = next++; i < paths.size() && !stopSignal(); i = next++) {
             try {
-                const CZamImg8u frame = readGreyImage(paths[i].string());
+                const CZamImg8u frame = readImage(paths[i].string()).grey;
                 checks[i].size = cv::Size(frame.roiWidth(), frame.roiHeight());
             } catch (const InputError& error) {
                 checks[i].error = error.what();
@@ -151,11 +151,11 @@ public:
     }
 
 protected:
-    std::optional<CZamImg8u> readFrame() override
+    std::optional<Frame> readFrame() override
     {
         if (m_next == m_paths.size())
             return std::nullopt;
-        return readGreyImage(m_paths[m_next++].string());
+        return readImage(m_paths[m_next++].string());
     }
     std::string lastFrameName() const override { return m_paths[m_next - 1].string(); }
 
@@ -236,7 +236,7 @@ public:
     }
 
 protected:
-    std::optional<CZamImg8u> readFrame() override
+    std::optional<Frame> readFrame() override
     {
         if (!m_capture.read(m_pixels)) {
             if (m_frames == 0)
@@ -244,7 +244,7 @@ protected:
             return std::nullopt;
         }
         ++m_frames;
-        return toGreyImage(m_pixels);
+        return toFrame(m_pixels);
     }
     std::string lastFrameName() const override
     {
@@ -336,23 +336,31 @@ std::unique_ptr<FrameSource> openList(const std::vector<std::string>& inputs)
 
 }  // namespace
 
-CZamImg8u toGreyImage(const cv::Mat& pixels)
+Frame toFrame(const cv::Mat& pixels)
 {
-    CZamImg8u image(pixels.cols, pixels.rows, 1);
-    cv::Mat grey = cv::cvarrToMat(image.writableIplImage());
-    if (pixels.channels() == 1)
-        pixels.copyTo(grey);
+    CZamImg8u grey(pixels.cols, pixels.rows, 1);
+    cv::Mat greyPixels = cv::cvarrToMat(grey.writableIplImage());
+    if (pixels.channels() == 1) {
+        pixels.copyTo(greyPixels);
+        return {grey, grey};
+    }
+    CZamImg8u picture(pixels.cols, pixels.rows, 3);
+    cv::Mat colour = cv::cvarrToMat(picture.writableIplImage());
+    if (pixels.channels() == 4)
+        cv::cvtColor(pixels, colour, cv::COLOR_BGRA2BGR);
     else
-        cv::cvtColor(pixels, grey, pixels.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
-    return image;
+        pixels.copyTo(colour);
+    cv::cvtColor(colour, greyPixels, cv::COLOR_BGR2GRAY);
+    return {grey, picture};
 }
 
-CZamImg8u readGreyImage(const std::string& path)
+Frame readImage(const std::string& path)
 {
     checkRegularFile(path);
     cv::Mat pixels;
     try {
-        pixels = cv::imread(path, cv::IMREAD_GRAYSCALE);
+        // Grey files stay one channel; colour ones come as BGR, made 8-bit.
+        pixels = cv::imread(path, cv::IMREAD_ANYCOLOR);
     } catch (const cv::Exception& error) {
         // OpenCV refuses, for one, images larger than its pixel limit.
         throw InputError(path, "cannot be read as an image (OpenCV: " + error.err + ")");
@@ -361,7 +369,7 @@ CZamImg8u readGreyImage(const std::string& path)
     }
     if (pixels.empty())
         throw InputError(path, "cannot be read as an image");
-    return toGreyImage(pixels);
+    return toFrame(pixels);
 }
 
 void checkRefinable(const CZamImg8u& image, const std::string& name)
@@ -374,12 +382,12 @@ void checkRefinable(const CZamImg8u& image, const std::string& name)
                                    std::to_string(least) + "x" + std::to_string(least));
 }
 
-std::optional<CZamImg8u> FrameSource::next()
+std::optional<Frame> FrameSource::next()
 {
-    std::optional<CZamImg8u> frame = readFrame();
+    std::optional<Frame> frame = readFrame();
     if (!frame)
         return frame;
-    const cv::Size size(frame->roiWidth(), frame->roiHeight());
+    const cv::Size size(frame->grey.roiWidth(), frame->grey.roiHeight());
     if (!m_size)
         m_size = size;
     else if (size != *m_size)

@@ -1,5 +1,6 @@
 // Frames: the input sequence of zamcv track, read with OpenCV and handed out
-// one 8-bit grey ZamLib image at a time.
+// one frame at a time: the 8-bit grey ZamLib image that is tracked, and the
+// picture as decoded, on which the results are drawn.
 #pragma once
 
 #include <ZamOpenCVTools.h>
@@ -14,11 +15,18 @@
 
 namespace zamcv {
 
-// The pixels of a decoded picture, made grey, in a new ZamLib image.
-CZamImg8u toGreyImage(const cv::Mat& pixels);
-// An image file, made grey; throws InputError when it is missing, not a
+// A decoded frame. For grey input both images share one payload.
+struct Frame
+{
+    CZamImg8u grey;     // what the tracker and detector read
+    CZamImg8u picture;  // 1 channel (grey input) or 3 (colour, BGR)
+};
+
+// The pixels of a decoded picture (1, 3 or 4 channels) as a frame.
+Frame toFrame(const cv::Mat& pixels);
+// An image file as a frame; throws InputError when it is missing, not a
 // regular file, unreadable or too large.
-CZamImg8u readGreyImage(const std::string& path);
+Frame readImage(const std::string& path);
 
 // Throws InputError naming `name` when `image` is too small for the library's
 // sub-pixel refinement, whose window needs a border around it.
@@ -32,7 +40,7 @@ public:
 
     // The next frame, or nothing after the last. Throws InputError for a frame
     // that cannot be read or whose size differs from the first frame's.
-    std::optional<CZamImg8u> next();
+    std::optional<Frame> next();
 
     // How many frames there are, or 0 when the input does not say.
     virtual int expectedFrames() const = 0;
@@ -51,7 +59,7 @@ public:
     virtual std::string shortfall() const { return {}; }
 
 protected:
-    virtual std::optional<CZamImg8u> readFrame() = 0;
+    virtual std::optional<Frame> readFrame() = 0;
     // The file or frame that readFrame read last, for messages.
     virtual std::string lastFrameName() const = 0;
 

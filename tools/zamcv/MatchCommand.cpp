@@ -1,9 +1,10 @@
-// MatchCommand: zamcv match, the best place of a template in an image.
+// MatchCommand: zamcv match, the best places of a template in an image.
 #include "Commands.h"
 
 #include "Annotate.h"
 #include "Frames.h"
 #include "InputError.h"
+#include "Json.h"
 #include "Output.h"
 #include "Signals.h"
 
@@ -16,6 +17,12 @@
 namespace zamcv {
 
 namespace {
+
+struct Place
+{
+    cv::Point at;  // top-left corner of the template
+    double score;
+};
 
 CZamImg32f toFloat(const CZamImg8u& image)
 {
@@ -45,6 +52,66 @@ CZamImg32f scoreMap(const CZamImg8u& image, const CZamImg8u& templ, const MatchO
     }
 }
 
+// Up to `count` places, best first, whose w x h boxes do not overlap: each
+// place taken rules out every place whose box would overlap its own.
+std::vector<Place> bestPlaces(const cv::Mat& scores, int count, int method, cv::Size templ)
+{
+    std::vector<Place> places;
+    cv::Mat allowed(scores.size(), CV_8UC1, cv::Scalar(255));
+    const bool low = lowestIsBest(method);
+    while (static_cast<int>(places.size()) < count) {
+        double lowest = 0, highest = 0;
+        cv::Point lowestAt(-1, -1), highestAt(-1, -1);
+        cv::minMaxLoc(scores, &lowest, &highest, &lowestAt, &highestAt, allowed);
+        const cv::Point at = low ? lowestAt : highestAt;
+        if (at.x < 0)
+            break;
+        places.push_back({at, low ? lowest : highest});
+        const cv::Rect overlapping(at.x - templ.width + 1, at.y - templ.height + 1,
+                                   2 * templ.width - 1, 2 * templ.height - 1);
+        allowed(overlapping & cv::Rect(0, 0, allowed.cols, allowed.rows)).setTo(0);
+    }
+    return places;
+}
+
+std::string placeJson(const Place& place)
+{
+    return JsonObject().add("x", place.at.x).add("y", place.at.y).add("score", place.score).text();
+}
+
+std::string matchJson(const MatchOptions& options, const CZamImg8u& image, const CZamImg8u& templ,
+                      const std::vector<Place>& places)
+{
+    JsonObject json;
+    json.add("version", jsonVersion)
+        .add("command", "match")
+        .add("image", options.image)
+        .add("template", options.templ)
+        .add("method", options.methodName)
+        .add("image_width", image.roiWidth())
+        .add("image_height", image.roiHeight())
+        .add("template_width", templ.roiWidth())
+        .add("template_height", templ.roiHeight())
+        .addJson("best", placeJson(places.front()));
+    if (options.top > 0) {
+        std::string list = "[";
+        for (std::size_t i = 0; i < places.size(); ++i)
+            list += (i ? ", " : "") + placeJson(places[i]);
+        json.addJson("top", list + "]");
+    }
+    return json.text();
+}
+
+void printText(const MatchOptions& options, const std::vector<Place>& places)
+{
+    const Place& best = places.front();
+    std::cout << "best match at x=" << best.at.x << " y=" << best.at.y << " score=" << best.score
+              << " (" << options.methodName << ")\n";
+    for (std::size_t i = 1; i < places.size(); ++i)
+        std::cout << "match " << i + 1 << " at x=" << places[i].at.x << " y=" << places[i].at.y
+                  << " score=" << places[i].score << "\n";
+}
+
 }  // namespace
 
 int runMatch(const MatchOptions& options)
@@ -52,20 +119,23 @@ int runMatch(const MatchOptions& options)
     std::optional<ImageOutput> output;
     if (!options.output.empty())
         output.emplace(options.output, Paths{options.image, options.templ});
-    const CZamImg8u image = readGreyImage(options.image);
-    const CZamImg8u templ = readGreyImage(options.templ);
-    const CZamImg32f scores = scoreMap(image, templ, options);
-    double lowest = 0, highest = 0;
-    cv::Point lowestAt, highestAt;
-    cv::minMaxLoc(cv::cvarrToMat(scores.iplImage()), &lowest, &highest, &lowestAt, &highestAt);
-    const bool low = lowestIsBest(options.method);
-    const cv::Point at = low ? lowestAt : highestAt;
+    const Frame image = readImage(options.image);
+    const Frame templ = readImage(options.templ);
+    const CZamImg32f scores = scoreMap(image.grey, templ.grey, options);
+    const cv::Size templSize(templ.grey.roiWidth(), templ.grey.roiHeight());
+    const std::vector<Place> places = bestPlaces(cv::cvarrToMat(scores.iplImage()),
+                                                 std::max(options.top, 1), options.method, templSize);
     stopIfAsked();
-    if (output)
-        output->write(annotateMatch(image, cvPoint(at.x, at.y), templ.roiWidth(), templ.roiHeight()));
-    if (!options.quiet)
-        std::cout << "best match at x=" << at.x << " y=" << at.y
-                  << " score=" << (low ? lowest : highest) << " (" << options.methodName << ")\n";
+    if (output) {
+        std::vector<CvPoint> corners;
+        for (const Place& place : places)
+            corners.push_back(cvPoint(place.at.x, place.at.y));
+        output->write(annotateMatch(image.picture, corners, templSize.width, templSize.height));
+    }
+    if (options.json)
+        std::cout << matchJson(options, image.grey, templ.grey, places) << "\n";
+    else if (!options.quiet)
+        printText(options, places);
     return 0;
 }
 

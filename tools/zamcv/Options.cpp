@@ -189,6 +189,18 @@ void commonOptions(OptionTable& table, CommonOptions& options)
     table.flag("--quiet", options.quiet);
 }
 
+// The detection options that track and corners share.
+template <class Options>
+void detectionOptions(OptionTable& table, Options& options)
+{
+    table.value("--max-corners", intIn("--max-corners", options.maxCorners, 1, maxCornersLimit));
+    // At 1 no corner passes: OpenCV keeps only corners above quality times the strongest.
+    table.value("--quality", realIn("--quality", options.quality, 0, false, 1, false, "(0, 1)"));
+    table.value("--min-distance",
+                realIn("--min-distance", options.minDistance, 0, true, 10000, true, "[0, 10000]"));
+    table.flag("--refine", options.refine);
+}
+
 }  // namespace
 
 bool asksForHelp(const std::vector<std::string>& args) { return hasFlag(args, "--help", "-h"); }
@@ -203,16 +215,15 @@ TrackOptions parseTrackOptions(const std::vector<std::string>& args)
     TrackOptions options;
     OptionTable table;
     commonOptions(table, options);
-    table.value("--max-corners", intIn("--max-corners", options.maxCorners, 1, maxCornersLimit));
-    // At 1 no corner passes: OpenCV keeps only corners above quality times the strongest.
-    table.value("--quality", realIn("--quality", options.quality, 0, false, 1, false, "(0, 1)"));
-    table.value("--min-distance",
-                realIn("--min-distance", options.minDistance, 0, true, 10000, true, "[0, 10000]"));
+    detectionOptions(table, options);
     table.value("--window", intIn("--window", options.window, 1, 100));
     table.value("--fps", realIn("--fps", options.fps, 0, false, 1000, true, "(0, 1000]"));
-    table.flag("--refine", options.refine);
     table.flag("--json", options.json);
     table.flag("--sequential", options.sequential);
+    table.value("--trail", intIn("--trail", options.trail, 0, 10000));
+    table.value("--tracks", text(options.tracks));
+    table.value("--fb-check",
+                realIn("--fb-check", options.fbCheckPx, 0, false, 10000, true, "(0, 10000]"));
     options.inputs = table.parse(args);
     return options;
 }
@@ -222,9 +233,12 @@ CornersOptions parseCornersOptions(const std::vector<std::string>& args)
     CornersOptions options;
     OptionTable table;
     commonOptions(table, options);
-    table.value("--max-corners", intIn("--max-corners", options.maxCorners, 1, maxCornersLimit));
-    table.flag("--refine", options.refine);
+    detectionOptions(table, options);
+    table.flag("--json", options.json);
+    table.flag("--csv", options.csv);
     const std::vector<std::string> positionals = table.parse(args);
+    if (options.json && options.csv)
+        throw InputError("--csv", "cannot be given with --json; choose one");
     expectCount("corners", positionals, 1, "one IMAGE");
     options.image = positionals[0];
     return options;
@@ -236,6 +250,8 @@ MatchOptions parseMatchOptions(const std::vector<std::string>& args)
     OptionTable table;
     commonOptions(table, options);
     table.value("--method", methodName(options));
+    table.value("--top", intIn("--top", options.top, 1, 1000));
+    table.flag("--json", options.json);
     const std::vector<std::string> positionals = table.parse(args);
     expectCount("match", positionals, 2, "an IMAGE and a TEMPLATE");
     options.image = positionals[0];

@@ -30,13 +30,20 @@ struct TrackOptions : CommonOptions
     bool refine = false;
     bool json = false;
     bool sequential = false;  // read, track and write on one thread
+    int trail = 10;           // positions per trail, 0 for none
+    std::string tracks;       // the tracks file, or empty
+    double fbCheckPx = 0;     // 0: no forward-backward check
 };
 
 struct CornersOptions : CommonOptions
 {
     std::string image;
     int maxCorners = 200;
+    double quality = defaultQuality;
+    double minDistance = defaultMinDistance;
     bool refine = false;
+    bool json = false;
+    bool csv = false;
 };
 
 struct MatchOptions : CommonOptions
@@ -45,6 +52,8 @@ struct MatchOptions : CommonOptions
     std::string templ;
     std::string methodName = "TM_CCOEFF_NORMED";
     int method = cv::TM_CCOEFF_NORMED;  // OpenCV's code for methodName
+    int top = 0;                        // 0: the best place only
+    bool json = false;
 };
 
 // Whether the arguments after the command name, before any "--", ask for the

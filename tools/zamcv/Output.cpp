@@ -310,6 +310,13 @@ void Staging::moveTo(const fs::path& target)
     m_moved = true;
 }
 
+void checkOutputFile(const fs::path& path, const Paths& inputs)
+{
+    checkParent(path);
+    checkNotInput(path, inputs);
+    checkReplaceable(path);
+}
+
 ImageOutput::ImageOutput(const std::string& path, const Paths& inputs)
     : m_path(checkedImagePath(path, inputs)), m_staging(parentOf(m_path), m_path)
 {

@@ -37,6 +37,11 @@ private:
     bool m_moved = false;
 };
 
+// Checks a file that a run will write, before any work: its folder exists, it
+// is not one of `inputs`, and a file already there could be written over.
+// Throws InputError naming it.
+void checkOutputFile(const std::filesystem::path& path, const Paths& inputs);
+
 // One image file, for zamcv corners and match.
 class ImageOutput
 {

@@ -79,7 +79,7 @@ private:
 // A frame, or the failure that ended the input in its place.
 struct ReadResult
 {
-    std::optional<CZamImg8u> frame;
+    std::optional<Frame> frame;
     std::exception_ptr error;
 };
 
@@ -110,7 +110,7 @@ public:
     std::string shortfall() const override { return m_ended ? m_source->shortfall() : ""; }
 
 protected:
-    std::optional<CZamImg8u> readFrame() override
+    std::optional<Frame> readFrame() override
     {
         std::optional<ReadResult> result = m_queue.pop();
         if (!result || !result->frame) {

@@ -1,31 +1,31 @@
-// Progress: a one-line bar redrawn in place with a carriage return.
+// Progress: the line redrawn in place with a carriage return, a few times a
+// second at most, and erased with the terminal's erase-line code.
 #include "Progress.h"
 
 #include "Console.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <string>
 
 namespace zamcv {
 
 namespace {
 
-// Shorter sequences finish before a bar would be worth reading.
-const int longInput = 20;
-const int barWidth = 40;
+const std::chrono::milliseconds redrawEvery(100);
+const char* const eraseLine = "\r\033[K";
 
 }  // namespace
 
-Progress::Progress(int total)
-    : m_total(total), m_shown(total >= longInput && messagesGoToTerminal())
+Progress::Progress(int total, bool quiet)
+    : m_total(total), m_shown(!quiet && messagesGoToTerminal())
 {
 }
 
 Progress::~Progress()
 {
-    if (m_shown)
-        std::fprintf(messageStream(), "\r%*s\r", barWidth + 24, "");
+    if (!m_shown)
+        return;
+    std::fputs(eraseLine, messageStream());
+    std::fflush(messageStream());
 }
 
 void Progress::advance()
@@ -33,11 +33,22 @@ void Progress::advance()
     ++m_done;
     if (!m_shown)
         return;
-    const int done = std::min(m_done, m_total);
-    const int filled = done * barWidth / m_total;
-    const std::string bar = std::string(static_cast<std::size_t>(filled), '#') +
-                            std::string(static_cast<std::size_t>(barWidth - filled), '.');
-    std::fprintf(messageStream(), "\r[%s] %d/%d frames", bar.c_str(), done, m_total);
+    const Clock::time_point now = Clock::now();
+    if (m_done > 1 && now - m_lastShown < redrawEvery)
+        return;
+    m_lastShown = now;
+    show(std::chrono::duration<double>(now - m_start).count());
+}
+
+void Progress::show(double seconds) const
+{
+    const double fps = seconds > 0 ? m_done / seconds : 0;
+    std::fprintf(messageStream(), "%s%d", eraseLine, m_done);
+    if (m_total > 0)
+        std::fprintf(messageStream(), " of %d", m_total);
+    std::fprintf(messageStream(), " frames, %.1f fps", fps);
+    if (m_total > m_done && fps > 0)
+        std::fprintf(messageStream(), ", %.0f s left", (m_total - m_done) / fps);
     std::fflush(messageStream());
 }
 

@@ -1,25 +1,35 @@
-// Progress: a bar on standard error while a long sequence is tracked, shown
-// only when standard error is a terminal.
+// Progress: one line on standard error while a sequence is tracked (frames
+// done, of how many when that is known, frames per second, time left), shown
+// only when standard error is a terminal and the run is not quiet, and cleared
+// when the run ends, however it ends.
 #pragma once
+
+#include <chrono>
 
 namespace zamcv {
 
 class Progress
 {
 public:
-    // `total` frames are expected; 0 when unknown, which shows no bar.
-    explicit Progress(int total);
+    // `total` frames are expected; 0 when unknown. A quiet run shows nothing.
+    Progress(int total, bool quiet);
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
-    // Clears the bar.
+    // Clears the line.
     ~Progress();
 
     void advance();
 
 private:
+    typedef std::chrono::steady_clock Clock;
+
+    void show(double seconds) const;
+
     int m_total;
     int m_done = 0;
     bool m_shown;
+    Clock::time_point m_start = Clock::now();
+    Clock::time_point m_lastShown;
 };
 
 }  // namespace zamcv

@@ -79,7 +79,7 @@ cv::Point2f BuiltInScene::truePosition(int frame, cv::Point2f point) const
     return cv::Point2f(cv::Point2d(moved[0], moved[1]));
 }
 
-std::optional<CZamImg8u> BuiltInScene::readFrame()
+std::optional<Frame> BuiltInScene::readFrame()
 {
     if (m_next == frameCount)
         return std::nullopt;
@@ -87,7 +87,7 @@ std::optional<CZamImg8u> BuiltInScene::readFrame()
     CZamImg8u frame(frameSize.width, frameSize.height, 1);
     cv::Mat pixels = cv::cvarrToMat(frame.writableIplImage());
     cv::warpAffine(m_texture, pixels, cv::Mat(warp).rowRange(0, 2), frameSize, cv::INTER_LINEAR);
-    return frame;
+    return Frame{frame, frame};
 }
 
 std::string BuiltInScene::lastFrameName() const

@@ -20,7 +20,7 @@ public:
     cv::Point2f truePosition(int frame, cv::Point2f point) const;
 
 protected:
-    std::optional<CZamImg8u> readFrame() override;
+    std::optional<Frame> readFrame() override;
     std::string lastFrameName() const override;
 
 private:

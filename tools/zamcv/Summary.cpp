@@ -1,18 +1,19 @@
 // Summary: the text and JSON forms of a tracking run's report.
 #include "Summary.h"
 
+#include "Json.h"
+
 #include <algorithm>
 #include <iomanip>
 #include <numeric>
-#include <sstream>
 
 namespace zamcv {
 
 namespace {
 
-double perFrame(double totalMs, int frames)
+double average(double total, int count)
 {
-    return frames > 0 ? totalMs / frames : 0;
+    return count > 0 ? total / count : 0;
 }
 
 double meanTracked(const TrackSummary& s)
@@ -23,21 +24,9 @@ double meanTracked(const TrackSummary& s)
            static_cast<double>(s.trackedPerFrame.size());
 }
 
-std::string jsonString(const std::string& text)
+double framesPerSecond(const TrackSummary& s)
 {
-    std::ostringstream out;
-    out << '"';
-    for (const char c : text) {
-        if (c == '"' || c == '\\')
-            out << '\\' << c;
-        else if (static_cast<unsigned char>(c) < 0x20)
-            out << "\\u" << std::hex << std::setw(4) << std::setfill('0')
-                << static_cast<int>(c) << std::dec;
-        else
-            out << c;
-    }
-    out << '"';
-    return out.str();
+    return s.totalSeconds > 0 ? s.frames / s.totalSeconds : 0;
 }
 
 }  // namespace
@@ -57,8 +46,11 @@ void printText(std::ostream& out, const TrackSummary& s)
     }
     out << "followed        " << s.survivors << " of " << s.firstCorners
         << " points from the first frame to the last\n";
-    out << "time per frame  detection " << perFrame(s.detectMs, s.frames) << " ms, tracking "
-        << perFrame(s.trackMs, s.frames - 1) << " ms\n";
+    out << "time per frame  detection " << average(s.detectMs, s.frames) << " ms, tracking "
+        << average(s.trackMs, s.frames - 1) << " ms\n";
+    out << "detection       " << average(s.detectMs, s.detections) << " ms each\n";
+    out << "run             " << s.totalSeconds << " s, " << framesPerSecond(s)
+        << " frames per second\n";
     if (s.error)
         out << std::setprecision(3) << "tracking error  mean " << s.error->meanPx << " px, max "
             << s.error->maxPx << " px over " << s.error->points << " points\n";
@@ -66,20 +58,36 @@ void printText(std::ostream& out, const TrackSummary& s)
 
 void printJson(std::ostream& out, const TrackSummary& s)
 {
-    out << std::setprecision(6);
-    out << "{\"input\": " << jsonString(s.input) << ", \"width\": " << s.width
-        << ", \"height\": " << s.height << ", \"frames\": " << s.frames
-        << ", \"first_corners\": " << s.firstCorners << ", \"corners_found\": " << s.cornersFound
-        << ", \"detections\": " << s.detections << ", \"tracked_per_frame\": [";
-    for (std::size_t i = 0; i < s.trackedPerFrame.size(); ++i)
-        out << (i ? ", " : "") << s.trackedPerFrame[i];
-    out << "], \"survivors\": " << s.survivors
-        << ", \"detection_ms_per_frame\": " << perFrame(s.detectMs, s.frames)
-        << ", \"tracking_ms_per_frame\": " << perFrame(s.trackMs, s.frames - 1);
+    JsonObject json;
+    json.add("version", jsonVersion).add("command", "track").addJson("inputs", jsonStrings(s.inputs));
+    if (!s.output.empty())
+        json.add("output", s.output);
+    if (!s.tracks.empty())
+        json.add("tracks_file", s.tracks);
+    json.add("width", s.width)
+        .add("height", s.height)
+        .add("frames", s.frames)
+        .add("first_corners", s.firstCorners)
+        .add("corners_found", s.cornersFound)
+        .add("detections", s.detections)
+        .addJson("detection_frames", jsonIntegers(s.detectionFrames))
+        .addJson("tracked_per_frame", jsonIntegers(s.trackedPerFrame))
+        .addJson("lost_per_frame", jsonIntegers(s.lostPerFrame))
+        .add("survivors", s.survivors);
+    if (s.fbCheckPx > 0)
+        json.add("fb_check_px", s.fbCheckPx);
+    json.add("seconds", s.totalSeconds)
+        .add("frames_per_second", framesPerSecond(s))
+        .add("detection_ms", average(s.detectMs, s.detections))
+        .add("detection_ms_per_frame", average(s.detectMs, s.frames))
+        .add("tracking_ms_per_frame", average(s.trackMs, s.frames - 1));
     if (s.error)
-        out << ", \"tracking_error_px\": {\"mean\": " << s.error->meanPx
-            << ", \"max\": " << s.error->maxPx << ", \"points\": " << s.error->points << "}";
-    out << "}\n";
+        json.addJson("tracking_error_px", JsonObject()
+                                              .add("mean", s.error->meanPx)
+                                              .add("max", s.error->maxPx)
+                                              .add("points", s.error->points)
+                                              .text());
+    out << json.text() << "\n";
 }
 
 }  // namespace zamcv

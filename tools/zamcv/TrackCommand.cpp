@@ -1,8 +1,7 @@
 // TrackCommand: zamcv track, reading frames, following points, writing the
-// annotated frames and reporting the summary.
+// annotated frames and the tracks file, and reporting the summary.
 #include "Commands.h"
 
-#include "Annotate.h"
 #include "Console.h"
 #include "Frames.h"
 #include "InputError.h"
@@ -12,9 +11,12 @@
 #include "Scene.h"
 #include "Signals.h"
 #include "Summary.h"
+#include "TrackDrawing.h"
+#include "TrackLog.h"
 #include "Tracker.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <iostream>
 
@@ -49,11 +51,14 @@ private:
     long long m_points = 0;
 };
 
-void count(TrackSummary& summary, const FrameResult& result)
+void count(TrackSummary& summary, int frame, const FrameResult& result)
 {
     ++summary.frames;
-    summary.cornersFound += result.detected;
-    summary.detections += result.detectionRan ? 1 : 0;
+    summary.cornersFound += result.found.GetSize();
+    if (result.detectionRan) {
+        ++summary.detections;
+        summary.detectionFrames.push_back(frame);
+    }
     summary.survivors = result.survivors;
     summary.detectMs += result.detectMs;
     summary.trackMs += result.trackMs;
@@ -62,7 +67,7 @@ void count(TrackSummary& summary, const FrameResult& result)
 TrackSettings settingsOf(const TrackOptions& options)
 {
     return {options.maxCorners, options.quality, options.minDistance, options.window,
-            options.refine};
+            options.refine, options.fbCheckPx};
 }
 
 // Where frames come from: the files named, or the built-in scene when none are.
@@ -81,34 +86,52 @@ Input openInput(const std::vector<std::string>& inputs)
     return {std::move(scene), truth};
 }
 
-// Tracks every frame after `first`, annotating each into `output` when given,
-// with a progress bar for the length of the run.
-TrackSummary trackSequence(const TrackOptions& options, const Input& input, CZamImg8u first,
-                           FrameOutput* output)
+// Where the results of each frame go besides the summary.
+struct Outputs
+{
+    FrameOutput* frames = nullptr;
+    TrackLog* tracks = nullptr;
+};
+
+// Tracks every frame after `first`, annotating each into the frame output and
+// logging its points into the tracks file when given, with a progress line for
+// the length of the run.
+TrackSummary trackSequence(const TrackOptions& options, const Input& input, const Frame& first,
+                           const Outputs& outputs)
 {
     FrameSource& source = *input.source;
     TrackSummary summary;
+    summary.inputs = options.inputs;
     summary.input = source.description();
-    summary.width = first.roiWidth();
-    summary.height = first.roiHeight();
+    summary.output = options.output;
+    summary.tracks = options.tracks;
+    summary.fbCheckPx = options.fbCheckPx;
+    summary.width = first.grey.roiWidth();
+    summary.height = first.grey.roiHeight();
     ErrorMeter errors;
-    Progress progress(options.quiet ? 0 : source.expectedFrames());
+    Progress progress(source.expectedFrames(), options.quiet);
+    TrackDrawing drawing(options.trail);
 
     Tracker tracker(settingsOf(options), summary.width, summary.height);
-    CZamImg8u previous = first;
-    FrameResult result = tracker.start(previous);
-    summary.firstCorners = result.detected;
-    for (;;) {
+    Frame previous = first;
+    FrameResult result = tracker.start(previous.grey);
+    summary.firstCorners = result.found.GetSize();
+    for (int frame = 0;; ++frame) {
         stopIfAsked();
-        count(summary, result);
-        if (output)
-            output->add(annotate(previous, result.tracked, result.lost));
+        count(summary, frame, result);
+        if (outputs.tracks)
+            outputs.tracks->add(frame, result);
+        if (outputs.frames) {
+            drawing.add(frame, result);
+            outputs.frames->add(drawing.draw(previous.picture));
+        }
         progress.advance();
-        const std::optional<CZamImg8u> current = source.next();
+        const std::optional<Frame> current = source.next();
         if (!current)
             break;
-        result = tracker.follow(previous, *current);
+        result = tracker.follow(previous.grey, current->grey);
         summary.trackedPerFrame.push_back(result.tracked.GetSize());
+        summary.lostPerFrame.push_back(result.lost.GetSize());
         if (input.scene)
             errors.measure(*input.scene, summary.frames, result);
         previous = *current;
@@ -122,12 +145,16 @@ TrackSummary trackSequence(const TrackOptions& options, const Input& input, CZam
 
 int runTrack(const TrackOptions& options)
 {
+    const auto begin = std::chrono::steady_clock::now();
     Input input = openInput(options.inputs);
-    // Checked, and its temporary place made, before any frame is read.
+    // Checked, and their temporary places made, before any frame is read.
     std::unique_ptr<FrameOutput> output;
     if (!options.output.empty())
         output = openFrameOutput(options.output, input.source->files(),
                                  options.fps > 0 ? options.fps : input.source->framesPerSecond());
+    std::unique_ptr<TrackLog> tracks;
+    if (!options.tracks.empty())
+        tracks = std::make_unique<TrackLog>(options.tracks, input.source->files());
     input.source->checkFrames();
     if (!options.sequential) {
         input.source = readAhead(std::move(input.source));
@@ -135,17 +162,21 @@ int runTrack(const TrackOptions& options)
             output = writeBehind(std::move(output));
     }
 
-    const std::optional<CZamImg8u> first = input.source->next();
+    const std::optional<Frame> first = input.source->next();
     if (!first)
         throw InputError(input.source->description(), "holds no frames");
     if (options.refine)
-        checkRefinable(*first, input.source->description());
-    const TrackSummary summary = trackSequence(options, input, *first, output.get());
+        checkRefinable(first->grey, input.source->description());
+    TrackSummary summary = trackSequence(options, input, *first, {output.get(), tracks.get()});
     stopIfAsked();
     if (output)
         output->finish();
+    if (tracks)
+        tracks->finish();
     if (const std::string shortfall = input.source->shortfall(); !shortfall.empty())
         printWarning(shortfall);
+    summary.totalSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     if (options.json)
         printJson(std::cout, summary);
     else if (!options.quiet)

@@ -1,0 +1,137 @@
+// track_reference: the rows of zamcv track's tracks file, computed by a plain
+// loop over the library calls (FindCorner, OptFlowPyrLK without pyramid
+// buffers, a backward OptFlowPyrLK for the check), for the tool's tests to
+// compare with row for row.
+// usage: track_reference MAX_CORNERS FB_CHECK_PX [FRAME...]
+//   FB_CHECK_PX 0 is no check; without frames, the built-in scene is tracked.
+#include "Scene.h"
+
+#include <ZamOpenCVTools.h>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// zamcv track's defaults.
+const double quality = 0.01;
+const double minDistance = 10;
+const int window = 10;
+
+struct Track
+{
+    long long id;
+    Tmpl2DPoint<float> at;
+};
+
+std::vector<CZamImg8u> readFrames(int argc, char** argv)
+{
+    std::vector<CZamImg8u> frames;
+    if (argc == 3) {
+        zamcv::BuiltInScene scene;
+        while (std::optional<zamcv::Frame> frame = scene.next())
+            frames.push_back(frame->grey);
+        return frames;
+    }
+    for (int i = 3; i < argc; ++i) {
+        cv::Mat pixels = cv::imread(argv[i], cv::IMREAD_ANYCOLOR);
+        if (pixels.channels() == 3)
+            cv::cvtColor(pixels, pixels, cv::COLOR_BGR2GRAY);
+        CZamImg8u frame(pixels.cols, pixels.rows, 1);
+        pixels.copyTo(cv::cvarrToMat(frame.writableIplImage()));
+        frames.push_back(frame);
+    }
+    return frames;
+}
+
+void printRow(const Track& track, int frame, const char* state)
+{
+    std::printf("%lld,%d,%.9g,%.9g,%s\n", track.id, frame, static_cast<double>(track.at.x),
+                static_cast<double>(track.at.y), state);
+}
+
+bool farFromAll(const std::vector<Track>& tracks, const Tmpl2DPoint<float>& corner)
+{
+    for (const Track& track : tracks) {
+        const double dx = track.at.x - corner.x, dy = track.at.y - corner.y;
+        if (dx * dx + dy * dy < minDistance * minDistance)
+            return false;
+    }
+    return true;
+}
+
+// Appends the corners that keep apart from every track, with new ids, and prints them.
+void detect(const CZamImg8u& frame, int index, int maxCorners, std::vector<Track>& tracks,
+            long long& nextId)
+{
+    const CZamPointArray corners = FindCorner(frame, quality, minDistance, false, maxCorners, nullptr);
+    for (int i = 0; i < corners.GetSize() && static_cast<int>(tracks.size()) < maxCorners; ++i)
+        if (farFromAll(tracks, corners.GetData()[i])) {
+            tracks.push_back({nextId++, corners.GetData()[i]});
+            printRow(tracks.back(), index, "new");
+        }
+}
+
+CZamPointArray positions(const std::vector<Track>& tracks)
+{
+    CZamPointArray points;
+    points.SetSize(static_cast<int>(tracks.size()));
+    for (std::size_t i = 0; i < tracks.size(); ++i)
+        points.GetBuffer()[i] = tracks[i].at;
+    return points;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: track_reference MAX_CORNERS FB_CHECK_PX [FRAME...]\n");
+        return 2;
+    }
+    const int maxCorners = std::stoi(argv[1]);
+    const double fbCheck = std::stod(argv[2]);
+    const std::vector<CZamImg8u> frames = readFrames(argc, argv);
+
+    std::vector<Track> tracks;
+    long long nextId = 0;
+    detect(frames[0], 0, maxCorners, tracks, nextId);
+    std::size_t afterDetection = tracks.size();
+    for (std::size_t f = 1; f < frames.size(); ++f) {
+        const int index = static_cast<int>(f);
+        CZamPointArray from = positions(tracks);
+        CZamPointArray to, back;
+        CZamStatusArray found, foundBack;
+        OptFlowPyrLK(frames[f - 1], frames[f], from, to, found, nullptr, window, false);
+        if (fbCheck > 0) {
+            CZamPointArray start = to;
+            OptFlowPyrLK(frames[f], frames[f - 1], start, back, foundBack, nullptr, window, false);
+        }
+        std::vector<Track> kept;
+        for (std::size_t i = 0; i < tracks.size(); ++i) {
+            const int k = static_cast<int>(i);
+            bool ok = found.GetData()[k] != 0;
+            if (ok && fbCheck > 0)
+                ok = foundBack.GetData()[k] &&
+                     std::hypot(back.GetData()[k].x - from.GetData()[k].x,
+                                back.GetData()[k].y - from.GetData()[k].y) <= fbCheck;
+            if (ok) {
+                kept.push_back({tracks[i].id, to.GetData()[k]});
+                printRow(kept.back(), index, "tracked");
+            } else {
+                printRow(tracks[i], index, "lost");
+            }
+        }
+        tracks = kept;
+        if (tracks.empty() || 2 * tracks.size() < afterDetection) {
+            detect(frames[f], index, maxCorners, tracks, nextId);
+            afterDetection = tracks.size();
+        }
+    }
+    return 0;
+}

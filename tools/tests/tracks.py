@@ -1,0 +1,162 @@
+"""zamcv track --tracks and --fb-check: the rows are those of a plain loop over
+the library's calls, ids are stable and never reused, and the check drops the
+points of an occluded patch but none of a clean frame pair."""
+
+import csv
+import json
+import os
+import random
+import subprocess
+
+from zamcv_cli import SKIPPED, blocks, main, shifted, write_pgm
+
+
+def reference_rows(tools, max_corners, fb_check, frames):
+    done = subprocess.run([*tools.launcher, tools.track_reference, str(max_corners), str(fb_check),
+                           *frames],
+                          capture_output=True, text=True, check=True)
+    return "id,frame,x,y,state\n" + done.stdout
+
+
+def tracked(tools, work, frames, *options, name="tracks.csv"):
+    """Runs zamcv track with --tracks; returns (file text, JSON summary)."""
+    path = os.path.join(work, name)
+    code, stdout, stderr = tools.run("track", *frames, "--tracks", path, "--json", *options)
+    assert code == 0, stderr
+    with open(path) as rows:
+        return rows.read(), json.loads(stdout)
+
+
+def occluded_sequence(work, frames=4, occluded_from=2, name="frame"):
+    """Frames of a blocks picture drifting by (2, 1) per frame; from frame
+    `occluded_from` on, the left two thirds are noise: most points go there."""
+    scene = blocks(260, 200, seed=9, block=7)
+    rng = random.Random(4)
+    paths = []
+    for i in range(frames):
+        picture = shifted(scene, 2 * i, i, 200, 150)
+        if i >= occluded_from:
+            picture = [[rng.randrange(256) if x < 133 else value for x, value in enumerate(row)]
+                       for row in picture]
+        paths.append(os.path.join(work, f"{name}_{i}.pgm"))
+        write_pgm(paths[-1], picture)
+    return paths
+
+
+def assert_same_rows(ours, reference, case):
+    if ours == reference:
+        return
+    for number, (a, b) in enumerate(zip(ours.splitlines(), reference.splitlines())):
+        assert a == b, f"{case}: row {number} differs: {a!r} vs reference {b!r}"
+    assert False, f"{case}: {len(ours.splitlines())} rows, reference {len(reference.splitlines())}"
+
+
+def tracks_of_builtin_scene_equal_library_loop(tools, work):
+    # (case, zamcv options, reference's max corners and check distance, frames)
+    occluded = occluded_sequence(work)
+    cases = [
+        ("built-in scene", [], 200, 0, []),
+        ("built-in scene, checked", ["--fb-check", "1"], 200, 1, []),
+        ("built-in scene, 60 corners", ["--max-corners", "60"], 60, 0, []),
+        ("occlusion with re-detection", ["--fb-check", "0.5"], 200, 0.5, occluded),
+    ]
+    for case, options, max_corners, fb_check, frames in cases:
+        ours, summary = tracked(tools, work, frames, *options)
+        assert_same_rows(ours, reference_rows(tools, max_corners, fb_check, frames), case)
+        assert len(ours.splitlines()) > summary["frames"], case
+    _, summary = tracked(tools, work, occluded, "--fb-check", "0.5")
+    assert summary["detection_frames"][:2] == [0, 2], summary
+
+
+def tracks_of_tree_sequence_equal_library_loop(tools, work):
+    tree = tools.data_file("tree")
+    if not tree:
+        return SKIPPED
+    frames = sorted(os.path.join(tree, name) for name in os.listdir(tree))
+    ours, summary = tracked(tools, work, [tree])
+    assert summary["frames"] == len(frames) == 12, summary
+    assert_same_rows(ours, reference_rows(tools, 200, 0, frames), "tree")
+
+
+def rows_of(text):
+    return list(csv.DictReader(text.splitlines()))
+
+
+def ids_are_stable_and_never_reused(tools, work):
+    text, summary = tracked(tools, work, occluded_sequence(work, frames=6), "--fb-check", "0.5")
+    assert len(summary["detection_frames"]) > 1, "the sequence must re-detect"
+    last_frame = summary["frames"] - 1
+    history = {}
+    for row in rows_of(text):
+        history.setdefault(int(row["id"]), []).append((int(row["frame"]), row["state"]))
+    failures = []
+    for track, rows in history.items():
+        frames = [frame for frame, _ in rows]
+        states = [state for _, state in rows]
+        if frames != list(range(frames[0], frames[0] + len(frames))):
+            failures.append(f"id {track}: frames {frames} are not consecutive")
+        if states[0] != "new" or "new" in states[1:]:
+            failures.append(f"id {track}: states {states}: new only in its first row")
+        if "lost" in states[:-1]:
+            failures.append(f"id {track}: rows after it was lost: {states}")
+        if states[-1] != "lost" and frames[-1] != last_frame:
+            failures.append(f"id {track}: ends at frame {frames[-1]} without being lost")
+    firsts = sorted((rows[0][0], track) for track, rows in history.items())
+    ids_in_order = [track for _, track in firsts]
+    if ids_in_order != sorted(ids_in_order) or ids_in_order != list(range(len(history))):
+        failures.append("ids are not given out 0, 1, 2 ... in the order the points appear")
+    new_per_detection = [sum(1 for rows in history.values() if rows[0][0] == frame)
+                         for frame in summary["detection_frames"]]
+    if new_per_detection[0] != summary["first_corners"] or \
+            sum(new_per_detection) != summary["corners_found"]:
+        failures.append(f"new rows {new_per_detection} do not match the summary {summary}")
+    assert not failures, "\n".join(failures)
+
+
+def jsonl_rows_equal_csv_rows(tools, work):
+    frames = occluded_sequence(work)
+    as_csv, _ = tracked(tools, work, frames, "--fb-check", "0.5", name="t.csv")
+    as_jsonl, _ = tracked(tools, work, frames, "--fb-check", "0.5", name="t.jsonl")
+    objects = [json.loads(line) for line in as_jsonl.splitlines()]
+    rows = rows_of(as_csv)
+    assert len(objects) == len(rows) > 0
+    for obj, row in zip(objects, rows):
+        assert sorted(obj) == ["frame", "id", "state", "x", "y"], obj
+        assert (obj["id"], obj["frame"], obj["state"]) == \
+               (int(row["id"]), int(row["frame"]), row["state"]), (obj, row)
+        assert (obj["x"], obj["y"]) == (float(row["x"]), float(row["y"])), (obj, row)
+
+
+def fb_check_drops_occluded_points_and_keeps_clean_ones(tools, work):
+    occluded = occluded_sequence(work, frames=2, occluded_from=1)
+    clean = occluded_sequence(work, frames=2, occluded_from=2, name="clean")
+    # (case, frames, check, least share of the points lost, most share lost)
+    cases = [
+        ("clean pair, checked", clean, ["--fb-check", "1"], 0, 0),
+        ("occluded pair, checked", occluded, ["--fb-check", "1"], 0.5, 1),
+        ("occluded pair, unchecked", occluded, [], 0, 0.2),
+    ]
+    failures = []
+    for case, frames, options, least, most in cases:
+        _, summary = tracked(tools, work, frames, *options)
+        share = summary["lost_per_frame"][0] / summary["first_corners"]
+        if not least <= share <= most:
+            failures.append(f"{case}: {share:.2f} of the points lost, not in [{least}, {most}]")
+    assert not failures, "\n".join(failures)
+
+
+def fb_check_lowers_the_largest_error_on_builtin_scene(tools, work):
+    _, plain = tracked(tools, work, [])
+    _, checked = tracked(tools, work, [], "--fb-check", "1")
+    assert checked["tracking_error_px"]["max"] < plain["tracking_error_px"]["max"], (plain, checked)
+    assert checked["fb_check_px"] == 1 and "fb_check_px" not in plain
+
+
+if __name__ == "__main__":
+    main({case.__name__: case for case in (
+        tracks_of_builtin_scene_equal_library_loop,
+        tracks_of_tree_sequence_equal_library_loop,
+        ids_are_stable_and_never_reused,
+        jsonl_rows_equal_csv_rows,
+        fb_check_drops_occluded_points_and_keeps_clean_ones,
+        fb_check_lowers_the_largest_error_on_builtin_scene)})
