@@ -36,8 +36,6 @@ bool messagesGoToTerminal() { return platform::isTerminal(messages); }
 
 void setQuiet(bool quiet) { quietRun = quiet; }
 
-bool isQuiet() { return quietRun; }
-
 void printError(const std::string& message) { printLine(message); }
 
 void printWarning(const std::string& message) { printLine("warning: " + message); }

@@ -18,7 +18,6 @@ bool messagesGoToTerminal();
 
 // With quiet set, notes are not shown; errors and warnings always are.
 void setQuiet(bool quiet);
-bool isQuiet();
 
 // One line each, "zamcv: " first.
 void printError(const std::string& message);

@@ -16,7 +16,7 @@ const double defaultMinDistance = 10;
 struct CommonOptions
 {
     std::string output;  // empty: no annotated output
-    bool quiet = false;  // no progress and no text summary
+    bool quiet = false;  // no progress, text summary or notes
 };
 
 struct TrackOptions : CommonOptions

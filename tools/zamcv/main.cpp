@@ -23,6 +23,14 @@ void printVersion()
               << "OpenCV " << cv::getVersionString() << "\n";
 }
 
+// The parsed options, after telling the console whether notes are wanted.
+template <class Options>
+const Options& quietened(const Options& options)
+{
+    zamcv::setQuiet(options.quiet);
+    return options;
+}
+
 int run(std::vector<std::string> args)
 {
     using namespace zamcv;
@@ -57,10 +65,10 @@ int run(std::vector<std::string> args)
         return 0;
     }
     if (command == "track")
-        return runTrack(parseTrackOptions(rest));
+        return runTrack(quietened(parseTrackOptions(rest)));
     if (command == "corners")
-        return runCorners(parseCornersOptions(rest));
-    return runMatch(parseMatchOptions(rest));
+        return runCorners(quietened(parseCornersOptions(rest)));
+    return runMatch(quietened(parseMatchOptions(rest)));
 }
 
 }  // namespace
