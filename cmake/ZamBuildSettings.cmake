@@ -1,6 +1,6 @@
 # Compiler settings shared by the library and the ZamLib layer built alone:
-# C++17, hidden symbols unless exported, warnings (errors with ZAM_WERROR) and
-# the sanitizer of ZAM_SANITIZER.
+# C++17, hidden symbols unless exported, warnings (errors with ZAM_WERROR), the
+# sanitizer of ZAM_SANITIZER, and what differs between compilers and platforms.
 set(CMAKE_CXX_STANDARD 17)
 set(CMAKE_CXX_STANDARD_REQUIRED ON)
 set(CMAKE_CXX_EXTENSIONS OFF)
@@ -13,3 +13,4 @@ endif()
 option(ZAM_WERROR "Treat warnings as errors" OFF)
 include(ZamWarnings)
 include(ZamSanitizers)
+include(ZamPortability)

@@ -45,6 +45,18 @@ zam_install_packages() {
         apt-get install -y --no-install-recommends --no-remove -- "${missing[@]}"
 }
 
+# zam_add_i386_architecture: lets dpkg install i386 packages beside the
+# machine's own (with ZAM_NO_INSTALL=1 it only says so when that is missing).
+zam_add_i386_architecture() {
+    if dpkg --print-foreign-architectures | grep -qx i386; then
+        :
+    elif [ "${ZAM_NO_INSTALL:-}" = 1 ]; then
+        echo "Not adding (ZAM_NO_INSTALL=1), missing: the i386 architecture in dpkg" >&2
+    else
+        zam_as_root dpkg --add-architecture i386
+    fi
+}
+
 # zam_jobs: the number of parallel jobs, one per core.
 zam_jobs() {
     nproc 2>/dev/null || echo 2

@@ -21,16 +21,38 @@ set(_consumer_options
 if(CMAKE_TOOLCHAIN_FILE)
   list(APPEND _consumer_options -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE})
 endif()
+# zam_find_dlls_in(TEST DIR...): on Windows, TEST's programs find DLLs in the
+# DIRs too, as on the search path (PATH, and WINEPATH under Wine): DLLs that
+# are not beside the program that loads them.
+function(zam_find_dlls_in test)
+  if(WIN32)
+    list(TRANSFORM ARGN PREPEND "PATH=path_list_prepend:" OUTPUT_VARIABLE path)
+    list(JOIN ARGN "\\;" wine_path)
+    set_property(TEST ${test} PROPERTY ENVIRONMENT_MODIFICATION
+      ${path} "WINEPATH=string_prepend:${wine_path}\\;")
+  endif()
+endfunction()
+
 # zam_build_and_test(NAME SOURCE_DIR [OPTIONS option...] COMMAND command...):
-# a test that builds SOURCE_DIR as a project of its own and runs the command in its build.
+# a test that builds SOURCE_DIR as a project of its own and runs the command in
+# its build. A program of that build, named without a path, runs through the
+# emulator when built for another platform.
 function(zam_build_and_test name source)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "COMMAND;OPTIONS")
+  set(build ${CMAKE_CURRENT_BINARY_DIR}/${name})
+  list(GET arg_COMMAND 0 program)
+  if(CMAKE_CROSSCOMPILING_EMULATOR AND NOT IS_ABSOLUTE "${program}")
+    list(REMOVE_AT arg_COMMAND 0)
+    list(PREPEND arg_COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} ${build}/${program}${CMAKE_EXECUTABLE_SUFFIX})
+  endif()
   add_test(NAME ${name}
     COMMAND ${CMAKE_CTEST_COMMAND}
-      --build-and-test ${source} ${CMAKE_CURRENT_BINARY_DIR}/${name}
+      --build-and-test ${source} ${build}
       --build-generator ${CMAKE_GENERATOR}
       --build-options ${_consumer_options} ${arg_OPTIONS}
       --test-command ${arg_COMMAND})
+  # The installed DLLs, and those a nested build of the tree makes.
+  zam_find_dlls_in(${name} ${_stage}/bin ${build}/bin)
 endfunction()
 
 add_test(NAME Package.Install
@@ -102,6 +124,9 @@ if(NOT ZAM_SANITIZER)
             -DSUFFIX=${CMAKE_EXECUTABLE_SUFFIX} -DWERROR=${ZAM_WERROR}
             -DOPTIONS_FILE=${CMAKE_CURRENT_BINARY_DIR}/system_zamlib_options.cmake -DJOBS=${_jobs}
             -P ${CMAKE_CURRENT_SOURCE_DIR}/system_zamlib.cmake)
+  zam_find_dlls_in(Package.LibraryTestsPassAgainstSeparateZamLib
+    ${CMAKE_CURRENT_BINARY_DIR}/system-zamlib/zamlib-prefix/bin
+    ${CMAKE_CURRENT_BINARY_DIR}/system-zamlib/stage/bin)
 endif()
 
 # The Debian packages: lintian finds no errors, and programs build and run

@@ -31,9 +31,12 @@ run(${CMAKE_CTEST_COMMAND} --test-dir ${WORK}/library -L library --output-on-fai
     --parallel ${JOBS})
 
 run(${CMAKE_COMMAND} --install ${WORK}/library --prefix ${WORK}/stage)
+# The prefix list goes in a cache script: on the command line it would be split.
+file(WRITE ${WORK}/consumer_prefix.cmake
+  "set(CMAKE_PREFIX_PATH [==[${WORK}/stage;${PREFIX_PATH}]==] CACHE STRING \"\")\n")
 foreach(mode package pkg-config)
-  run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/consumer -B ${WORK}/consumer-${mode} -G ${GENERATOR}
-      ${OPTIONS} "-DCMAKE_PREFIX_PATH=${WORK}/stage;${PREFIX_PATH}" -DZAM_CONSUMER_MODE=${mode})
+  run(${CMAKE_COMMAND} -C ${WORK}/consumer_prefix.cmake -S ${SOURCE_DIR}/tests/consumer
+      -B ${WORK}/consumer-${mode} -G ${GENERATOR} ${OPTIONS} -DZAM_CONSUMER_MODE=${mode})
   run(${CMAKE_COMMAND} --build ${WORK}/consumer-${mode})
   run(${EMULATOR} ${WORK}/consumer-${mode}/consumer${SUFFIX})
 endforeach()

@@ -6,7 +6,7 @@ import json
 import os
 import re
 
-from zamcv_cli import blocks, main, shifted, write_pgm
+from zamcv_cli import SKIPPED, blocks, main, shifted, write_pgm
 
 TYPES = {
     "integer": lambda v: isinstance(v, int) and not isinstance(v, bool),
@@ -122,6 +122,9 @@ def json_values_match_the_run(tools, work):
 
 
 def names_that_are_not_utf8_give_valid_json(tools, work):
+    if tools.windows:
+        print("skipped: Windows file names are UTF-16, so bytes that are not UTF-8 cannot name one")
+        return SKIPPED
     folder_bytes = b"fr\xffames"
     image_bytes = b"im\xe9ge \xc3(.pgm"  # a Latin-1 byte and a broken two-byte sequence
     folder, image, templ = make_inputs(work, os.fsdecode(folder_bytes), os.fsdecode(image_bytes))

@@ -3,7 +3,6 @@
 import json
 import os
 import re
-import subprocess
 
 from zamcv_cli import SKIPPED, blocks, main, png_size, shifted, write_pgm
 
@@ -64,7 +63,7 @@ def finds_template_cut_from_real_photograph(tools, work):
     if not photo:
         return SKIPPED
     templ = os.path.join(work, "template.png")
-    subprocess.run([tools.crop_image, photo, "211", "143", "64", "48", templ], check=True)
+    tools.run_helper(tools.crop_image, photo, "211", "143", "64", "48", templ)
     expect_found_at(tools, work, photo, templ, 211, 143)
 
 

@@ -8,7 +8,7 @@ import select
 import signal
 import subprocess
 
-from zamcv_cli import main
+from zamcv_cli import SKIPPED, main
 
 ERASE = b"\r\x1b[K"
 
@@ -18,7 +18,7 @@ def run_on_terminal(tools, *args, interrupt=False):
     sends SIGINT once the progress line shows. Returns (exit code, what the
     terminal received)."""
     controller, terminal = pty.openpty()
-    with subprocess.Popen([tools.zamcv, *args], stdout=subprocess.DEVNULL,
+    with subprocess.Popen([*tools.launcher, tools.zamcv, *args], stdout=subprocess.DEVNULL,
                           stderr=terminal) as run:
         os.close(terminal)
         received = b""
@@ -39,6 +39,9 @@ def run_on_terminal(tools, *args, interrupt=False):
 
 
 def progress_shows_on_a_terminal_and_is_cleared_on_every_way_out(tools, work):
+    if tools.windows:
+        print("skipped: Wine's console adds cursor sequences of its own to what a program writes")
+        return SKIPPED
     video = os.path.join(work, "long.avi")
     tools.video(video, 400, 320, 240)
     tracks = os.path.join(work, "tracks.csv")

@@ -31,6 +31,8 @@ def interrupted_run_leaves_nothing_and_exits_128_plus_signal(tools, work):
     cases = [(signal.SIGINT, video, "frames", False), (signal.SIGTERM, video, "movie.mp4", True),
              (signal.SIGINT, video, "movie.avi", False), (signal.SIGINT, video, "earlier.avi", True),
              (signal.SIGTERM, folder, "earlier_frames", True)]
+    if tools.windows:
+        cases = [case for case in cases if case[0] != signal.SIGTERM]
     failures = []
     for sig, source, name, earlier in cases:
         out = os.path.join(work, name)
@@ -68,17 +70,18 @@ def completed_run_replaces_earlier_output_whole(tools, work):
         frames.append(os.path.join(work, f"in_{i}.pgm"))
         write_pgm(frames[-1], shifted(scene, i, i, 120, 90))
     os.mkdir(os.path.join(work, "frames"))
-    earlier = ["last.png", "movie.avi", "movie.mp4", os.path.join("frames", "frame_0001.png"),
+    videos = ["movie.avi"] if tools.windows else ["movie.avi", "movie.mp4"]
+    earlier = ["last.png", *videos, os.path.join("frames", "frame_0001.png"),
                os.path.join("frames", "notes.txt")]
     for name in earlier:
         with open(os.path.join(work, name), "wb") as old:
             old.write(EARLIER)
-    for name in ("last.png", "movie.avi", "movie.mp4", "frames"):
+    for name in ("last.png", *videos, "frames"):
         code, _, stderr = tools.run("track", *frames, "-o", os.path.join(work, name))
         assert code == 0, f"{name}: {stderr}"
     assert png_size(os.path.join(work, "last.png")) == (120, 90)
     assert png_size(os.path.join(work, "frames", "frame_0001.png")) == (120, 90)
-    for video in ("movie.avi", "movie.mp4"):
+    for video in videos:
         assert tools.video_info(os.path.join(work, video))["frames"] == 3, video
     with open(os.path.join(work, "frames", "notes.txt"), "rb") as notes:
         assert notes.read() == EARLIER, "a file the run did not write was changed"

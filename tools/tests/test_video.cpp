@@ -53,7 +53,10 @@ int write(const std::string& path, int frames, cv::Size size, double fps)
 
 int info(const std::string& path)
 {
+    // OpenCV's own MJPEG reader where there is no FFmpeg (Windows).
     cv::VideoCapture capture(path, cv::CAP_FFMPEG);
+    if (!capture.isOpened())
+        capture.open(path, cv::CAP_OPENCV_MJPEG);
     if (!capture.isOpened())
         return 1;
     const int fourcc = static_cast<int>(capture.get(cv::CAP_PROP_FOURCC));

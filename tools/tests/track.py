@@ -66,9 +66,23 @@ def every_output_kind_holds_the_annotated_frames(tools, work):
         assert holds_frames(path), name
 
 
+def mp4_output_is_a_video_or_refused_in_one_line(tools, work):
+    # Without FFmpeg (OpenCV on Windows) .mp4 cannot be written: one line
+    # pointing at .avi, and no file left behind.
+    path = os.path.join(work, "movie.mp4")
+    code, _, stderr = tools.run("track", "-o", path)
+    if code == 0:
+        assert os.path.getsize(path) > 0, "empty video"
+    else:
+        assert code == 2, (code, stderr)
+        assert stderr.count("\n") == 1 and ".avi" in stderr, stderr
+        assert not os.path.exists(path), "refused output left behind"
+
+
 if __name__ == "__main__":
     main({case.__name__: case for case in (
         builtin_default_writes_frame_sized_png_within_error_bound,
         json_summary_parses_with_every_field,
         tree_sequence_keeps_most_points_through_twelve_frames,
-        every_output_kind_holds_the_annotated_frames)})
+        every_output_kind_holds_the_annotated_frames,
+        mp4_output_is_a_video_or_refused_in_one_line)})

@@ -12,7 +12,8 @@ from zamcv_cli import SKIPPED, blocks, main, shifted, write_pgm
 
 
 def reference_rows(tools, max_corners, fb_check, frames):
-    done = subprocess.run([tools.track_reference, str(max_corners), str(fb_check), *frames],
+    done = subprocess.run([*tools.launcher, tools.track_reference, str(max_corners), str(fb_check),
+                           *frames],
                           capture_output=True, text=True, check=True)
     return "id,frame,x,y,state\n" + done.stdout
 

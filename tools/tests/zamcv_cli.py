@@ -22,6 +22,12 @@ class Tools:
     def __init__(self, args, prefix=()):
         self.args = args
         self.prefix = list(prefix)  # runs zamcv through this, e.g. as another user
+        # Runs every program, after the prefix: empty, or what runs programs
+        # built for another platform (scripts/win32-run for Windows programs).
+        self.launcher = [args.launcher] if args.launcher else []
+        # Built for Windows: OpenCV there has no FFmpeg (no .mp4), and a Windows
+        # program receives SIGINT (as Ctrl+C) but no SIGTERM from outside.
+        self.windows = args.platform == "Windows"
         self.zamcv = args.zamcv
         self.data = args.data
         self.crop_image = args.crop_image
@@ -31,27 +37,31 @@ class Tools:
 
     def run(self, *args, cwd=None):
         """Runs zamcv; returns (exit code, stdout, stderr)."""
-        done = subprocess.run([*self.prefix, self.zamcv, *args], cwd=cwd, capture_output=True,
-                              text=True, timeout=600)
+        done = subprocess.run([*self.prefix, *self.launcher, self.zamcv, *args], cwd=cwd,
+                              capture_output=True, text=True, timeout=600)
         return done.returncode, done.stdout, done.stderr
+
+    def run_helper(self, helper, *args):
+        """Runs one of the helper programs, which must succeed."""
+        subprocess.run([*self.launcher, helper, *args], check=True)
 
     def start(self, *args):
         """Starts zamcv without waiting; the caller communicates with it."""
-        return subprocess.Popen([*self.prefix, self.zamcv, *args], stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, text=True)
+        return subprocess.Popen([*self.prefix, *self.launcher, self.zamcv, *args],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
 
     def as_user(self, prefix):
         return Tools(self.args, prefix)
 
     def video(self, path, frames, width, height, fps=25):
         """Writes a video of a textured scene moving to and fro."""
-        subprocess.run([self.test_video, "write", path, str(frames), str(width), str(height),
-                        str(fps)], check=True)
+        subprocess.run([*self.launcher, self.test_video, "write", path, str(frames), str(width),
+                        str(height), str(fps)], check=True)
 
     def video_info(self, path):
         """{"fourcc": ..., "fps": ..., "frames": ...} of a video, as OpenCV reads it."""
-        done = subprocess.run([self.test_video, "info", path], check=True, capture_output=True,
-                              text=True)
+        done = subprocess.run([*self.launcher, self.test_video, "info", path], check=True,
+                              capture_output=True, text=True)
         fields = dict(field.split("=") for field in done.stdout.split())
         return {"fourcc": fields["fourcc"], "fps": float(fields["fps"]),
                 "frames": int(fields["frames"])}
@@ -169,6 +179,8 @@ def main(cases):
     parser.add_argument("--test-video", required=True)
     parser.add_argument("--track-reference", required=True)
     parser.add_argument("--readme", required=True)
+    parser.add_argument("--launcher", default="")
+    parser.add_argument("--platform", default="")
     args = parser.parse_args()
     with tempfile.TemporaryDirectory() as work:
         sys.exit(cases[args.case](Tools(args), work) or 0)

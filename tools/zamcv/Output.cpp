@@ -7,6 +7,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/videoio.hpp>
+#include <opencv2/videoio/registry.hpp>
 
 #include <algorithm>
 #include <array>
@@ -338,6 +339,10 @@ std::unique_ptr<FrameOutput> openFrameOutput(const std::string& path, const Path
     if (isVideoName(out)) {
         if (isFolder)
             throw InputError(path, "is a folder; name a video file");
+        // An OpenCV built without FFmpeg (as on Windows) writes only .avi.
+        if (lowerExtension(out) == ".mp4" && !cv::videoio_registry::hasBackend(cv::CAP_FFMPEG))
+            throw InputError(path, "cannot be written: this OpenCV has no FFmpeg for .mp4 "
+                                   "(write .avi instead)");
         checkParent(out);
         checkNotInput(out, inputs);
         checkReplaceable(out);

@@ -61,8 +61,10 @@ inline ZamRefCount zamLoadRefCount(const ZamRefCount* pnRefs)
 {
 #if defined(_MSC_VER)
     return *static_cast<const volatile ZamRefCount*>(pnRefs);
-#else
+#elif defined(__GNUC__)
     return __atomic_load_n(pnRefs, __ATOMIC_ACQUIRE);
+#else
+#error "no atomic load known for this compiler"
 #endif
 }
 

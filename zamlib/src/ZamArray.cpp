@@ -1,6 +1,7 @@
 // ZamLib's array functions: storage blocks, atomic share counts, the shared
 // empty record, and running totals of all of them.
 #include "ZamLib.h"
+#include "ZamAtomic.h"
 
 #include <atomic>
 #include <climits>
@@ -46,13 +47,13 @@ void ZamArrFree(void* block)
 int ZamArrayLockedIncrement(ZamRefCount* pnRefs)
 {
     count(g_increments);
-    return __atomic_add_fetch(pnRefs, 1, __ATOMIC_RELAXED);
+    return zamAtomicIncrement(pnRefs);
 }
 
 int ZamArrayLockedDecrement(ZamRefCount* pnRefs)
 {
     count(g_decrements);
-    return __atomic_sub_fetch(pnRefs, 1, __ATOMIC_ACQ_REL);
+    return zamAtomicDecrement(pnRefs);
 }
 
 void zamSetArrAllocLimit(unsigned int bytes)

@@ -1,6 +1,7 @@
 // CZamImgBase: image payloads made, shared, detached and freed under atomic
 // share counts.
 #include "ZamLib.h"
+#include "ZamAtomic.h"
 
 #include <stdexcept>
 #include <string>
@@ -9,13 +10,13 @@ namespace {
 
 void takeReference(tZamImgData* payload)
 {
-    __atomic_fetch_add(&payload->nRefs, 1, __ATOMIC_RELAXED);
+    zamAtomicIncrement(&payload->nRefs);
 }
 
 // Drops one reference; the last holder frees the picture and its record.
 void dropReference(tZamImgData* payload)
 {
-    if (__atomic_sub_fetch(&payload->nRefs, 1, __ATOMIC_ACQ_REL) > 0)
+    if (zamAtomicDecrement(&payload->nRefs) > 0)
         return;
     cvReleaseImage(&payload->pIplImage);
     delete payload;

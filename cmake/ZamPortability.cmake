@@ -1,0 +1,32 @@
+# What differs between compilers and platforms, each behind a check, so that
+# the rest of the build states only what it wants.
+
+# zam_bind_exports_locally(TARGET): calls between a shared library's own
+# exported functions bind inside it rather than through the PLT, where the
+# linker can do that (ELF's -Bsymbolic-functions). A DLL's calls to its own
+# functions are direct already.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "LINKER:-Bsymbolic-functions" ZAM_HAVE_BSYMBOLIC_FUNCTIONS)
+function(zam_bind_exports_locally target)
+  if(ZAM_HAVE_BSYMBOLIC_FUNCTIONS AND NOT WIN32)
+    target_link_options(${target} PRIVATE LINKER:-Bsymbolic-functions)
+  endif()
+endfunction()
+
+# Windows has no run path: a program finds its DLLs beside it, so the tree's
+# programs and DLLs are all built into one directory.
+if(WIN32 AND NOT CMAKE_RUNTIME_OUTPUT_DIRECTORY)
+  set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+endif()
+
+# The DLLs carry the names Windows programs load them by (ZamOpenCVTools.dll,
+# ZamLib.dll), without MinGW's "lib" prefix; import libraries keep theirs.
+if(WIN32)
+  set(CMAKE_SHARED_LIBRARY_PREFIX "")
+endif()
+
+# Test programs built for another platform run only under an emulator, so
+# GoogleTest's cases are listed when ctest runs, not while building.
+if(CMAKE_CROSSCOMPILING)
+  set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
+endif()

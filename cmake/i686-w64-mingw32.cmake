@@ -1,0 +1,21 @@
+# Toolchain for the 32-bit Windows build: Debian's MinGW-w64 i686 cross
+# compilers, in their -posix variants (the default ones have no std::thread).
+# Programs it builds run under Wine through scripts/win32-run.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86)
+set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
+
+# Libraries, headers and packages come only from the MinGW runtime, the
+# prefixes on CMAKE_PREFIX_PATH and the folders on the environment's
+# ZAM_FIND_ROOT_PATH (a colon-separated list: where builds nested in this one
+# install), never from the host's /usr.
+string(REPLACE ":" ";" _zam_roots "$ENV{ZAM_FIND_ROOT_PATH}")
+set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32 ${CMAKE_PREFIX_PATH} ${_zam_roots})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/win32-run)

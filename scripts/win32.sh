@@ -1,0 +1,52 @@
+# Shell functions for the 32-bit Windows configuration of scripts/test: the
+# cross-built libraries, and the Wine environment and session the tests run in.
+# Source it from bash after common.sh.
+
+# zam_win32_setup BUILD_DIR: installs the cross compilers and Wine, builds the
+# Windows libraries once (scripts/win32-deps), and exports the Wine settings.
+# Sets ZAM_WIN32_PREFIX to the libraries' prefix.
+zam_win32_setup() {
+    local dir
+    zam_add_i386_architecture  # for wine32
+    zam_install_packages g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386
+    ZAM_WIN32_PREFIX=$("$ZAM_ROOT/scripts/win32-deps")
+    # A build made against an older recipe's prefix starts afresh: its nested
+    # package builds would keep what they found there.
+    if [ -f "$ZAM_ROOT/$1/CMakeCache.txt" ] &&
+        ! grep -qx "CMAKE_PREFIX_PATH:[A-Z]*=$ZAM_WIN32_PREFIX" "$ZAM_ROOT/$1/CMakeCache.txt"; then
+        rm -rf "${ZAM_ROOT:?}/$1"
+    fi
+
+    # What the toolchain may find besides CMAKE_PREFIX_PATH: the prefixes that
+    # the package tests install into, all inside the build directory.
+    export ZAM_FIND_ROOT_PATH=$ZAM_ROOT/$1
+    # One Wine prefix per build directory, made on first use.
+    export WINEPREFIX=$ZAM_ROOT/$1-wine WINEARCH=win32 WINEDEBUG=-all
+    # No Mono or Gecko: nothing here needs them, and Wine would offer to fetch them.
+    export WINEDLLOVERRIDES="mscoree,mshtml="
+    # Where Windows programs find the DLLs that are not beside them: OpenCV's
+    # and the MinGW runtime's (libstdc++, libgcc_s_dw2, libwinpthread).
+    WINEPATH="$ZAM_WIN32_PREFIX/bin"
+    for dll in libstdc++-6.dll libgcc_s_dw2-1.dll libwinpthread-1.dll; do
+        dir=$(dirname "$(readlink -f "$(i686-w64-mingw32-g++-posix -print-file-name="$dll")")")
+        case ";$WINEPATH;" in *";$dir;"*) ;; *) WINEPATH="$WINEPATH;$dir" ;; esac
+    done
+    export WINEPATH
+}
+
+# zam_wine_session_start: sets up the prefix and keeps its Wine server running,
+# so that parallel tests share it rather than race to start servers of their
+# own, and Wine's own processes are not started by a test (whose pipes they
+# would hold open).
+zam_wine_session_start() {
+    mkdir -p "$WINEPREFIX"
+    wineserver -p
+    wineboot -i >/dev/null 2>&1
+}
+
+# zam_wine_session_end: stops the server and waits until Wine's own processes
+# are gone.
+zam_wine_session_end() {
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+}
