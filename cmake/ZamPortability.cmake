@@ -13,6 +13,19 @@ function(zam_bind_exports_locally target)
   endif()
 endfunction()
 
+# zam_unloadable(TARGET): the shared library leaves the process at its last
+# dlclose. GCC marks the static locals of libstdc++'s inline functions (the
+# digit table behind std::to_string among them) as unique symbols, and glibc
+# never unloads a library that defines one; without the marking each library
+# keeps its own copy of such a constant, which is all they are.
+include(CheckCXXCompilerFlag)
+check_cxx_compiler_flag(-fno-gnu-unique ZAM_HAVE_NO_GNU_UNIQUE)
+function(zam_unloadable target)
+  if(ZAM_HAVE_NO_GNU_UNIQUE)
+    target_compile_options(${target} PRIVATE -fno-gnu-unique)
+  endif()
+endfunction()
+
 # Windows has no run path: a program finds its DLLs beside it, so the tree's
 # programs and DLLs are all built into one directory.
 if(WIN32 AND NOT CMAKE_RUNTIME_OUTPUT_DIRECTORY)

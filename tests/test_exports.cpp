@@ -67,16 +67,6 @@ struct Library
     Handle handle;
 };
 
-// Windows unmaps a DLL at its last FreeLibrary. glibc may keep a library
-// mapped after its last dlclose (one that defines a unique symbol, as
-// libstdc++'s inline statics are, is never unloaded), so only Windows is held
-// to the unload.
-#if defined(_WIN32)
-const bool kUnloadUnmaps = true;
-#else
-const bool kUnloadUnmaps = false;
-#endif
-
 TEST(ExportTable, LoadsAndUnloadsWithNoCallInBetween)
 {
     for (int round = 0; round < 3; ++round) {
@@ -84,9 +74,7 @@ TEST(ExportTable, LoadsAndUnloadsWithNoCallInBetween)
         ASSERT_NE(handle, nullptr) << loaderError();
         EXPECT_TRUE(isLoaded());
         EXPECT_TRUE(unload(handle)) << loaderError();
-        if (kUnloadUnmaps) {
-            EXPECT_FALSE(isLoaded()) << "round " << round;
-        }
+        EXPECT_FALSE(isLoaded()) << "round " << round;
     }
 }
 
