@@ -75,13 +75,24 @@ CASES = [
     ("tracks file, later frame fails", ["track", "{w}/a.pgm", "{w}/big.pgm", "--tracks", "{w}/old.csv"], "big.pgm", False),
     ("tracks file, later frame fails, as JSON lines", ["track", "{w}/a.pgm", "{w}/big.pgm", "--tracks", "{w}/old.jsonl"], "big.pgm", False),
     ("read-only earlier tracks file", ["track", "{w}/a.pgm", "{w}/b.pgm", "--tracks", "{w}/readonly.csv"], "readonly.csv", True),
+    ("tracks file in a read-only folder", ["track", "{w}/a.pgm", "{w}/b.pgm", "--tracks", "{w}/rofolder/t.csv"], "rofolder", True),
+    ("tracks file is an input", ["track", "{w}/frame.csv", "{w}/b.pgm", "--tracks", "{w}/frame.csv"], "is an input", False),
+    ("empty tracks file name", ["track", "--tracks="], "--tracks", False),
     # Options.
     ("negative trail", ["track", "--trail", "-1"], "--trail", False),
+    ("trail too long", ["track", "--trail", "10001"], "--trail", False),
+    ("trail not a number", ["track", "--trail", "nan"], "--trail", False),
     ("check distance zero", ["track", "--fb-check", "0"], "--fb-check", False),
+    ("negative check distance", ["track", "--fb-check", "-1"], "--fb-check", False),
+    ("check distance too large", ["track", "--fb-check", "10001"], "--fb-check", False),
     ("check distance not finite", ["track", "--fb-check=inf"], "--fb-check", False),
+    ("check distance NaN", ["track", "--fb-check", "nan"], "--fb-check", False),
     ("corners as JSON and CSV", ["corners", "{w}/a.pgm", "--json", "--csv"], "--csv", False),
     ("corners quality zero", ["corners", "{w}/a.pgm", "--quality", "0"], "--quality", False),
     ("no top places", ["match", "{w}/big.pgm", "{w}/small.pgm", "--top", "0"], "--top", False),
+    ("negative top places", ["match", "{w}/big.pgm", "{w}/small.pgm", "--top", "-3"], "--top", False),
+    ("too many top places", ["match", "{w}/big.pgm", "{w}/small.pgm", "--top", "1001"], "--top", False),
+    ("top places beyond any integer", ["match", "{w}/big.pgm", "{w}/small.pgm", "--top", "99999999999999999999"], "--top", False),
     ("no corners wanted", ["track", "--max-corners", "0", "-o", "{w}/out.png"], "--max-corners", False),
     ("corner count not a number", ["corners", "{w}/a.pgm", "--max-corners", "many"], "--max-corners", False),
     ("quality zero", ["track", "--quality", "0", "-o", "{w}/out.png"], "--quality", False),
@@ -120,6 +131,8 @@ def make_inputs(tools, work):
     write_pgm(os.path.join(work, "a.pgm"), shifted(scene, 0, 0, 120, 90))
     write_pgm(os.path.join(work, "b.pgm"), shifted(scene, 1, 1, 120, 90))
     write_pgm(os.path.join(work, "-a.pgm"), shifted(scene, 0, 0, 120, 90))
+    # A frame whose name is that of a tracks file: images are known by their contents.
+    write_pgm(os.path.join(work, "frame.csv"), shifted(scene, 0, 0, 120, 90))
     write_pgm(os.path.join(work, "big.pgm"), shifted(scene, 0, 0, 200, 150))
     write_pgm(os.path.join(work, "small.pgm"), shifted(scene, 3, 4, 20, 15))
     write_pgm(os.path.join(work, "tiny.pgm"), shifted(scene, 0, 0, 12, 12))
