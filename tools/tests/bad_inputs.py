@@ -9,7 +9,7 @@ import struct
 import zlib
 
 from zamcv_cli import (SKIPPED, blocks, changes, give_to, main, shifted, snapshot,
-                       user_without_root, write_pgm)
+                       user_without_root, with_libraries_for, write_pgm)
 
 # (case, arguments, text the message must name, needs a user without root);
 # {w} is the work folder.
@@ -217,14 +217,15 @@ def the_same_as_a_user_without_root(tools, work):
     if prefix is None:
         print(f"skipped: {owner}")
         return SKIPPED
-    user = tools.as_user(prefix)
-    # The libraries the tool loads may lie where that user cannot read them.
+    # A work folder that user may enter, holding copies of the libraries it
+    # cannot read where they are, and the user's own scratch folder.
+    os.chmod(work, 0o755)
+    user = tools.as_user(with_libraries_for(prefix, os.path.join(work, "libraries")))
+    # The tool itself may lie where that user cannot read it.
     code, _, stderr = user.run("--version")
     if code != 0:
         print(f"skipped: zamcv does not start as that user: {stderr.strip()}")
         return SKIPPED
-    # The user's own scratch folder, inside a work folder it may enter.
-    os.chmod(work, 0o755)
     scratch = os.path.join(work, "user")
     os.mkdir(scratch)
     failures = run_table(user, scratch, permissions_count=True, owner=owner)

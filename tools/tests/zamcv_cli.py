@@ -7,6 +7,7 @@ import os
 import pwd
 import random
 import re
+import shutil
 import stat
 import struct
 import subprocess
@@ -149,6 +150,25 @@ def user_without_root():
     except (OSError, subprocess.CalledProcessError):
         return None, "setpriv cannot drop root here"
     return prefix, (nobody.pw_uid, nobody.pw_gid)
+
+
+def with_libraries_for(prefix, scratch):
+    """The prefix, made to find the libraries on LD_LIBRARY_PATH as the user it
+    runs as: each folder there that this user cannot read (such as libraries
+    unpacked under root's home) is copied into `scratch`, which the user must
+    be able to enter, and is named in its place."""
+    folders = [folder for folder in os.environ.get("LD_LIBRARY_PATH", "").split(os.pathsep)
+               if folder]
+    readable = []
+    for i, folder in enumerate(folders):
+        if subprocess.run([*prefix, "test", "-r", folder, "-a", "-x", folder]).returncode != 0:
+            copy = os.path.join(scratch, str(i))
+            shutil.copytree(folder, copy, symlinks=True)
+            folder = copy
+        readable.append(folder)
+    if readable == folders:
+        return prefix
+    return [*prefix, "env", "LD_LIBRARY_PATH=" + os.pathsep.join(readable)]
 
 
 def give_to(folder, owner):
