@@ -233,5 +233,4 @@ def the_same_as_a_user_without_root(tools, work):
 
 
 if __name__ == "__main__":
-    main({case.__name__: case for case in (exit_2_with_one_line_and_no_output_left,
-                                           the_same_as_a_user_without_root)})
+    main(exit_2_with_one_line_and_no_output_left, the_same_as_a_user_without_root)

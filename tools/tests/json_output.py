@@ -156,7 +156,8 @@ def names_that_are_not_utf8_give_valid_json(tools, work):
 
 
 if __name__ == "__main__":
-    main({case.__name__: case for case in (
+    main(
         every_json_output_carries_its_documented_fields,
         json_values_match_the_run,
-        names_that_are_not_utf8_give_valid_json)})
+        names_that_are_not_utf8_give_valid_json,
+    )

@@ -75,7 +75,8 @@ def finds_template_cut_from_real_photograph(tools, work):
 
 
 if __name__ == "__main__":
-    main({case.__name__: case for case in (
+    main(
         finds_template_cut_from_procedural_image,
         top_places_are_the_pasted_copies_best_first_without_overlap,
-        finds_template_cut_from_real_photograph)})
+        finds_template_cut_from_real_photograph,
+    )

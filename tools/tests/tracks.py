@@ -153,10 +153,11 @@ def fb_check_lowers_the_largest_error_on_builtin_scene(tools, work):
 
 
 if __name__ == "__main__":
-    main({case.__name__: case for case in (
+    main(
         tracks_of_builtin_scene_equal_library_loop,
         tracks_of_tree_sequence_equal_library_loop,
         ids_are_stable_and_never_reused,
         jsonl_rows_equal_csv_rows,
         fb_check_drops_occluded_points_and_keeps_clean_ones,
-        fb_check_lowers_the_largest_error_on_builtin_scene)})
+        fb_check_lowers_the_largest_error_on_builtin_scene,
+    )

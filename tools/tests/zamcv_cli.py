@@ -188,9 +188,11 @@ def png_size(path):
     return struct.unpack(">II", header[16:24])
 
 
-def main(cases):
-    """Runs the case named on the command line: cases maps names to functions
-    taking (tools, work folder). A case returns SKIPPED when its data is absent."""
+def main(*functions):
+    """Runs the case named on the command line: one of the functions, taking
+    (tools, work folder), by its name. A case returns SKIPPED when its data is
+    absent."""
+    cases = {case.__name__: case for case in functions}
     parser = argparse.ArgumentParser()
     parser.add_argument("case", choices=sorted(cases))
     parser.add_argument("--zamcv", required=True)
