@@ -68,6 +68,7 @@ CASES = [
     ("read-only earlier frame", ["track", "{w}/a.pgm", "{w}/b.pgm", "-o", "{w}/roframes"], "frame_0000.png", True),
     ("output in a read-only folder", ["track", "{w}/a.pgm", "{w}/b.pgm", "-o", "{w}/rofolder/out.mp4"], "rofolder", True),
     ("new folder in a read-only folder", ["track", "{w}/a.pgm", "{w}/b.pgm", "-o", "{w}/rofolder/frames"], "rofolder", True),
+    ("writable earlier output in a read-only folder", ["track", "{w}/a.pgm", "{w}/b.pgm", "-o", "{w}/rofolder/old.png"], "rofolder", True),
     # The tracks file: refused before work, and an earlier one survives a failed run.
     ("tracks file of unknown type", ["track", "{w}/a.pgm", "{w}/b.pgm", "--tracks", "{w}/t.txt"], "t.txt", False),
     ("tracks file is a folder", ["track", "{w}/a.pgm", "{w}/b.pgm", "--tracks", "{w}/nothing"], "nothing", False),
@@ -76,6 +77,7 @@ CASES = [
     ("tracks file, later frame fails, as JSON lines", ["track", "{w}/a.pgm", "{w}/big.pgm", "--tracks", "{w}/old.jsonl"], "big.pgm", False),
     ("read-only earlier tracks file", ["track", "{w}/a.pgm", "{w}/b.pgm", "--tracks", "{w}/readonly.csv"], "readonly.csv", True),
     ("tracks file in a read-only folder", ["track", "{w}/a.pgm", "{w}/b.pgm", "--tracks", "{w}/rofolder/t.csv"], "rofolder", True),
+    ("writable earlier tracks file in a read-only folder", ["track", "{w}/a.pgm", "{w}/b.pgm", "--tracks", "{w}/rofolder/old.csv"], "rofolder", True),
     ("tracks file is an input", ["track", "{w}/frame.csv", "{w}/b.pgm", "--tracks", "{w}/frame.csv"], "is an input", False),
     ("empty tracks file name", ["track", "--tracks="], "--tracks", False),
     # Options.
@@ -163,7 +165,8 @@ def make_inputs(tools, work):
         write_pgm(os.path.join(work, "sizes", f"f{i}.pgm"), shifted(scene, i, 0, *size))
     # What earlier runs wrote, which no failed run may change.
     for name in ("old.avi", "old.png", "oldframes/frame_0000.png", "oldframes/frame_0001.png",
-                 "roframes/frame_0000.png", "readonly.png", "old.csv", "old.jsonl", "readonly.csv"):
+                 "roframes/frame_0000.png", "readonly.png", "old.csv", "old.jsonl", "readonly.csv",
+                 "rofolder/old.png", "rofolder/old.csv"):
         with open(os.path.join(work, name), "wb") as earlier:
             earlier.write(b"an earlier run's output: " + name.encode())
     tools.video(os.path.join(work, "empty.avi"), 0, 64, 48)
