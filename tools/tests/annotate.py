@@ -136,7 +136,8 @@ def markers_of_a_1280x720_frame_are_two_pixels_thick(tools, work):
 
 
 if __name__ == "__main__":
-    main({case.__name__: case for case in (
+    main(
         colour_kept_trails_drawn_and_text_line_shown,
         lost_points_stay_marked_for_five_frames,
-        markers_of_a_1280x720_frame_are_two_pixels_thick)})
+        markers_of_a_1280x720_frame_are_two_pixels_thick,
+    )

@@ -9,7 +9,7 @@ import struct
 import zlib
 
 from zamcv_cli import (SKIPPED, blocks, changes, give_to, main, shifted, snapshot,
-                       user_without_root, write_pgm)
+                       user_without_root, with_libraries_for, write_pgm)
 
 # (case, arguments, text the message must name, needs a user without root);
 # {w} is the work folder.
@@ -68,6 +68,7 @@ CASES = [
     ("read-only earlier frame", ["track", "{w}/a.pgm", "{w}/b.pgm", "-o", "{w}/roframes"], "frame_0000.png", True),
     ("output in a read-only folder", ["track", "{w}/a.pgm", "{w}/b.pgm", "-o", "{w}/rofolder/out.mp4"], "rofolder", True),
     ("new folder in a read-only folder", ["track", "{w}/a.pgm", "{w}/b.pgm", "-o", "{w}/rofolder/frames"], "rofolder", True),
+    ("writable earlier output in a read-only folder", ["track", "{w}/a.pgm", "{w}/b.pgm", "-o", "{w}/rofolder/old.png"], "rofolder", True),
     # The tracks file: refused before work, and an earlier one survives a failed run.
     ("tracks file of unknown type", ["track", "{w}/a.pgm", "{w}/b.pgm", "--tracks", "{w}/t.txt"], "t.txt", False),
     ("tracks file is a folder", ["track", "{w}/a.pgm", "{w}/b.pgm", "--tracks", "{w}/nothing"], "nothing", False),
@@ -75,13 +76,25 @@ CASES = [
     ("tracks file, later frame fails", ["track", "{w}/a.pgm", "{w}/big.pgm", "--tracks", "{w}/old.csv"], "big.pgm", False),
     ("tracks file, later frame fails, as JSON lines", ["track", "{w}/a.pgm", "{w}/big.pgm", "--tracks", "{w}/old.jsonl"], "big.pgm", False),
     ("read-only earlier tracks file", ["track", "{w}/a.pgm", "{w}/b.pgm", "--tracks", "{w}/readonly.csv"], "readonly.csv", True),
+    ("tracks file in a read-only folder", ["track", "{w}/a.pgm", "{w}/b.pgm", "--tracks", "{w}/rofolder/t.csv"], "rofolder", True),
+    ("writable earlier tracks file in a read-only folder", ["track", "{w}/a.pgm", "{w}/b.pgm", "--tracks", "{w}/rofolder/old.csv"], "rofolder", True),
+    ("tracks file is an input", ["track", "{w}/frame.csv", "{w}/b.pgm", "--tracks", "{w}/frame.csv"], "is an input", False),
+    ("empty tracks file name", ["track", "--tracks="], "--tracks", False),
     # Options.
     ("negative trail", ["track", "--trail", "-1"], "--trail", False),
+    ("trail too long", ["track", "--trail", "10001"], "--trail", False),
+    ("trail not a number", ["track", "--trail", "nan"], "--trail", False),
     ("check distance zero", ["track", "--fb-check", "0"], "--fb-check", False),
+    ("negative check distance", ["track", "--fb-check", "-1"], "--fb-check", False),
+    ("check distance too large", ["track", "--fb-check", "10001"], "--fb-check", False),
     ("check distance not finite", ["track", "--fb-check=inf"], "--fb-check", False),
+    ("check distance NaN", ["track", "--fb-check", "nan"], "--fb-check", False),
     ("corners as JSON and CSV", ["corners", "{w}/a.pgm", "--json", "--csv"], "--csv", False),
     ("corners quality zero", ["corners", "{w}/a.pgm", "--quality", "0"], "--quality", False),
     ("no top places", ["match", "{w}/big.pgm", "{w}/small.pgm", "--top", "0"], "--top", False),
+    ("negative top places", ["match", "{w}/big.pgm", "{w}/small.pgm", "--top", "-3"], "--top", False),
+    ("too many top places", ["match", "{w}/big.pgm", "{w}/small.pgm", "--top", "1001"], "--top", False),
+    ("top places beyond any integer", ["match", "{w}/big.pgm", "{w}/small.pgm", "--top", "99999999999999999999"], "--top", False),
     ("no corners wanted", ["track", "--max-corners", "0", "-o", "{w}/out.png"], "--max-corners", False),
     ("corner count not a number", ["corners", "{w}/a.pgm", "--max-corners", "many"], "--max-corners", False),
     ("quality zero", ["track", "--quality", "0", "-o", "{w}/out.png"], "--quality", False),
@@ -120,6 +133,8 @@ def make_inputs(tools, work):
     write_pgm(os.path.join(work, "a.pgm"), shifted(scene, 0, 0, 120, 90))
     write_pgm(os.path.join(work, "b.pgm"), shifted(scene, 1, 1, 120, 90))
     write_pgm(os.path.join(work, "-a.pgm"), shifted(scene, 0, 0, 120, 90))
+    # A frame whose name is that of a tracks file: images are known by their contents.
+    write_pgm(os.path.join(work, "frame.csv"), shifted(scene, 0, 0, 120, 90))
     write_pgm(os.path.join(work, "big.pgm"), shifted(scene, 0, 0, 200, 150))
     write_pgm(os.path.join(work, "small.pgm"), shifted(scene, 3, 4, 20, 15))
     write_pgm(os.path.join(work, "tiny.pgm"), shifted(scene, 0, 0, 12, 12))
@@ -150,7 +165,8 @@ def make_inputs(tools, work):
         write_pgm(os.path.join(work, "sizes", f"f{i}.pgm"), shifted(scene, i, 0, *size))
     # What earlier runs wrote, which no failed run may change.
     for name in ("old.avi", "old.png", "oldframes/frame_0000.png", "oldframes/frame_0001.png",
-                 "roframes/frame_0000.png", "readonly.png", "old.csv", "old.jsonl", "readonly.csv"):
+                 "roframes/frame_0000.png", "readonly.png", "old.csv", "old.jsonl", "readonly.csv",
+                 "rofolder/old.png", "rofolder/old.csv"):
         with open(os.path.join(work, name), "wb") as earlier:
             earlier.write(b"an earlier run's output: " + name.encode())
     tools.video(os.path.join(work, "empty.avi"), 0, 64, 48)
@@ -204,14 +220,15 @@ def the_same_as_a_user_without_root(tools, work):
     if prefix is None:
         print(f"skipped: {owner}")
         return SKIPPED
-    user = tools.as_user(prefix)
-    # The libraries the tool loads may lie where that user cannot read them.
+    # A work folder that user may enter, holding copies of the libraries it
+    # cannot read where they are, and the user's own scratch folder.
+    os.chmod(work, 0o755)
+    user = tools.as_user(with_libraries_for(prefix, os.path.join(work, "libraries")))
+    # The tool itself may lie where that user cannot read it.
     code, _, stderr = user.run("--version")
     if code != 0:
         print(f"skipped: zamcv does not start as that user: {stderr.strip()}")
         return SKIPPED
-    # The user's own scratch folder, inside a work folder it may enter.
-    os.chmod(work, 0o755)
     scratch = os.path.join(work, "user")
     os.mkdir(scratch)
     failures = run_table(user, scratch, permissions_count=True, owner=owner)
@@ -219,5 +236,4 @@ def the_same_as_a_user_without_root(tools, work):
 
 
 if __name__ == "__main__":
-    main({case.__name__: case for case in (exit_2_with_one_line_and_no_output_left,
-                                           the_same_as_a_user_without_root)})
+    main(exit_2_with_one_line_and_no_output_left, the_same_as_a_user_without_root)

@@ -171,7 +171,7 @@ def overlapped_run_gives_the_sequential_results(tools, work):
 
 
 if __name__ == "__main__":
-    main({case.__name__: case for case in (
+    main(
         version_names_tool_library_and_opencv,
         options_take_equals_and_double_dash_ends_them,
         help_command_is_command_help,
@@ -179,4 +179,5 @@ if __name__ == "__main__":
         folders_read_in_natural_order_and_patterns_as_opencv_reads_them,
         video_output_keeps_frame_rate_and_writes_h264,
         video_ending_early_warns_in_one_line,
-        overlapped_run_gives_the_sequential_results)})
+        overlapped_run_gives_the_sequential_results,
+    )

@@ -26,4 +26,4 @@ def every_command_explains_every_option(tools, work):
 
 
 if __name__ == "__main__":
-    main({case.__name__: case for case in (every_command_explains_every_option,)})
+    main(every_command_explains_every_option)

@@ -1,6 +1,6 @@
 """zamcv's JSON outputs: each parses, carries every field the README documents
-for it (and no other), with the documented type, and stays valid JSON for file
-names that are not UTF-8."""
+for it (and no other), with the documented type, and stays valid JSON for a
+picture without corners and for file names that are not UTF-8."""
 
 import json
 import os
@@ -121,6 +121,24 @@ def json_values_match_the_run(tools, work):
     assert (match["template_width"], match["template_height"]) == (24, 18), match
 
 
+def a_picture_without_corners_gives_empty_valid_outputs(tools, work):
+    flat = os.path.join(work, "flat.pgm")
+    write_pgm(flat, [[128] * 64 for _ in range(48)])
+    tracks = os.path.join(work, "tracks.csv")
+    corners = run_json(tools, "corners", flat, "--json")
+    track = run_json(tools, "track", flat, flat, "--json", "--tracks", tracks, "--fb-check", "1")
+    failures = [f"{command}: {p}" for command, document in (("corners", corners), ("track", track))
+                for p in problems(document, documented_fields(tools.readme, command), False)]
+    assert not failures, "\n".join(failures)
+    assert corners["count"] == 0 and corners["corners"] == [], corners
+    assert track["first_corners"] == track["survivors"] == 0, track
+    assert track["tracked_per_frame"] == track["lost_per_frame"] == [0], track
+    with open(tracks) as rows:
+        assert rows.read() == "id,frame,x,y,state\n"
+    code, csv_text, stderr = tools.run("corners", flat, "--csv")
+    assert (code, csv_text) == (0, "x,y\n"), (code, csv_text, stderr)
+
+
 def names_that_are_not_utf8_give_valid_json(tools, work):
     if tools.windows:
         print("skipped: Windows file names are UTF-16, so bytes that are not UTF-8 cannot name one")
@@ -156,7 +174,9 @@ def names_that_are_not_utf8_give_valid_json(tools, work):
 
 
 if __name__ == "__main__":
-    main({case.__name__: case for case in (
+    main(
         every_json_output_carries_its_documented_fields,
         json_values_match_the_run,
-        names_that_are_not_utf8_give_valid_json)})
+        a_picture_without_corners_gives_empty_valid_outputs,
+        names_that_are_not_utf8_give_valid_json,
+    )

@@ -41,15 +41,22 @@ def top_places_are_the_pasted_copies_best_first_without_overlap(tools, work):
     templ = os.path.join(work, "template.pgm")
     write_pgm(image, picture)
     write_pgm(templ, patch)
-    for method in METHODS:
-        code, stdout, stderr = tools.run("match", image, templ, "--method", method, "--top", "6",
-                                         "--json")
+    # (method, places asked for); the most allowed is more than fit without overlap.
+    cases = [(method, 6) for method in METHODS] + [("TM_CCOEFF_NORMED", 1000)]
+    for method, top in cases:
+        code, stdout, stderr = tools.run("match", image, templ, "--method", method, "--top",
+                                         str(top), "--json")
         assert code == 0, f"{method}: {stderr}"
         result = json.loads(stdout)
         places = [(p["x"], p["y"]) for p in result["top"]]
         assert sorted(places[:3]) == sorted(pasted), f"{method}: {places}"
         assert places[0] == (result["best"]["x"], result["best"]["y"]), method
-        assert len(places) == 6, f"{method}: {places}"
+        if top == 6:
+            assert len(places) == 6, f"{method}: {places}"
+        else:
+            # 200 x 150 holds at most 8 x 8 templates of 24 x 18 side by side.
+            assert 6 < len(places) <= 64, f"{method}: {len(places)} places"
+        assert all(0 <= x <= 200 - 24 and 0 <= y <= 150 - 18 for x, y in places), places
         for i, (ax, ay) in enumerate(places):
             for bx, by in places[i + 1:]:
                 assert abs(ax - bx) >= 24 or abs(ay - by) >= 18, f"{method}: overlap {places}"
@@ -68,7 +75,8 @@ def finds_template_cut_from_real_photograph(tools, work):
 
 
 if __name__ == "__main__":
-    main({case.__name__: case for case in (
+    main(
         finds_template_cut_from_procedural_image,
         top_places_are_the_pasted_copies_best_first_without_overlap,
-        finds_template_cut_from_real_photograph)})
+        finds_template_cut_from_real_photograph,
+    )

@@ -75,5 +75,4 @@ def progress_shows_on_a_terminal_and_is_cleared_on_every_way_out(tools, work):
 
 
 if __name__ == "__main__":
-    main({case.__name__: case for case in (
-        progress_shows_on_a_terminal_and_is_cleared_on_every_way_out,)})
+    main(progress_shows_on_a_terminal_and_is_cleared_on_every_way_out)

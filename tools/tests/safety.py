@@ -91,6 +91,7 @@ def completed_run_replaces_earlier_output_whole(tools, work):
 
 
 if __name__ == "__main__":
-    main({case.__name__: case for case in (
+    main(
         interrupted_run_leaves_nothing_and_exits_128_plus_signal,
-        completed_run_replaces_earlier_output_whole)})
+        completed_run_replaces_earlier_output_whole,
+    )

@@ -80,9 +80,10 @@ def mp4_output_is_a_video_or_refused_in_one_line(tools, work):
 
 
 if __name__ == "__main__":
-    main({case.__name__: case for case in (
+    main(
         builtin_default_writes_frame_sized_png_within_error_bound,
         json_summary_parses_with_every_field,
         tree_sequence_keeps_most_points_through_twelve_frames,
         every_output_kind_holds_the_annotated_frames,
-        mp4_output_is_a_video_or_refused_in_one_line)})
+        mp4_output_is_a_video_or_refused_in_one_line,
+    )

@@ -60,12 +60,13 @@ def tracks_of_builtin_scene_equal_library_loop(tools, work):
         ("built-in scene, 60 corners", ["--max-corners", "60"], 60, 0, []),
         ("occlusion with re-detection", ["--fb-check", "0.5"], 200, 0.5, occluded),
     ]
+    summaries = {}
     for case, options, max_corners, fb_check, frames in cases:
-        ours, summary = tracked(tools, work, frames, *options)
+        ours, summaries[case] = tracked(tools, work, frames, *options)
         assert_same_rows(ours, reference_rows(tools, max_corners, fb_check, frames), case)
-        assert len(ours.splitlines()) > summary["frames"], case
-    _, summary = tracked(tools, work, occluded, "--fb-check", "0.5")
-    assert summary["detection_frames"][:2] == [0, 2], summary
+        assert len(ours.splitlines()) > summaries[case]["frames"], case
+    redetected = summaries["occlusion with re-detection"]
+    assert redetected["detection_frames"][:2] == [0, 2], redetected
 
 
 def tracks_of_tree_sequence_equal_library_loop(tools, work):
@@ -153,10 +154,11 @@ def fb_check_lowers_the_largest_error_on_builtin_scene(tools, work):
 
 
 if __name__ == "__main__":
-    main({case.__name__: case for case in (
+    main(
         tracks_of_builtin_scene_equal_library_loop,
         tracks_of_tree_sequence_equal_library_loop,
         ids_are_stable_and_never_reused,
         jsonl_rows_equal_csv_rows,
         fb_check_drops_occluded_points_and_keeps_clean_ones,
-        fb_check_lowers_the_largest_error_on_builtin_scene)})
+        fb_check_lowers_the_largest_error_on_builtin_scene,
+    )

@@ -7,6 +7,7 @@ import os
 import pwd
 import random
 import re
+import shutil
 import stat
 import struct
 import subprocess
@@ -151,6 +152,25 @@ def user_without_root():
     return prefix, (nobody.pw_uid, nobody.pw_gid)
 
 
+def with_libraries_for(prefix, scratch):
+    """The prefix, made to find the libraries on LD_LIBRARY_PATH as the user it
+    runs as: each folder there that this user cannot read (such as libraries
+    unpacked under root's home) is copied into `scratch`, which the user must
+    be able to enter, and is named in its place."""
+    folders = [folder for folder in os.environ.get("LD_LIBRARY_PATH", "").split(os.pathsep)
+               if folder]
+    readable = []
+    for i, folder in enumerate(folders):
+        if subprocess.run([*prefix, "test", "-r", folder, "-a", "-x", folder]).returncode != 0:
+            copy = os.path.join(scratch, str(i))
+            shutil.copytree(folder, copy, symlinks=True)
+            folder = copy
+        readable.append(folder)
+    if readable == folders:
+        return prefix
+    return [*prefix, "env", "LD_LIBRARY_PATH=" + os.pathsep.join(readable)]
+
+
 def give_to(folder, owner):
     """Makes `owner` (uid, gid) the owner of the folder and all it holds."""
     uid, gid = owner
@@ -168,9 +188,11 @@ def png_size(path):
     return struct.unpack(">II", header[16:24])
 
 
-def main(cases):
-    """Runs the case named on the command line: cases maps names to functions
-    taking (tools, work folder). A case returns SKIPPED when its data is absent."""
+def main(*functions):
+    """Runs the case named on the command line: one of the functions, taking
+    (tools, work folder), by its name. A case returns SKIPPED when its data is
+    absent."""
+    cases = {case.__name__: case for case in functions}
     parser = argparse.ArgumentParser()
     parser.add_argument("case", choices=sorted(cases))
     parser.add_argument("--zamcv", required=True)
