@@ -190,6 +190,21 @@ TEST(MatchTemplate, InPlaceIntoAnInputGivesTheReturningFormsScores)
     }
 }
 
+// A template half the image's size (plus one) makes the map the template's own
+// size, so the template itself can be passed as the map.
+TEST(MatchTemplate, InPlaceIntoTheTemplateGivesTheReturningFormsScores)
+{
+    const cv::Mat scene = zamtest::texture({63, 47}, 8);
+    const CZamImg32f image = zamtest::toZam32f(scene);
+    for (const int method : kMethods) {
+        SCOPED_TRACE("method " + std::to_string(method));
+        CZamImg32f templ = zamtest::toZam32f(scene(cv::Rect(10, 8, 32, 24)).clone());
+        const CZamImg32f expected = MatchTemplate(image, templ, method);
+        MatchTemplate(image, templ, templ, method);
+        EXPECT_TRUE(identical(asMat(templ.iplImage()), asMat(expected.iplImage())));
+    }
+}
+
 TEST(MatchTemplate, InPlaceFormRefusesAMapOfTheWrongSize)
 {
     const CZamImg32f image(20, 20, 1);

@@ -2,7 +2,8 @@
 // caller's.
 #include "ZamOpenCVTools.h"
 
-#include <cstdint>
+#include "../adapters/Overlap.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -23,16 +24,6 @@ CvSize mapSize(const CZamImg32f& image, const CZamImg32f& templ)
     return size;
 }
 
-// Whether the map's pixels overlap an input's: OpenCV would then read scores
-// it has already written.
-bool overlaps(const IplImage* map, const IplImage* input)
-{
-    const auto mapStart = reinterpret_cast<std::uintptr_t>(map->imageData);
-    const auto inputStart = reinterpret_cast<std::uintptr_t>(input->imageData);
-    return mapStart < inputStart + static_cast<std::uintptr_t>(input->imageSize) &&
-           inputStart < mapStart + static_cast<std::uintptr_t>(map->imageSize);
-}
-
 }  // namespace
 
 CZamImg32f MatchTemplate(const CZamImg32f& image, const CZamImg32f& templ, int method)
@@ -46,7 +37,10 @@ CZamImg32f MatchTemplate(const CZamImg32f& image, const CZamImg32f& templ, int m
 void MatchTemplate(const CZamImg32f& image, const CZamImg32f& templ, CZamImg32f& map, int method)
 {
     IplImage* out = map.writableIplImage();
-    if (!overlaps(out, image.iplImage()) && !overlaps(out, templ.iplImage())) {
+    // A map overlapping an input would have OpenCV read scores it has already
+    // written.
+    if (!zamoverlap::pixelsOverlap(out, image.iplImage()) &&
+        !zamoverlap::pixelsOverlap(out, templ.iplImage())) {
         cvMatchTemplate(image.iplImage(), templ.iplImage(), out, method);
         return;
     }

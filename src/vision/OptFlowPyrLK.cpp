@@ -4,12 +4,12 @@
 #include "ZamOpenCVTools.h"
 
 #include "PyramidCache.h"
+#include "../adapters/Overlap.h"
 
 #include <opencv2/video/tracking.hpp>
 
 #include <algorithm>
 #include <climits>
-#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -57,21 +57,13 @@ int windowSide(int window, const cv::Mat& prev, const cv::Mat& curr)
     return static_cast<int>(side);
 }
 
-// Whether two images' pixel blocks overlap.
-bool overlap(const IplImage* a, const IplImage* b)
-{
-    const auto aStart = reinterpret_cast<std::uintptr_t>(a->imageData);
-    const auto bStart = reinterpret_cast<std::uintptr_t>(b->imageData);
-    return aStart < bStart + static_cast<std::uintptr_t>(b->imageSize) &&
-           bStart < aStart + static_cast<std::uintptr_t>(a->imageSize);
-}
-
 // A buffer that shares its payload or pixels with a frame is not lent to
 // OpenCV: building a pyramid into it would overwrite the frame being read.
 IplImage* bufferApartFrom(CZamImg8u& buffer, const CZamImg8u& prev, const CZamImg8u& curr)
 {
     const IplImage* pixels = buffer.iplImage();
-    if (overlap(pixels, prev.iplImage()) || overlap(pixels, curr.iplImage()))
+    if (zamoverlap::pixelsOverlap(pixels, prev.iplImage()) ||
+        zamoverlap::pixelsOverlap(pixels, curr.iplImage()))
         return nullptr;
     return buffer.writableIplImage();
 }

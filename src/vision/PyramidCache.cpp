@@ -82,6 +82,7 @@ bool holdsPyramid(const IplImage* buffer, const PyramidLayout& layout)
 // side, up to level 3: the levels OpenCV builds.
 PyramidLayout::PyramidLayout(cv::Size frame, int side) : m_side(side), m_bytes(kRecordBytes)
 {
+    m_levels.reserve(kHighestLevel + 1);
     cv::Size size = frame;
     for (int level = 0; level <= kHighestLevel; ++level) {
         m_levels.push_back({size, m_bytes});
@@ -95,6 +96,7 @@ PyramidLayout::PyramidLayout(cv::Size frame, int side) : m_side(side), m_bytes(k
 std::vector<cv::Mat> PyramidLayout::views(unsigned char* pixels) const
 {
     std::vector<cv::Mat> out;
+    out.reserve(m_levels.size());
     for (const Level& level : m_levels) {
         const cv::Size block = padded(level.size, m_side);
         const cv::Mat whole(block, CV_8UC1, pixels + level.offset);
