@@ -128,7 +128,7 @@ TEST(DrawCross, ExampleCentreGivesTheDocumentedBars)
 
 // A negative arm exchanges the ends of each bar; every setting reaches OpenCV
 // as given, a colour with more components than the image has channels included.
-TEST(DrawCross, ArrayDrawsEachWholeCrossInArrayOrderWithTheCallersSettings)
+TEST(DrawCross, ArrayDrawsEveryWholeCrossWithTheCallersSettings)
 {
     const std::vector<Point> centres = {{5.0f, 6.0f}, {30.2f, 40.7f}, {-3.5f, 70.0f}};
     const CvScalar colour = cvScalar(1, 2, 3, 4);
@@ -167,7 +167,7 @@ TEST(DrawCircle, PixelsEqualOpenCVCirclesAroundTheRoundedCentres)
     }
 }
 
-TEST(DrawCircle, ArrayDrawsEachCircleInArrayOrderWithTheCallersSettings)
+TEST(DrawCircle, ArrayDrawsEveryCircleWithTheCallersSettings)
 {
     const std::vector<Point> centres = {{5.0f, 6.0f}, {30.2f, 40.7f}, {-3.5f, 70.0f}};
     const CvScalar colour = cvScalar(9, 8, 7, 6);
