@@ -40,15 +40,12 @@ install(FILES ${_zam_package_files} DESTINATION ${_zam_cmakedir} COMPONENT devel
 # the bundled ZamLib is told where it lives, as it is not on the loader's path.
 file(RELATIVE_PATH ZAM_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
 string(REGEX REPLACE "/$" "" ZAM_PC_TO_PREFIX "${ZAM_PC_TO_PREFIX}")
-if(ZAM_ZAMLIB STREQUAL "bundled")
-  set(ZAM_PC_ZAMLIB_LIBS "-L\${zamlibdir} -lZamLib")
-  if(NOT WIN32)
-    set(ZAM_PC_ZAMLIB_LIBS "-L\${zamlibdir} -Wl,-rpath,\${zamlibdir} -lZamLib")
-  endif()
-  set(ZAM_PC_ZAMLIB_CFLAGS "")
-else()
-  set(ZAM_PC_ZAMLIB_LIBS "-L\${zamlibdir} -lZamLib")
+set(ZAM_PC_ZAMLIB_LIBS "-L\${zamlibdir} -lZamLib")
+set(ZAM_PC_ZAMLIB_CFLAGS "")
+if(ZAM_ZAMLIB STREQUAL "system")
   set(ZAM_PC_ZAMLIB_CFLAGS " -I${ZamLib_INCLUDE_DIR}")
+elseif(NOT WIN32)
+  set(ZAM_PC_ZAMLIB_LIBS "-L\${zamlibdir} -Wl,-rpath,\${zamlibdir} -lZamLib")
 endif()
 # OpenCV is linked under the names its libraries have here: OpenCV's own
 # package may give them a version and a folder (libopencv_core460.dll.a on
