@@ -11,16 +11,8 @@ else()
   get_filename_component(ZAM_ZAMLIB_LIBDIR ${ZamLib_LIBRARY} DIRECTORY)
 endif()
 
-# The installed library finds its partner from its own place, whatever the
-# prefix; a ZamLib off the loader's path is found where it was at build time.
-set(_zam_runpath "$ORIGIN")
-if(ZAM_ZAMLIB STREQUAL "bundled")
-  file(RELATIVE_PATH _zam_to_private /${CMAKE_INSTALL_LIBDIR} /${ZAM_PRIVATE_LIBDIR})
-  list(APPEND _zam_runpath "$ORIGIN/${_zam_to_private}")
-elseif(NOT ZAM_ZAMLIB_LIBDIR IN_LIST CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES)
-  list(APPEND _zam_runpath ${ZAM_ZAMLIB_LIBDIR})
-endif()
-set_target_properties(ZamOpenCVTools PROPERTIES INSTALL_RPATH "${_zam_runpath}")
+include(ZamRunPath)
+zam_set_install_runpath(ZamOpenCVTools ${CMAKE_INSTALL_LIBDIR})
 
 install(TARGETS ZamOpenCVTools EXPORT ZamOpenCVToolsTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development
@@ -48,15 +40,12 @@ install(FILES ${_zam_package_files} DESTINATION ${_zam_cmakedir} COMPONENT devel
 # the bundled ZamLib is told where it lives, as it is not on the loader's path.
 file(RELATIVE_PATH ZAM_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
 string(REGEX REPLACE "/$" "" ZAM_PC_TO_PREFIX "${ZAM_PC_TO_PREFIX}")
-if(ZAM_ZAMLIB STREQUAL "bundled")
-  set(ZAM_PC_ZAMLIB_LIBS "-L\${zamlibdir} -lZamLib")
-  if(NOT WIN32)
-    set(ZAM_PC_ZAMLIB_LIBS "-L\${zamlibdir} -Wl,-rpath,\${zamlibdir} -lZamLib")
-  endif()
-  set(ZAM_PC_ZAMLIB_CFLAGS "")
-else()
-  set(ZAM_PC_ZAMLIB_LIBS "-L\${zamlibdir} -lZamLib")
+set(ZAM_PC_ZAMLIB_LIBS "-L\${zamlibdir} -lZamLib")
+set(ZAM_PC_ZAMLIB_CFLAGS "")
+if(ZAM_ZAMLIB STREQUAL "system")
   set(ZAM_PC_ZAMLIB_CFLAGS " -I${ZamLib_INCLUDE_DIR}")
+elseif(NOT WIN32)
+  set(ZAM_PC_ZAMLIB_LIBS "-L\${zamlibdir} -Wl,-rpath,\${zamlibdir} -lZamLib")
 endif()
 # OpenCV is linked under the names its libraries have here: OpenCV's own
 # package may give them a version and a folder (libopencv_core460.dll.a on

@@ -1,13 +1,9 @@
-# Installs zamcv with its manual page. The tool finds the library from its own
-# place (bin/ beside lib/), whatever the prefix. The page is written from the
-# tool's --help texts, on systems where the built tool runs and has man pages.
-file(RELATIVE_PATH _zamcv_to_libdir /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR})
-set(_zamcv_runpath "$ORIGIN/${_zamcv_to_libdir}")
-if(ZAM_ZAMLIB STREQUAL "bundled")
-  file(RELATIVE_PATH _zamcv_to_private /${CMAKE_INSTALL_BINDIR} /${ZAM_PRIVATE_LIBDIR})
-  list(APPEND _zamcv_runpath "$ORIGIN/${_zamcv_to_private}")
-endif()
-set_target_properties(zamcv PROPERTIES INSTALL_RPATH "${_zamcv_runpath}")
+# Installs zamcv with its manual page. The tool finds the library and ZamLib
+# as the library does, from its own place (bin/ beside lib/). The page is
+# written from the tool's --help texts, on systems where the built tool runs
+# and has man pages.
+include(ZamRunPath)
+zam_set_install_runpath(zamcv ${CMAKE_INSTALL_BINDIR})
 install(TARGETS zamcv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
 
 if(CMAKE_SYSTEM_NAME STREQUAL CMAKE_HOST_SYSTEM_NAME AND NOT WIN32)

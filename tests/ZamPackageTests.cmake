@@ -13,14 +13,13 @@ set(_stage ${CMAKE_CURRENT_BINARY_DIR}/stage)
 list(JOIN ZAM_SANITIZER_FLAGS " " _sanitizer_flags)
 set(_prefix_path ${_stage} ${CMAKE_PREFIX_PATH})
 string(REPLACE ";" "$<SEMICOLON>" _prefix_path "${_prefix_path}")
-set(_consumer_options
-  -DCMAKE_PREFIX_PATH=${_prefix_path}
-  -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
+set(_nested_options -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
   "-DCMAKE_CXX_FLAGS=${CMAKE_CXX_FLAGS} ${_sanitizer_flags}"
   "-DCMAKE_EXE_LINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS} ${_sanitizer_flags}")
 if(CMAKE_TOOLCHAIN_FILE)
-  list(APPEND _consumer_options -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE})
+  list(APPEND _nested_options -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE})
 endif()
+set(_consumer_options -DCMAKE_PREFIX_PATH=${_prefix_path} ${_nested_options})
 # zam_find_dlls_in(TEST DIR...): on Windows, TEST's programs find DLLs in the
 # DIRs too, as on the search path (PATH, and WINEPATH under Wine): DLLs that
 # are not beside the program that loads them.
@@ -107,13 +106,8 @@ if(NOT ZAM_SANITIZER)
     COMMAND consumer)
 
   # The nested builds' options go to a file, which keeps lists whole.
-  set(_system_options -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
-    "-DCMAKE_CXX_FLAGS=${CMAKE_CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}")
-  if(CMAKE_TOOLCHAIN_FILE)
-    list(APPEND _system_options -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE})
-  endif()
   set(_system_script "set(PREFIX_PATH [==[${CMAKE_PREFIX_PATH}]==])\n")
-  foreach(option IN LISTS _system_options)
+  foreach(option IN LISTS _nested_options)
     string(APPEND _system_script "list(APPEND OPTIONS [==[${option}]==])\n")
   endforeach()
   file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/system_zamlib_options.cmake "${_system_script}")
