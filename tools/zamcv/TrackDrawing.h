@@ -26,6 +26,11 @@ public:
     CZamImg8u draw(const CZamImg8u& picture) const;
 
 private:
+    struct Trail
+    {
+        CvScalar colour;                           // of the track, worked out once
+        std::deque<Tmpl2DPoint<float>> positions;  // the current one last
+    };
     struct LostMark
     {
         Tmpl2DPoint<float> at;
@@ -37,7 +42,7 @@ private:
 
     int m_trail;
     int m_frame = -1;
-    std::map<TrackId, std::deque<Tmpl2DPoint<float>>> m_trails;  // tracks of this frame
+    std::map<TrackId, Trail> m_trails;  // tracks of this frame
     std::vector<LostMark> m_lost;  // lost in this frame or the few before
     int m_tracked = 0;
     int m_lostNow = 0;
