@@ -115,22 +115,22 @@ void TrackDrawing::drawOverlay(CZamImg8u& image) const
               &font, cvScalar(255, 255, 255, 0));
 }
 
-CZamImg8u TrackDrawing::draw(const CZamImg8u& picture) const
+CZamImg8u TrackDrawing::draw(CZamImg8u& picture) const
 {
-    CZamImg8u image = inColour(picture);
-    const MarkerStyle style = markerStyleFor(image.roiWidth(), image.roiHeight());
-    cv::Mat pixels = cv::cvarrToMat(image.writableIplImage());
+    picture = inColour(picture);
+    const MarkerStyle style = markerStyleFor(picture.roiWidth(), picture.roiHeight());
+    cv::Mat pixels = cv::cvarrToMat(picture.writableIplImage());
     if (m_trail > 1)
         drawTrails(pixels, style.thickness);
     std::vector<Point> lost;
     for (const LostMark& mark : m_lost)
         lost.push_back(mark.at);
-    DrawCircle(image, toArray(lost), style.size, lostColour, style.thickness);
+    DrawCircle(picture, toArray(lost), style.size, lostColour, style.thickness);
     for (const auto& track : m_trails)
-        DrawCross(image, track.second.positions.back(), style.size, track.second.colour,
+        DrawCross(picture, track.second.positions.back(), style.size, track.second.colour,
                   style.thickness);
-    drawOverlay(image);
-    return image;
+    drawOverlay(picture);
+    return picture;
 }
 
 }  // namespace zamcv

@@ -22,8 +22,10 @@ public:
 
     // Takes in one frame's result, in frame order from the first frame.
     void add(int frame, const FrameResult& result);
-    // The picture of the frame added last, in colour, with what is known of it drawn.
-    CZamImg8u draw(const CZamImg8u& picture) const;
+    // Draws what is known of the frame added last on its picture, which is made
+    // colour first: a colour picture is drawn on in place, so that its pixels
+    // are copied only when another image shares them. Returns the picture.
+    CZamImg8u draw(CZamImg8u& picture) const;
 
 private:
     struct Trail
