@@ -54,6 +54,26 @@ void checkRegularFile(const fs::path& path)
         throw InputError(path.string(), "is not a regular file");
 }
 
+// An image file's pixels as decoded; throws InputError when it is missing, not
+// a regular file, unreadable or too large.
+cv::Mat decodeImage(const std::string& path)
+{
+    checkRegularFile(path);
+    cv::Mat pixels;
+    try {
+        // Grey files stay one channel; colour ones come as BGR, made 8-bit.
+        pixels = cv::imread(path, cv::IMREAD_ANYCOLOR);
+    } catch (const cv::Exception& error) {
+        // OpenCV refuses, for one, images larger than its pixel limit.
+        throw InputError(path, "cannot be read as an image (OpenCV: " + error.err + ")");
+    } catch (const std::bad_alloc&) {
+        throw InputError(path, "is too large to read");
+    }
+    if (pixels.empty())
+        throw InputError(path, "cannot be read as an image");
+    return pixels;
+}
+
 bool isImageFile(const fs::path& path)
 {
     std::error_code error;
@@ -106,8 +126,7 @@ std::vector<FrameCheck> checkEach(const std::vector<fs::path>& paths)
     const auto work = [&] {
         for (std::size_t i = next++; i < paths.size() && !stopSignal(); i = next++) {
             try {
-                const CZamImg8u frame = readImage(paths[i].string()).grey;
-                checks[i].size = cv::Size(frame.roiWidth(), frame.roiHeight());
+                checks[i].size = decodeImage(paths[i].string()).size();
             } catch (const InputError& error) {
                 checks[i].error = error.what();
             }
@@ -356,20 +375,7 @@ Frame toFrame(const cv::Mat& pixels)
 
 Frame readImage(const std::string& path)
 {
-    checkRegularFile(path);
-    cv::Mat pixels;
-    try {
-        // Grey files stay one channel; colour ones come as BGR, made 8-bit.
-        pixels = cv::imread(path, cv::IMREAD_ANYCOLOR);
-    } catch (const cv::Exception& error) {
-        // OpenCV refuses, for one, images larger than its pixel limit.
-        throw InputError(path, "cannot be read as an image (OpenCV: " + error.err + ")");
-    } catch (const std::bad_alloc&) {
-        throw InputError(path, "is too large to read");
-    }
-    if (pixels.empty())
-        throw InputError(path, "cannot be read as an image");
-    return toFrame(pixels);
+    return toFrame(decodeImage(path));
 }
 
 void checkRefinable(const CZamImg8u& image, const std::string& name)
