@@ -12,16 +12,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <cstdio>
 #include <new>
 #include <thread>
-
-#include <fcntl.h>
-#if defined(_WIN32)
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace zamcv {
 
@@ -184,42 +176,6 @@ private:
     std::size_t m_next = 0;
 };
 
-// Points standard error at the null device while it lives. OpenCV's MJPEG
-// reader prints its complaints about a file straight to standard error, where
-// the tool reports a failure once itself; FFmpeg's are silenced by OpenCV.
-class QuietStandardError
-{
-public:
-    QuietStandardError()
-    {
-        std::fflush(stderr);
-        m_saved = dup(2);
-        const int null = open(kNullDevice, O_WRONLY);
-        if (m_saved >= 0 && null >= 0)
-            dup2(null, 2);
-        if (null >= 0)
-            close(null);
-    }
-    ~QuietStandardError()
-    {
-        std::fflush(stderr);
-        if (m_saved >= 0) {
-            dup2(m_saved, 2);
-            close(m_saved);
-        }
-    }
-    QuietStandardError(const QuietStandardError&) = delete;
-    QuietStandardError& operator=(const QuietStandardError&) = delete;
-
-private:
-#if defined(_WIN32)
-    static constexpr const char* kNullDevice = "NUL";
-#else
-    static constexpr const char* kNullDevice = "/dev/null";
-#endif
-    int m_saved;
-};
-
 class VideoFile : public FrameSource
 {
 public:
@@ -229,7 +185,6 @@ public:
         // Only file readers, and an absolute path: no backend may take the
         // name for a camera, a URL or a pipeline.
         const std::string file = fs::absolute(path).string();
-        const QuietStandardError quiet;
         for (const int backend : {cv::CAP_FFMPEG, cv::CAP_OPENCV_MJPEG})
             if (m_capture.open(file, backend)) {
                 m_declared = std::max(0, static_cast<int>(m_capture.get(cv::CAP_PROP_FRAME_COUNT)));
