@@ -12,16 +12,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <cstdio>
 #include <new>
 #include <thread>
-
-#include <fcntl.h>
-#if defined(_WIN32)
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace zamcv {
 
@@ -52,6 +44,26 @@ void checkRegularFile(const fs::path& path)
 {
     if (!fs::is_regular_file(statusOf(path)))
         throw InputError(path.string(), "is not a regular file");
+}
+
+// An image file's pixels as decoded; throws InputError when it is missing, not
+// a regular file, unreadable or too large.
+cv::Mat decodeImage(const std::string& path)
+{
+    checkRegularFile(path);
+    cv::Mat pixels;
+    try {
+        // Grey files stay one channel; colour ones come as BGR, made 8-bit.
+        pixels = cv::imread(path, cv::IMREAD_ANYCOLOR);
+    } catch (const cv::Exception& error) {
+        // OpenCV refuses, for one, images larger than its pixel limit.
+        throw InputError(path, "cannot be read as an image (OpenCV: " + error.err + ")");
+    } catch (const std::bad_alloc&) {
+        throw InputError(path, "is too large to read");
+    }
+    if (pixels.empty())
+        throw InputError(path, "cannot be read as an image");
+    return pixels;
 }
 
 bool isImageFile(const fs::path& path)
@@ -106,8 +118,7 @@ std::vector<FrameCheck> checkEach(const std::vector<fs::path>& paths)
     const auto work = [&] {
         for (std::size_t i = next++; i < paths.size() && !stopSignal(); i = next++) {
             try {
-                const CZamImg8u frame = readImage(paths[i].string()).grey;
-                checks[i].size = cv::Size(frame.roiWidth(), frame.roiHeight());
+                checks[i].size = decodeImage(paths[i].string()).size();
             } catch (const InputError& error) {
                 checks[i].error = error.what();
             }
@@ -165,42 +176,6 @@ private:
     std::size_t m_next = 0;
 };
 
-// Points standard error at the null device while it lives. OpenCV's MJPEG
-// reader prints its complaints about a file straight to standard error, where
-// the tool reports a failure once itself; FFmpeg's are silenced by OpenCV.
-class QuietStandardError
-{
-public:
-    QuietStandardError()
-    {
-        std::fflush(stderr);
-        m_saved = dup(2);
-        const int null = open(kNullDevice, O_WRONLY);
-        if (m_saved >= 0 && null >= 0)
-            dup2(null, 2);
-        if (null >= 0)
-            close(null);
-    }
-    ~QuietStandardError()
-    {
-        std::fflush(stderr);
-        if (m_saved >= 0) {
-            dup2(m_saved, 2);
-            close(m_saved);
-        }
-    }
-    QuietStandardError(const QuietStandardError&) = delete;
-    QuietStandardError& operator=(const QuietStandardError&) = delete;
-
-private:
-#if defined(_WIN32)
-    static constexpr const char* kNullDevice = "NUL";
-#else
-    static constexpr const char* kNullDevice = "/dev/null";
-#endif
-    int m_saved;
-};
-
 class VideoFile : public FrameSource
 {
 public:
@@ -210,7 +185,6 @@ public:
         // Only file readers, and an absolute path: no backend may take the
         // name for a camera, a URL or a pipeline.
         const std::string file = fs::absolute(path).string();
-        const QuietStandardError quiet;
         for (const int backend : {cv::CAP_FFMPEG, cv::CAP_OPENCV_MJPEG})
             if (m_capture.open(file, backend)) {
                 m_declared = std::max(0, static_cast<int>(m_capture.get(cv::CAP_PROP_FRAME_COUNT)));
@@ -356,20 +330,7 @@ Frame toFrame(const cv::Mat& pixels)
 
 Frame readImage(const std::string& path)
 {
-    checkRegularFile(path);
-    cv::Mat pixels;
-    try {
-        // Grey files stay one channel; colour ones come as BGR, made 8-bit.
-        pixels = cv::imread(path, cv::IMREAD_ANYCOLOR);
-    } catch (const cv::Exception& error) {
-        // OpenCV refuses, for one, images larger than its pixel limit.
-        throw InputError(path, "cannot be read as an image (OpenCV: " + error.err + ")");
-    } catch (const std::bad_alloc&) {
-        throw InputError(path, "is too large to read");
-    }
-    if (pixels.empty())
-        throw InputError(path, "cannot be read as an image");
-    return toFrame(pixels);
+    return toFrame(decodeImage(path));
 }
 
 void checkRefinable(const CZamImg8u& image, const std::string& name)

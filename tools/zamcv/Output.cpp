@@ -41,11 +41,6 @@ bool isVideoName(const fs::path& path)
     return extension == ".avi" || extension == ".mp4";
 }
 
-fs::path parentOf(const fs::path& path)
-{
-    return path.has_parent_path() ? path.parent_path() : fs::path(".");
-}
-
 // An existing file may be replaced only when this user could write it.
 void checkReplaceable(const fs::path& path)
 {
@@ -129,14 +124,6 @@ void writeImageFile(const fs::path& path, const CZamImg8u& image)
     }
     if (!written)
         throw InputError(path.string(), "cannot be written");
-}
-
-void moveIntoPlace(const fs::path& from, const fs::path& to)
-{
-    std::error_code error;
-    fs::rename(from, to, error);
-    if (error)
-        throw InputError(to.string(), "cannot be put in place: " + error.message());
 }
 
 std::string randomSuffix()
@@ -278,6 +265,19 @@ private:
 };
 
 }  // namespace
+
+fs::path parentOf(const fs::path& path)
+{
+    return path.has_parent_path() ? path.parent_path() : fs::path(".");
+}
+
+void moveIntoPlace(const fs::path& from, const fs::path& to)
+{
+    std::error_code error;
+    fs::rename(from, to, error);
+    if (error)
+        throw InputError(to.string(), "cannot be put in place: " + error.message());
+}
 
 Staging::Staging(const fs::path& parent, const fs::path& output)
 {

@@ -16,6 +16,13 @@ namespace zamcv {
 
 typedef std::vector<std::filesystem::path> Paths;
 
+// The folder that `path` lies in: "." for a bare name.
+std::filesystem::path parentOf(const std::filesystem::path& path);
+
+// Renames `from` to `to`, replacing a file there; throws InputError naming `to`
+// when it cannot.
+void moveIntoPlace(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // A folder of the run's own beside an output, where the output is written
 // before it is moved into place; removed with what it holds unless it was
 // itself moved into place.

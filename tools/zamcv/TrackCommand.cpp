@@ -123,6 +123,7 @@ TrackSummary trackSequence(const TrackOptions& options, const Input& input, cons
             outputs.tracks->add(frame, result);
         if (outputs.frames) {
             drawing.add(frame, result);
+            // Drawn on in place: from here on only the grey image is read.
             outputs.frames->add(drawing.draw(previous.picture));
         }
         progress.advance();

@@ -50,14 +50,16 @@ TrackDrawing::TrackDrawing(int trail) : m_trail(trail) {}
 void TrackDrawing::add(int frame, const FrameResult& result)
 {
     m_frame = frame;
-    std::map<TrackId, std::deque<Tmpl2DPoint<float>>> trails;
+    std::map<TrackId, Trail> trails;
     const auto extend = [this, &trails](TrackId id, const Tmpl2DPoint<float>& at) {
-        std::deque<Tmpl2DPoint<float>>& trail = trails[id];
+        Trail& trail = trails[id];
         if (const auto old = m_trails.find(id); old != m_trails.end())
             trail = std::move(old->second);
-        trail.push_back(at);
-        while (static_cast<int>(trail.size()) > std::max(m_trail, 1))
-            trail.pop_front();
+        else
+            trail.colour = trackColour(id);
+        trail.positions.push_back(at);
+        while (static_cast<int>(trail.positions.size()) > std::max(m_trail, 1))
+            trail.positions.pop_front();
     };
     for (std::size_t i = 0; i < result.trackedIds.size(); ++i)
         extend(result.trackedIds[i], result.tracked.GetData()[i]);
@@ -80,13 +82,14 @@ void TrackDrawing::add(int frame, const FrameResult& result)
 void TrackDrawing::drawTrails(cv::Mat& pixels, int thickness) const
 {
     std::vector<cv::Point> line;
-    for (const auto& [id, trail] : m_trails) {
-        if (trail.size() < 2)
+    for (const auto& track : m_trails) {
+        const Trail& trail = track.second;
+        if (trail.positions.size() < 2)
             continue;
         line.clear();
-        for (const Tmpl2DPoint<float>& at : trail)
+        for (const Tmpl2DPoint<float>& at : trail.positions)
             line.push_back(fixedPoint(at));
-        cv::polylines(pixels, line, false, cv::Scalar(trackColour(id)), thickness, cv::LINE_AA,
+        cv::polylines(pixels, line, false, cv::Scalar(trail.colour), thickness, cv::LINE_AA,
                       trailShift);
     }
 }
@@ -112,21 +115,22 @@ void TrackDrawing::drawOverlay(CZamImg8u& image) const
               &font, cvScalar(255, 255, 255, 0));
 }
 
-CZamImg8u TrackDrawing::draw(const CZamImg8u& picture) const
+CZamImg8u TrackDrawing::draw(CZamImg8u& picture) const
 {
-    CZamImg8u image = inColour(picture);
-    const MarkerStyle style = markerStyleFor(image.roiWidth(), image.roiHeight());
-    cv::Mat pixels = cv::cvarrToMat(image.writableIplImage());
+    picture = inColour(picture);
+    const MarkerStyle style = markerStyleFor(picture.roiWidth(), picture.roiHeight());
+    cv::Mat pixels = cv::cvarrToMat(picture.writableIplImage());
     if (m_trail > 1)
         drawTrails(pixels, style.thickness);
     std::vector<Point> lost;
     for (const LostMark& mark : m_lost)
         lost.push_back(mark.at);
-    DrawCircle(image, toArray(lost), style.size, lostColour, style.thickness);
-    for (const auto& [id, trail] : m_trails)
-        DrawCross(image, trail.back(), style.size, trackColour(id), style.thickness);
-    drawOverlay(image);
-    return image;
+    DrawCircle(picture, toArray(lost), style.size, lostColour, style.thickness);
+    for (const auto& track : m_trails)
+        DrawCross(picture, track.second.positions.back(), style.size, track.second.colour,
+                  style.thickness);
+    drawOverlay(picture);
+    return picture;
 }
 
 }  // namespace zamcv

@@ -22,10 +22,17 @@ public:
 
     // Takes in one frame's result, in frame order from the first frame.
     void add(int frame, const FrameResult& result);
-    // The picture of the frame added last, in colour, with what is known of it drawn.
-    CZamImg8u draw(const CZamImg8u& picture) const;
+    // Draws what is known of the frame added last on its picture, which is made
+    // colour first: a colour picture is drawn on in place, so that its pixels
+    // are copied only when another image shares them. Returns the picture.
+    CZamImg8u draw(CZamImg8u& picture) const;
 
 private:
+    struct Trail
+    {
+        CvScalar colour;                           // of the track, worked out once
+        std::deque<Tmpl2DPoint<float>> positions;  // the current one last
+    };
     struct LostMark
     {
         Tmpl2DPoint<float> at;
@@ -37,7 +44,7 @@ private:
 
     int m_trail;
     int m_frame = -1;
-    std::map<TrackId, std::deque<Tmpl2DPoint<float>>> m_trails;  // tracks of this frame
+    std::map<TrackId, Trail> m_trails;  // tracks of this frame
     std::vector<LostMark> m_lost;  // lost in this frame or the few before
     int m_tracked = 0;
     int m_lostNow = 0;

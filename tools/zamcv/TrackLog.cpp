@@ -34,11 +34,6 @@ fs::path checkedPath(const std::string& path, const Paths& inputs)
     return name;
 }
 
-fs::path parentOf(const fs::path& path)
-{
-    return path.has_parent_path() ? path.parent_path() : fs::path(".");
-}
-
 }  // namespace
 
 TrackLog::TrackLog(const std::string& path, const Paths& inputs)
@@ -90,10 +85,7 @@ void TrackLog::finish()
     m_file.close();
     if (!m_file)
         throw InputError(m_path.string(), "cannot be written");
-    std::error_code error;
-    fs::rename(m_staging.folder() / m_path.filename(), m_path, error);
-    if (error)
-        throw InputError(m_path.string(), "cannot be put in place: " + error.message());
+    moveIntoPlace(m_staging.folder() / m_path.filename(), m_path);
 }
 
 }  // namespace zamcv
