@@ -4,6 +4,7 @@ output with a whole new one and leaves no temporary file."""
 
 import os
 import signal
+import stat
 import time
 
 from zamcv_cli import blocks, changes, main, png_size, shifted, snapshot, write_pgm
@@ -73,9 +74,12 @@ def completed_run_replaces_earlier_output_whole(tools, work):
     videos = ["movie.avi"] if tools.windows else ["movie.avi", "movie.mp4"]
     earlier = ["last.png", *videos, os.path.join("frames", "frame_0001.png"),
                os.path.join("frames", "notes.txt")]
+    # Private modes, which a replacement must keep as writing over the file would.
+    modes = {name: 0o600 if i % 2 else 0o640 for i, name in enumerate(earlier)}
     for name in earlier:
         with open(os.path.join(work, name), "wb") as old:
             old.write(EARLIER)
+        os.chmod(os.path.join(work, name), modes[name])
     for name in ("last.png", *videos, "frames"):
         code, _, stderr = tools.run("track", *frames, "-o", os.path.join(work, name))
         assert code == 0, f"{name}: {stderr}"
@@ -83,6 +87,10 @@ def completed_run_replaces_earlier_output_whole(tools, work):
     assert png_size(os.path.join(work, "frames", "frame_0001.png")) == (120, 90)
     for video in videos:
         assert tools.video_info(os.path.join(work, video))["frames"] == 3, video
+    if not tools.windows:  # Windows files carry no such modes
+        for name in earlier:
+            mode = stat.S_IMODE(os.stat(os.path.join(work, name)).st_mode)
+            assert mode == modes[name], f"{name}: mode {mode:o}, was {modes[name]:o}"
     with open(os.path.join(work, "frames", "notes.txt"), "rb") as notes:
         assert notes.read() == EARLIER, "a file the run did not write was changed"
     left = [name for name in os.listdir(work) + os.listdir(os.path.join(work, "frames"))

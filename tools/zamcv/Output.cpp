@@ -264,6 +264,16 @@ private:
     cv::VideoWriter m_writer;
 };
 
+// A file that replaces an earlier one takes its permissions, as writing over
+// it would have kept them: a private output stays private.
+void keepPermissions(const fs::path& from, const fs::path& to)
+{
+    std::error_code error;
+    const fs::file_status earlier = fs::status(to, error);
+    if (!error && fs::is_regular_file(earlier) && fs::is_regular_file(from, error))
+        fs::permissions(from, earlier.permissions(), error);
+}
+
 }  // namespace
 
 fs::path parentOf(const fs::path& path)
@@ -273,6 +283,7 @@ fs::path parentOf(const fs::path& path)
 
 void moveIntoPlace(const fs::path& from, const fs::path& to)
 {
+    keepPermissions(from, to);
     std::error_code error;
     fs::rename(from, to, error);
     if (error)
