@@ -3,8 +3,7 @@
 
 #include <VideoWriter.h>
 
-#include <opencv2/imgproc.hpp>
-
+#include <cmath>
 #include <cstdio>
 #include <random>
 
@@ -21,12 +20,21 @@ namespace zamcv::video::testing {
 
 cv::Mat movingTexture(int index, cv::Size size)
 {
-    // One texture, large enough for every frame the tests write.
+    // One texture, large enough for every frame the tests write: slow waves
+    // of colour (which 4:2:0 chroma keeps) over a fine one of brightness.
+    // Made in a plain loop, so that no thread is started before the tests
+    // that fork.
     static const cv::Mat texture = [] {
         cv::Mat pixels(1200, 1600, CV_8UC3);
-        cv::RNG random(18);
-        random.fill(pixels, cv::RNG::UNIFORM, 0, 256);
-        cv::GaussianBlur(pixels, pixels, cv::Size(0, 0), 2.0);
+        for (int y = 0; y < pixels.rows; ++y) {
+            for (int x = 0; x < pixels.cols; ++x) {
+                cv::Vec3b& pixel = pixels.at<cv::Vec3b>(y, x);
+                for (int c = 0; c < 3; ++c)
+                    pixel[c] = cv::saturate_cast<uchar>(128 + 45 * std::sin(0.11 * x + 0.07 * y + c) +
+                                                        35 * std::sin(0.05 * x - 0.13 * y + 2 * c) +
+                                                        30 * std::sin(0.37 * x + 0.29 * y));
+            }
+        }
         return pixels;
     }();
     const cv::Point shift(3 * index % (texture.cols - size.width), 2 * index % (texture.rows - size.height));

@@ -112,7 +112,7 @@ TEST(VideoWriter, FullFilesystemFailsWithTheReasonNamed)
     TempDir dir;
     const fs::path mountPoint = dir.path() / "small";
     fs::create_directory(mountPoint);
-    if (mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0)
+    if (mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=32k") != 0)
         GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
     // Unmounted however the test ends, before its folder is removed.
     const std::unique_ptr<const char, void (*)(const char*)> mounted(mountPoint.c_str(),
@@ -123,7 +123,7 @@ TEST(VideoWriter, FullFilesystemFailsWithTheReasonNamed)
         const int frames = 120;
         const std::string elsewhere = dir.file(std::string("fits") + extension);
         ASSERT_EQ(writeOutcome(elsewhere, frames), "");
-        ASSERT_GT(fs::file_size(elsewhere), 64u * 1024);
+        ASSERT_GT(fs::file_size(elsewhere), 32u * 1024);
         const std::string path = (mountPoint / (std::string("out") + extension)).string();
         const std::string outcome = writeOutcome(path, frames);
         EXPECT_EQ(outcome.rfind(path + ": cannot be written: ", 0), 0u) << outcome;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 using namespace zamcv::video;
@@ -205,6 +207,22 @@ std::string bytesOf(const cv::Mat& image)
     return bytes;
 }
 
+// Converted pixels equal ffmpeg's. A build for another processor than
+// ffmpeg's (the i386 one) converts with other SIMD code, whose rounding may
+// differ by a level or two.
+void expectSameConversion(const std::string& ours, const std::string& ffmpegs)
+{
+#ifdef ZAM_FFMPEG_NATIVE
+    EXPECT_TRUE(ours == ffmpegs);
+#else
+    ASSERT_EQ(ours.size(), ffmpegs.size());
+    int largest = 0;
+    for (size_t i = 0; i < ours.size(); ++i)
+        largest = std::max(largest, std::abs(static_cast<uchar>(ours[i]) - static_cast<uchar>(ffmpegs[i])));
+    EXPECT_LE(largest, 2);
+#endif
+}
+
 TEST(VideoReader, GreyAndBgrEqualFfmpegsOwnDecode)
 {
     if (!haveFfmpegPrograms())
@@ -235,7 +253,7 @@ TEST(VideoReader, GreyAndBgrEqualFfmpegsOwnDecode)
             const size_t lumaBytes = static_cast<size_t>(kSize.area());
             EXPECT_TRUE(bytesOf(frame->grey()) == ffmpegGrey[read].substr(0, lumaBytes));
             frame->toBgr(bgr);
-            EXPECT_TRUE(bytesOf(bgr) == ffmpegBgr[read]);
+            expectSameConversion(bytesOf(bgr), ffmpegBgr[read]);
             ++read;
         }
         EXPECT_EQ(read, ffmpegGrey.size());
