@@ -44,17 +44,23 @@ public:
             m_scaler.reset(sws_getContext(frame.width, frame.height, from, frame.width, frame.height, to,
                                           SWS_BICUBIC, nullptr, nullptr, nullptr));
             if (!m_scaler)
-                throw VideoError(name, std::string("cannot be converted from ") + av_get_pix_fmt_name(from));
+                throw cannotConvert(name, from);
             takeColourDetails(frame);
             m_key = key;
         }
         uint8_t* const planes[] = {out.data};
         const int strides[] = {static_cast<int>(out.step)};
         if (sws_scale(m_scaler.get(), frame.data, frame.linesize, 0, frame.height, planes, strides) != out.rows)
-            throw VideoError(name, std::string("cannot be converted from ") + av_get_pix_fmt_name(from));
+            throw cannotConvert(name, from);
     }
 
 private:
+    static VideoError cannotConvert(const std::string& name, AVPixelFormat from)
+    {
+        const char* format = av_get_pix_fmt_name(from);
+        return VideoError(name, std::string("cannot be converted from ") + (format ? format : "its pixel format"));
+    }
+
     struct Key
     {
         int width = 0, height = 0;
