@@ -297,6 +297,13 @@ const Checked kChecked[] = {
     {"circle radius -1", [](CZamImg8u& i) { circleWith(i, -1, 1); }, true},
     {"circle thickness 32768", [](CZamImg8u& i) { circleWith(i, 5, 32768); }, true},
     {"circle radius 0", [](CZamImg8u& i) { circleWith(i, 0, 1); }, false},
+    // Refused as well where the ring could not reach the canvas.
+    {"huge circle thickness 32768", [](CZamImg8u& i) { circleWith(i, INT_MAX, 32768); }, true},
+    {"far circle radius -2 thickness 5",
+     [](CZamImg8u& i) {
+         DrawCircle(i, arrayOf({{-150.0f, -150.0f}}), -2, cvScalarAll(255), 5);
+     },
+     true},
     {"circle thickness INT_MIN (filled)", [](CZamImg8u& i) { circleWith(i, 5, INT_MIN); }, false},
 };
 

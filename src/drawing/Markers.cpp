@@ -15,6 +15,8 @@ namespace {
 // 8-connected, integer coordinates.
 const int kLineType = cv::LINE_8;
 const int kShift = 0;
+// The thickest line and ring OpenCV draws.
+const int kMaxThickness = 32767;
 
 // The image's pixels for drawing: made private first when shared, then
 // wrapped once for every marker of the call.
@@ -85,12 +87,13 @@ void drawCross(cv::Mat& canvas, const Tmpl2DPoint<float>& centre, int arm,
 void drawCircle(cv::Mat& canvas, const cv::Point& centre, int radius, const cv::Scalar& colour,
                 int thickness)
 {
-    if (thickness > 1 && zamdraw::thickCircleMissesCanvas(canvas.size(), centre, radius, thickness))
-        return;
-    if (thickness > 1 || radius < 0 || zamdraw::openCVCircleIsBounded(canvas.size(), centre, radius))
+    const bool refused = radius < 0 || thickness > kMaxThickness;  // by cv::circle
+    if (refused || zamdraw::openCVCircleIsBounded(canvas.size(), centre, radius))
         cv::circle(canvas, centre, radius, colour, thickness, kLineType, kShift);
-    else
+    else if (thickness <= 1)
         zamdraw::paintMidpointCircle(canvas, centre, radius, colour, thickness < 0);
+    else if (!zamdraw::thickCircleMissesCanvas(canvas.size(), centre, radius, thickness))
+        cv::circle(canvas, centre, radius, colour, thickness, kLineType, kShift);
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ bool thickCircleMissesCanvas(const cv::Size& canvas, const cv::Point& centre, in
     const double farY = std::max(std::abs(cy), std::abs(cy - (canvas.height - 1)));
     const double nearest = std::hypot(cx - nearX, cy - nearY);
     const double farthest = std::hypot(farX, farY);
-    const double outer = radius + thickness + 2.0;
+    const double outer = static_cast<double>(radius) + thickness + 2;
     const double inner = radius >= 15 ? radius * std::cos(2.5 * CV_PI / 180) - thickness - 2.0 : 0;
     return nearest > outer || farthest < inner;
 }
