@@ -330,17 +330,19 @@ TEST(Markers, ValuesOpenCVRefusesReachTheCallerAsItsExceptionWithBothImagesWhole
 // canvas the outline lies far outside it, and a filled circle covers it.
 TEST(Markers, CirclesOfRadiusNearTwoToTheThirtyFirstCoverTheCanvasOrMissIt)
 {
-    const std::vector<Point> centres = {{40.0f, 30.0f}, {0.0f, 0.0f}, {79.0f, 59.0f},
-                                        {-100.0f, 200.0f}};
-    for (const int radius : {1 << 30, 2000000000, INT_MAX}) {
-        for (const int thickness : {-1, 1, 0, 3, 32767}) {
-            Canvas canvas(1);
-            DrawCircle(canvas.image, arrayOf(centres), radius, cvScalarAll(255), thickness);
-            const cv::Mat expected = thickness < 0
-                                         ? cv::Mat(canvas.reference.size(), CV_8U, cv::Scalar(255))
-                                         : canvas.reference;
-            EXPECT_TRUE(identical(asMat(canvas.image.iplImage()), expected))
-                << "radius " << radius << " thickness " << thickness;
+    const Point centres[] = {{40.0f, 30.0f}, {0.0f, 0.0f}, {79.0f, 59.0f}, {-100.0f, 200.0f}};
+    for (const Point& centre : centres) {
+        for (const int radius : {1 << 30, 2000000000, INT_MAX - 1, INT_MAX}) {
+            for (const int thickness : {-1, 1, 0, 3, 32767}) {
+                Canvas canvas(1);
+                DrawCircle(canvas.image, arrayOf({centre}), radius, cvScalarAll(255), thickness);
+                const cv::Mat expected =
+                    thickness < 0 ? cv::Mat(canvas.reference.size(), CV_8U, cv::Scalar(255))
+                                  : canvas.reference;
+                EXPECT_TRUE(identical(asMat(canvas.image.iplImage()), expected))
+                    << "centre (" << centre.x << ", " << centre.y << ") radius " << radius
+                    << " thickness " << thickness;
+            }
         }
     }
 }
