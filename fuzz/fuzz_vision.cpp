@@ -2,7 +2,8 @@
 // raw pixels after a header giving size and depth) and as the parameters of
 // every exported operation: corners, refinement, tracking against a shifted
 // copy, matching against a cut, markers and zamCvMat. Nothing may crash or
-// trip a sanitizer; matching and markers must equal OpenCV called directly.
+// trip a sanitizer; corners, matching and markers must equal OpenCV called
+// directly.
 // Sizes and parameters are bounded so that every run takes well under a second.
 #include "FuzzInput.h"
 #include "Fixtures.h"
@@ -10,6 +11,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -65,15 +67,25 @@ void fuzzCvMat(zamfuzz::Input& in, cv::Mat& grey)
           header.step == static_cast<int>(grey.step) && CV_MAT_TYPE(header.type) == (type & 31));
 }
 
-void fuzzCorners(zamfuzz::Input& in, const CZamImg8u& image)
+void fuzzCorners(zamfuzz::Input& in, const cv::Mat& grey, const CZamImg8u& image)
 {
     const double quality = in.inRange(0, 1000) / 1000.0;
     const double distance = in.inRange(-2, 200) / 4.0;
     const int maxCorners = in.inRange(-1, 200);
     const bool refine = in.byte() & 1;
+    // OpenCV's own search on the same pixels, for a distance inside the
+    // region's diagonal (a larger one counts as the diagonal).
+    std::vector<cv::Point2f> expected;
+    const bool comparable = maxCorners > 0 && quality > 0 && distance >= 0 &&
+                            distance <= std::hypot(grey.cols, grey.rows);
+    if (comparable)
+        cv::goodFeaturesToTrack(grey, expected, maxCorners, quality, distance, cv::noArray(), 3,
+                                false, 0.04);
     try {
         const CZamPointArray corners = FindCorner(image, quality, distance, refine, maxCorners, nullptr);
         check(corners.GetSize() <= std::max(maxCorners, 0));
+        if (comparable && !refine)
+            check(zamtest::toPoints(corners) == expected);
         CZamPointArray moved(corners);
         if (moved.GetSize() > 0) {
             moved.GetBuffer()[0] = {in.anyFloat(), in.anyFloat()};
@@ -188,7 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     zamfuzz::Input params(parameters, sizeof parameters);
     const CZamImg8u image = zamtest::toZam8u(grey);
     fuzzCvMat(params, grey);
-    fuzzCorners(params, image);
+    fuzzCorners(params, grey, image);
     fuzzTracking(params, grey, image);
     fuzzMatching(params, grey);
     fuzzMarkers(params, grey);
