@@ -119,6 +119,8 @@ ZAMOPENCVTOOLS_API void DrawCross(CZamImg8u& image, const CZamPointArray& centre
 ZAMOPENCVTOOLS_API void DrawCross(CZamImg8u& image, const Tmpl2DPoint<float>& centre, int arm,
                                   CvScalar colour, int thickness);
 // Circles of the given radius, in array order; a negative thickness fills
-// them. OpenCV refuses a negative radius and a thickness above 32767.
+// them. Any radius up to INT_MAX gives OpenCV's pixels in time bounded by the
+// image (OpenCV's own arithmetic overflows near 2^31). OpenCV refuses a
+// negative radius and a thickness above 32767.
 ZAMOPENCVTOOLS_API void DrawCircle(CZamImg8u& image, const CZamPointArray& centres, int radius,
                                    CvScalar colour, int thickness);
