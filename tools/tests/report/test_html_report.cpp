@@ -5,9 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
-#include <regex>
 #include <sstream>
 
 namespace {
@@ -29,12 +30,23 @@ std::size_t occurrences(const std::string& text, const std::string& part)
     return count;
 }
 
+// The text between `before` and the next quote, after `from` in `html`; empty
+// when either is missing.
+std::string valueAfter(const std::string& html, const std::string& from, const std::string& before)
+{
+    const std::size_t start = html.find(from);
+    const std::size_t at = start == std::string::npos ? start : html.find(before, start);
+    if (at == std::string::npos)
+        return "";
+    const std::size_t begin = at + before.size();
+    return html.substr(begin, html.find('"', begin) - begin);
+}
+
 // The data-points attribute of the chart with this id, or -1.
 int chartPoints(const std::string& html, const std::string& id)
 {
-    std::smatch match;
-    const std::regex chart("<svg id=\"" + id + "\"[^>]* data-points=\"([0-9]+)\"");
-    return std::regex_search(html, match, chart) ? std::stoi(match[1]) : -1;
+    const std::string points = valueAfter(html, "<svg id=\"" + id + "\"", "data-points=\"");
+    return points.empty() ? -1 : std::stoi(points);
 }
 
 RunReport runOf(int frames)
@@ -147,16 +159,17 @@ TEST(HtmlReport, ValuesNotMeasuredBreakLinesAndNeverShowAsNumbers)
     run.frames[3].trueErrorPx = 0.5;
     run.fbErrorsPx = {0.5, std::nan(""), -std::numeric_limits<double>::infinity()};
     const std::string html = page(run);
-    EXPECT_FALSE(std::regex_search(html, std::regex("\\b(nan|inf)", std::regex::icase)));
+    std::string lower = html;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    EXPECT_EQ(lower.find("nan"), std::string::npos);
+    EXPECT_EQ(lower.find("inf"), std::string::npos);
     EXPECT_NE(html.find("<td>Time</td><td>n/a s"), std::string::npos);
     EXPECT_NE(html.find("2 steps had no finite error"), std::string::npos);
     // Tracking time: frames 0-1, then 3-4.
     EXPECT_NE(html.find("stroke=\"#2a7\" data-points=\"5\" d=\"M48 "), std::string::npos);
-    std::smatch trueError;
-    ASSERT_TRUE(std::regex_search(html, trueError,
-                                  std::regex("id=\"true-error\".*?data-points=\"5\" d=\"([^\"]*)\"")));
-    EXPECT_EQ(occurrences(trueError[1], "M"), 1u);
-    EXPECT_EQ(occurrences(trueError[1], "h0"), 1u) << trueError[1];
+    const std::string trueError = valueAfter(html, "id=\"true-error\"", "data-points=\"5\" d=\"");
+    EXPECT_EQ(occurrences(trueError, "M"), 1u);
+    EXPECT_EQ(occurrences(trueError, "h0"), 1u) << trueError;
 }
 
 TEST(HtmlReport, NamesFromTheRunCannotAddMarkupOrFetches)
