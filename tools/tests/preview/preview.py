@@ -71,7 +71,26 @@ class Helper:
                               check=True).stdout
 
     def frame_on_screen(self):
-        """The index of the frame the window shows; fails unless it is one of them."""
+        """The index of the frame the window shows, waiting until it shows one."""
+        found = []
+        wait_for(lambda: found.append(self.frame_shown()) or found[-1] is not None,
+                 "the window shows none of the frames")
+        return found[-1]
+
+    def pause(self):
+        """Presses space; returns the frame shown once it stays for half a second
+        (a busy machine may be slow to react)."""
+        self.key("space")
+        shots = [self.frame_on_screen()]
+        def steady():
+            time.sleep(0.5)
+            shots.append(self.frame_on_screen())
+            return shots[-1] == shots[-2]
+        wait_for(steady, "space did not pause")
+        return shots[-1]
+
+    def frame_shown(self):
+        """The index of the frame the window shows, or None."""
         shot = os.path.join(self.folder, "shot.png")
         self.display.run("import", "-window", self.window, shot)
         seen = self.pixels(shot)
@@ -83,21 +102,25 @@ class Helper:
         for k in range(self.frames):
             if self.known[k * size:(k + 1) * size] == seen:
                 return k
-        raise AssertionError("the window shows none of the frames")
+        return None
 
     def finish(self, timeout=15):
         out, err = self.process.communicate(timeout=timeout)
         return self.process.returncode, err
 
-    def shown(self):
+    def shown_at(self):
+        """{index: milliseconds since the first} of the frames shown, from the
+        helper's finished output."""
         assert not os.path.exists(os.path.join(self.folder, "shown.txt.part"))
         with open(os.path.join(self.folder, "shown.txt")) as listing:
-            return [int(line) for line in listing]
+            return dict(map(int, line.split()) for line in listing)
+
+    def shown(self):
+        return list(self.shown_at())
 
 
 def window_shows_each_frame_and_q_ends_with_outputs_finished(args, display, folder):
     helper = Helper(args, display, folder, 10, 200)
-    time.sleep(0.5)
     on_screen = helper.frame_on_screen()
     helper.key("q")
     code, err = helper.finish()
@@ -107,22 +130,26 @@ def window_shows_each_frame_and_q_ends_with_outputs_finished(args, display, fold
     assert len(shown) < 200, "q did not end the run"
 
 
+def wait_for(condition, what, timeout=20):
+    """Waits until condition() is true; fails naming `what` after `timeout` s."""
+    end = time.monotonic() + timeout
+    while not condition():
+        assert time.monotonic() < end, what
+        time.sleep(0.1)
+
+
 def space_pauses_and_n_steps_one_frame(args, display, folder):
-    helper = Helper(args, display, folder, 10, 200)
-    time.sleep(0.3)
-    helper.key("space")
-    time.sleep(0.3)
-    paused = helper.frame_on_screen()
+    helper = Helper(args, display, folder, 10, 400)
+    paused = helper.pause()
     time.sleep(1)
     assert helper.frame_on_screen() == paused, "frames went on while paused"
     helper.key("n")
-    time.sleep(0.3)
+    wait_for(lambda: helper.frame_on_screen() != paused, "n showed no frame")
     assert helper.frame_on_screen() == paused + 1, "n did not show exactly the next frame"
     time.sleep(1)
     assert helper.frame_on_screen() == paused + 1, "n resumed the run"
     helper.key("space")
-    time.sleep(1)
-    assert helper.frame_on_screen() > paused + 3, "space did not resume"
+    wait_for(lambda: helper.frame_on_screen() > paused + 3, "space did not resume")
     helper.key("Escape")
     code, err = helper.finish()
     assert code == 0 and err == "", (code, err)
@@ -131,7 +158,7 @@ def space_pauses_and_n_steps_one_frame(args, display, folder):
 
 def closing_the_window_ends_the_run(args, display, folder):
     helper = Helper(args, display, folder, 10, 200)
-    time.sleep(0.3)
+    helper.frame_on_screen()
     display.run(args.close_window, helper.window)
     code, err = helper.finish()
     assert code == 0, (code, err)
@@ -139,13 +166,13 @@ def closing_the_window_ends_the_run(args, display, folder):
 
 
 def frames_keep_their_pace(args, display, folder):
-    start = time.monotonic()
     helper = Helper(args, display, folder, 5, 8)
     code, err = helper.finish(timeout=30)
     assert code == 0 and err == "", (code, err)
-    assert helper.shown() == list(range(8))
-    # Eight frames 1/5 s apart take at least 7/5 s.
-    assert time.monotonic() - start >= 1.35, time.monotonic() - start
+    shown = helper.shown_at()
+    assert list(shown) == list(range(8))
+    # Frames 1/5 s apart: the last comes 7/5 s after the first, at the earliest.
+    assert shown[7] >= 1390, shown
     fast = os.path.join(folder, "fast")
     os.mkdir(fast)
     helper = Helper(args, display, fast, 0, 8)
@@ -154,8 +181,7 @@ def frames_keep_their_pace(args, display, folder):
 
 def a_signal_ends_a_paused_run(args, display, folder):
     helper = Helper(args, display, folder, 10, 200)
-    helper.key("space")
-    time.sleep(0.3)
+    helper.pause()
     helper.process.send_signal(signal.SIGTERM)
     code, err = helper.finish(timeout=5)
     assert code == 128 + signal.SIGTERM, (code, err)

@@ -3,7 +3,8 @@
 //   show_frames TITLE FPS FRAMES FOLDER
 // Writes every frame to FOLDER/frame-K.png first, then shows them at FPS (0:
 // as fast as possible) until the last or until a stop is asked, then writes
-// FOLDER/shown.txt (the indices shown, one a line) under a temporary name and
+// FOLDER/shown.txt (per frame shown a line: its index and the milliseconds
+// since the first was shown) under a temporary name and
 // moves it into place: the run's output, finished. Exits 0; 2 with one line
 // when no window can be shown; 128 + the signal, writing nothing, on SIGINT
 // or SIGTERM.
@@ -13,6 +14,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -51,13 +53,18 @@ int main(int argc, char** argv)
         cv::imwrite((folder / ("frame-" + std::to_string(k) + ".png")).string(), frame(k));
 
     std::string shown;
+    std::chrono::steady_clock::time_point first;
     try {
         zamcv::preview::Preview preview(argv[1], std::stod(argv[2]),
                                         [] { return stopSignal.load() != 0; });
         for (int k = 0; k < frames && !preview.stopAsked() && !stopSignal.load(); ++k) {
             preview.show(frame(k));
+            const auto now = std::chrono::steady_clock::now();
+            if (k == 0)
+                first = now;
+            const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(now - first);
             if (!preview.stopAsked() && !stopSignal.load())
-                shown += std::to_string(k) + "\n";
+                shown += std::to_string(k) + " " + std::to_string(since.count()) + "\n";
         }
     } catch (const zamcv::preview::PreviewUnavailable& error) {
         std::fprintf(stderr, "show_frames: %s\n", error.what());

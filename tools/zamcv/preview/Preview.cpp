@@ -77,7 +77,9 @@ void Preview::show(const cv::Mat& frame)
     if (m_stop || m_interrupted())
         return;
     cv::imshow(m_title, frame);
-    m_due = std::max(m_due + m_period, Clock::now());
+    // The next frame is due a period after this one was due, or after it was
+    // shown when that was late: a run that fell behind never hurries.
+    m_due = std::max(m_due, Clock::now()) + m_period;
     pollKeys(std::chrono::milliseconds(1));  // paints the frame
 }
 
