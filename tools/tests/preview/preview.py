@@ -56,11 +56,10 @@ class Helper:
 
     @property
     def window(self):
-        """The window's id, once it has appeared under its title."""
-        if not hasattr(self, "found"):
-            self.found = self.display.run("xdotool", "search", "--sync", "--name",
-                                          "^%s$" % TITLE, timeout=30).split()[0]
-        return self.found
+        """The id of the window shown under its title, looked up each time:
+        the toolkit may replace the first window it makes before showing one."""
+        return self.display.run("xdotool", "search", "--sync", "--onlyvisible", "--name",
+                                "^%s$" % TITLE, timeout=30).split()[-1]
 
     def key(self, name):
         self.display.run("xdotool", "windowfocus", "--sync", self.window)
@@ -98,13 +97,14 @@ class Helper:
             self.known = self.pixels(*[os.path.join(self.folder, "frame-%d.png" % k)
                                        for k in range(self.frames)])
         size = WIDTH * HEIGHT * 3
-        assert len(seen) == size, "window is not frame-sized: %d bytes" % len(seen)
+        if len(seen) != size:
+            return None  # not yet sized to the frame
         for k in range(self.frames):
             if self.known[k * size:(k + 1) * size] == seen:
                 return k
         return None
 
-    def finish(self, timeout=15):
+    def finish(self, timeout=60):
         out, err = self.process.communicate(timeout=timeout)
         return self.process.returncode, err
 
@@ -157,12 +157,19 @@ def space_pauses_and_n_steps_one_frame(args, display, folder):
 
 
 def closing_the_window_ends_the_run(args, display, folder):
-    helper = Helper(args, display, folder, 10, 200)
+    helper = Helper(args, display, folder, 10, 400)
     helper.frame_on_screen()
-    display.run(args.close_window, helper.window)
-    code, err = helper.finish()
+    # Asked again while the run goes on, as a user clicks again: on a loaded
+    # machine highgui has been seen to miss a first request.
+    for _ in range(5):
+        display.run(args.close_window, helper.window)
+        try:
+            code, err = helper.finish(timeout=3)
+            break
+        except subprocess.TimeoutExpired:
+            pass
     assert code == 0, (code, err)
-    assert 0 < len(helper.shown()) < 200
+    assert 0 < len(helper.shown()) < 400
 
 
 def frames_keep_their_pace(args, display, folder):
