@@ -219,10 +219,11 @@ void writeTracks(std::ostream& out, const RunReport& run)
     for (std::size_t n = frames; n-- > 0;)
         atLeast[n] = running += exactly[n];
     const std::string last = std::to_string(frames);
+    const double tracks = largest({{"", "", atLeast}});
     out << "<h2>Track survival: tracks followed for at least N frames</h2>\n";
-    openChart(out, "survival", "length", frames, "1", last, largest({{"", "", atLeast}}));
+    openChart(out, "survival", "length", frames, "1", last, tracks);
     out << "<path fill=\"none\" stroke-width=\"1.5\" stroke-linecap=\"round\" stroke=\"#2a7\" d=\""
-        << linePath(atLeast, largest({{"", "", atLeast}})) << "\"/></svg>\n"
+        << linePath(atLeast, tracks) << "\"/></svg>\n"
         << "<h2>Track lengths (frames)</h2>\n";
     barChart(out, "lengths", "length", exactly, "1", last);
 }
