@@ -1,6 +1,6 @@
 """zamcv --help and COMMAND --help: exit 0 and explain every option."""
 
-from zamcv_cli import main
+from zamcv_cli import case, main
 
 OPTIONS = {
     (): ["track", "corners", "match", "--version", "help COMMAND", "--"],
@@ -15,6 +15,7 @@ OPTIONS = {
 }
 
 
+@case
 def every_command_explains_every_option(tools, work):
     failures = []
     for command, words in OPTIONS.items():
@@ -26,4 +27,4 @@ def every_command_explains_every_option(tools, work):
 
 
 if __name__ == "__main__":
-    main(every_command_explains_every_option)
+    main()

@@ -4,7 +4,7 @@ import json
 import os
 import re
 
-from zamcv_cli import SKIPPED, blocks, main, png_size, shifted, write_pgm
+from zamcv_cli import SKIPPED, blocks, case, main, png_size, shifted, write_pgm
 
 # TM_CCORR is left out: unnormalised, it favours bright places over the template.
 METHODS = ("TM_SQDIFF", "TM_SQDIFF_NORMED", "TM_CCORR_NORMED", "TM_CCOEFF", "TM_CCOEFF_NORMED")
@@ -20,6 +20,7 @@ def expect_found_at(tools, work, image, templ, x, y):
         assert os.path.exists(out), method
 
 
+@case
 def finds_template_cut_from_procedural_image(tools, work):
     picture = blocks(200, 150, seed=11, block=5)
     image = os.path.join(work, "image.pgm")
@@ -30,6 +31,7 @@ def finds_template_cut_from_procedural_image(tools, work):
     assert png_size(os.path.join(work, "match_TM_SQDIFF.png")) == (200, 150)
 
 
+@case
 def top_places_are_the_pasted_copies_best_first_without_overlap(tools, work):
     picture = blocks(200, 150, seed=12, block=5)
     patch = shifted(blocks(40, 30, seed=99, block=3), 0, 0, 24, 18)
@@ -65,6 +67,7 @@ def top_places_are_the_pasted_copies_best_first_without_overlap(tools, work):
         assert scores == ordered, f"{method}: {scores} not best first"
 
 
+@case
 def finds_template_cut_from_real_photograph(tools, work):
     photo = tools.data_file("box_in_scene.png")
     if not photo:
@@ -75,8 +78,4 @@ def finds_template_cut_from_real_photograph(tools, work):
 
 
 if __name__ == "__main__":
-    main(
-        finds_template_cut_from_procedural_image,
-        top_places_are_the_pasted_copies_best_first_without_overlap,
-        finds_template_cut_from_real_photograph,
-    )
+    main()

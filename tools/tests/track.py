@@ -4,12 +4,13 @@ each kind of annotated output."""
 import json
 import os
 
-from zamcv_cli import SKIPPED, blocks, main, png_size, shifted, write_pgm
+from zamcv_cli import SKIPPED, blocks, case, main, png_size, shifted, write_pgm
 
 # Mean distance of tracked points from the built-in scene's true motion.
 ERROR_BOUND_PX = 0.1
 
 
+@case
 def builtin_default_writes_frame_sized_png_within_error_bound(tools, work):
     out = os.path.join(work, "demo.png")
     code, stdout, stderr = tools.run("track", "-o", out, "--json")
@@ -21,6 +22,7 @@ def builtin_default_writes_frame_sized_png_within_error_bound(tools, work):
     assert error["mean"] < ERROR_BOUND_PX, error
 
 
+@case
 def json_summary_parses_with_every_field(tools, work):
     code, stdout, stderr = tools.run("track", "--json", "--max-corners", "50", "--refine")
     assert code == 0, stderr
@@ -35,6 +37,7 @@ def json_summary_parses_with_every_field(tools, work):
     assert summary["inputs"] == [], "the built-in scene has no input path"
 
 
+@case
 def tree_sequence_keeps_most_points_through_twelve_frames(tools, work):
     tree = tools.data_file("tree")
     if not tree:
@@ -47,6 +50,7 @@ def tree_sequence_keeps_most_points_through_twelve_frames(tools, work):
     assert summary["survivors"] >= 0.8 * summary["first_corners"] > 0, summary
 
 
+@case
 def every_output_kind_holds_the_annotated_frames(tools, work):
     scene = blocks(140, 110, seed=3)
     frames = []
@@ -66,6 +70,7 @@ def every_output_kind_holds_the_annotated_frames(tools, work):
         assert holds_frames(path), name
 
 
+@case
 def mp4_output_is_a_video_or_refused_in_one_line(tools, work):
     # Without FFmpeg (OpenCV on Windows) .mp4 cannot be written: one line
     # pointing at .avi, and no file left behind.
@@ -80,10 +85,4 @@ def mp4_output_is_a_video_or_refused_in_one_line(tools, work):
 
 
 if __name__ == "__main__":
-    main(
-        builtin_default_writes_frame_sized_png_within_error_bound,
-        json_summary_parses_with_every_field,
-        tree_sequence_keeps_most_points_through_twelve_frames,
-        every_output_kind_holds_the_annotated_frames,
-        mp4_output_is_a_video_or_refused_in_one_line,
-    )
+    main()

@@ -4,7 +4,7 @@
 // compare with row for row.
 // usage: track_reference MAX_CORNERS FB_CHECK_PX [FRAME...]
 //   FB_CHECK_PX 0 is no check; without frames, the built-in scene is tracked.
-#include "Scene.h"
+#include "input/BuiltInScene.h"
 
 #include <ZamOpenCVTools.h>
 

@@ -188,13 +188,25 @@ def png_size(path):
     return struct.unpack(">II", header[16:24])
 
 
-def main(*functions):
-    """Runs the case named on the command line: one of the functions, taking
-    (tools, work folder), by its name. A case returns SKIPPED when its data is
-    absent."""
-    cases = {case.__name__: case for case in functions}
+# The cases of the script being run, by name, in the order they are defined.
+CASES = {}
+
+
+def case(function):
+    """Marks a function taking (tools, work folder) as a case of its script."""
+    CASES[function.__name__] = function
+    return function
+
+
+def main():
+    """Runs the case named on the command line, or with --list prints the
+    script's cases, one a line (ctest registers one test for each). A case
+    returns SKIPPED when its data is absent."""
+    if sys.argv[1:] == ["--list"]:
+        print("\n".join(CASES))
+        return
     parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=sorted(cases))
+    parser.add_argument("case", choices=sorted(CASES))
     parser.add_argument("--zamcv", required=True)
     parser.add_argument("--data", required=True)
     parser.add_argument("--crop-image", required=True)
@@ -205,4 +217,4 @@ def main(*functions):
     parser.add_argument("--platform", default="")
     args = parser.parse_args()
     with tempfile.TemporaryDirectory() as work:
-        sys.exit(cases[args.case](Tools(args), work) or 0)
+        sys.exit(CASES[args.case](Tools(args), work) or 0)

@@ -1,11 +1,11 @@
 // zamcv: the command line of ZamOpenCVTools. Picks the command, prints help or
 // the version, and turns failures into one line on standard error and an exit
 // code: 2 for bad input, 1 for the tool's own faults, 128 + N for signal N.
-#include "Commands.h"
-#include "Console.h"
-#include "Help.h"
-#include "InputError.h"
-#include "Signals.h"
+#include "commands/Commands.h"
+#include "cli/Console.h"
+#include "cli/Help.h"
+#include "cli/UserError.h"
+#include "cli/Signals.h"
 #include "Version.h"
 
 #include <opencv2/core.hpp>
@@ -35,7 +35,7 @@ int run(std::vector<std::string> args)
 {
     using namespace zamcv;
     if (args.empty())
-        throw InputError("missing command", "run zamcv --help for the commands");
+        throw UserError("missing command", "run zamcv --help for the commands");
     if (args.front() == "--version") {
         printVersion();
         return 0;
@@ -55,7 +55,7 @@ int run(std::vector<std::string> args)
     }
     const char* help = commandHelp(command);
     if (!help)
-        throw InputError(command, "unknown command (run zamcv --help)");
+        throw UserError(command, "unknown command (run zamcv --help)");
     if (asksForHelp(rest)) {
         std::cout << help;
         return 0;
@@ -79,7 +79,7 @@ int main(int argc, char** argv)
     zamcv::installStopHandlers();
     try {
         return run(std::vector<std::string>(argv + 1, argv + argc));
-    } catch (const zamcv::InputError& error) {
+    } catch (const zamcv::UserError& error) {
         zamcv::printError(error.what());
         return 2;
     } catch (const zamcv::Interrupted& stop) {
