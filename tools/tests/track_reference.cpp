@@ -33,8 +33,8 @@ std::vector<CZamImg8u> readFrames(int argc, char** argv)
 {
     std::vector<CZamImg8u> frames;
     if (argc == 3) {
-        zamcv::BuiltInScene scene;
-        while (std::optional<zamcv::Frame> frame = scene.next())
+        const std::unique_ptr<zamcv::FrameSource> scene = zamcv::openBuiltInScene();
+        while (std::optional<zamcv::Frame> frame = scene->next())
             frames.push_back(frame->grey);
         return frames;
     }

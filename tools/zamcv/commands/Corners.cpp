@@ -3,9 +3,10 @@
 #include "commands/Commands.h"
 
 #include "track/Annotate.h"
-#include "input/Frames.h"
+#include "input/Decode.h"
 #include "output/Json.h"
 #include "output/Output.h"
+#include "track/Points.h"
 #include "cli/Signals.h"
 
 #include <iostream>

@@ -2,7 +2,7 @@
 #include "commands/Commands.h"
 
 #include "track/Annotate.h"
-#include "input/Frames.h"
+#include "input/Decode.h"
 #include "cli/UserError.h"
 #include "output/Json.h"
 #include "output/Output.h"

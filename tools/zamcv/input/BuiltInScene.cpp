@@ -1,5 +1,7 @@
-// BuiltInScene: a smooth texture of shapes, panned and turned a little every frame.
+// BuiltInScene: a smooth texture of shapes, rendered under SceneMotion.
 #include "input/BuiltInScene.h"
+
+#include "input/SceneMotion.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -8,14 +10,6 @@
 namespace zamcv {
 
 namespace {
-
-const cv::Size frameSize(640, 480);
-const int frameCount = 30;
-// Texture beyond the frame on every side, so that no frame shows its edge.
-const int margin = 120;
-// Per frame: a shift in pixels and a turn about the frame's centre in degrees.
-const cv::Point2d shiftPerFrame(1.25, 0.5);
-const double turnPerFrame = 0.25;
 
 // Blobs and rectangles of random greys, anti-aliased and slightly blurred so
 // that the warped frames interpolate smoothly.
@@ -38,61 +32,49 @@ cv::Mat renderTexture(cv::Size size)
     return texture;
 }
 
-cv::Matx33d translation(cv::Point2d by)
+class BuiltInScene : public FrameSource
 {
-    return {1, 0, by.x, 0, 1, by.y, 0, 0, 1};
-}
+public:
+    BuiltInScene()
+        : m_texture(renderTexture(SceneMotion::frameSize +
+                                  cv::Size(2 * SceneMotion::margin, 2 * SceneMotion::margin)))
+    {
+        m_info.name = "built-in scene";
+        m_info.size = SceneMotion::frameSize;
+        m_info.frames = SceneMotion::frames;
+    }
 
-cv::Matx33d turnAboutCentre(double degrees)
-{
-    const cv::Matx23d turn =
-        cv::getRotationMatrix2D(cv::Point2f(frameSize) * 0.5f, degrees, 1.0);
-    return {turn(0, 0), turn(0, 1), turn(0, 2), turn(1, 0), turn(1, 1), turn(1, 2), 0, 0, 1};
-}
+    const InputInfo& info() const override { return m_info; }
+
+protected:
+    std::optional<Frame> readFrame() override
+    {
+        if (m_next == SceneMotion::frames)
+            return std::nullopt;
+        const cv::Matx33d warp = SceneMotion::warp(m_next++);
+        const cv::Size size = SceneMotion::frameSize;
+        CZamImg8u frame(size.width, size.height, 1);
+        cv::Mat pixels = cv::cvarrToMat(frame.writableIplImage());
+        cv::warpAffine(m_texture, pixels, cv::Mat(warp).rowRange(0, 2), size, cv::INTER_LINEAR);
+        return Frame{frame, frame};
+    }
+
+    std::string lastFrameName() const override
+    {
+        return "built-in frame " + std::to_string(m_next - 1);
+    }
+
+private:
+    InputInfo m_info;
+    cv::Mat m_texture;
+    int m_next = 0;
+};
 
 }  // namespace
 
-BuiltInScene::BuiltInScene()
-    : m_texture(renderTexture(frameSize + cv::Size(2 * margin, 2 * margin)))
+std::unique_ptr<FrameSource> openBuiltInScene()
 {
-}
-
-int BuiltInScene::expectedFrames() const
-{
-    return frameCount;
-}
-
-std::string BuiltInScene::description() const
-{
-    return "built-in scene";
-}
-
-cv::Matx33d BuiltInScene::motion(int frame) const
-{
-    return translation(shiftPerFrame * frame) * turnAboutCentre(turnPerFrame * frame) *
-           translation(cv::Point2d(-margin, -margin));
-}
-
-cv::Point2f BuiltInScene::truePosition(int frame, cv::Point2f point) const
-{
-    const cv::Vec3d moved = motion(frame) * motion(frame - 1).inv() * cv::Vec3d(point.x, point.y, 1);
-    return cv::Point2f(cv::Point2d(moved[0], moved[1]));
-}
-
-std::optional<Frame> BuiltInScene::readFrame()
-{
-    if (m_next == frameCount)
-        return std::nullopt;
-    const cv::Matx33d warp = motion(m_next++);
-    CZamImg8u frame(frameSize.width, frameSize.height, 1);
-    cv::Mat pixels = cv::cvarrToMat(frame.writableIplImage());
-    cv::warpAffine(m_texture, pixels, cv::Mat(warp).rowRange(0, 2), frameSize, cv::INTER_LINEAR);
-    return Frame{frame, frame};
-}
-
-std::string BuiltInScene::lastFrameName() const
-{
-    return "built-in frame " + std::to_string(m_next - 1);
+    return std::make_unique<BuiltInScene>();
 }
 
 }  // namespace zamcv

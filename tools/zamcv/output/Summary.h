@@ -1,21 +1,14 @@
 // Summary: what zamcv track reports at the end, as text or as one JSON object.
 #pragma once
 
+#include "track/ErrorMeter.h"
+
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace zamcv {
-
-// Distance of tracked positions from the true motion, over every tracked point
-// of every frame.
-struct TrackingError
-{
-    double meanPx = 0;
-    double maxPx = 0;
-    long long points = 0;
-};
 
 struct TrackSummary
 {

@@ -14,6 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// By PointState.
 const char* const stateNames[] = {"new", "tracked", "lost"};
 
 bool isJsonLines(const fs::path& path)
@@ -48,36 +49,19 @@ TracksFile::TracksFile(const std::string& path, const Paths& inputs)
         m_file << "id,frame,x,y,state\n";
 }
 
-void TracksFile::row(TrackId id, int frame, const Tmpl2DPoint<float>& at, State state)
+void TracksFile::add(int frame, const FramePoints& points)
 {
     const char* format = m_json
         ? "{\"id\": %lld, \"frame\": %d, \"x\": %.9g, \"y\": %.9g, \"state\": \"%s\"}\n"
         : "%lld,%d,%.9g,%.9g,%s\n";
     std::array<char, 160> line;
-    const int length = std::snprintf(line.data(), line.size(), format, static_cast<long long>(id),
-                                     frame, static_cast<double>(at.x), static_cast<double>(at.y),
-                                     stateNames[static_cast<int>(state)]);
-    m_file.write(line.data(), length);
-}
-
-void TracksFile::add(int frame, const FrameResult& result)
-{
-    // Tracked and lost points come from one list in id order; merge them back.
-    std::size_t t = 0, l = 0;
-    while (t < result.trackedIds.size() || l < result.lostIds.size()) {
-        const bool trackedNext = l == result.lostIds.size() ||
-                                 (t < result.trackedIds.size() &&
-                                  result.trackedIds[t] < result.lostIds[l]);
-        if (trackedNext) {
-            row(result.trackedIds[t], frame, result.tracked.GetData()[t], State::tracked);
-            ++t;
-        } else {
-            row(result.lostIds[l], frame, result.lost.GetData()[l], State::lost);
-            ++l;
-        }
+    for (const PointRecord& point : points) {
+        const int length = std::snprintf(
+            line.data(), line.size(), format, static_cast<long long>(point.id), frame,
+            static_cast<double>(point.at.x), static_cast<double>(point.at.y),
+            stateNames[static_cast<int>(point.state)]);
+        m_file.write(line.data(), length);
     }
-    for (std::size_t i = 0; i < result.foundIds.size(); ++i)
-        row(result.foundIds[i], frame, result.found.GetData()[i], State::found);
 }
 
 void TracksFile::finish()

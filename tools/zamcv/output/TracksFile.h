@@ -11,7 +11,7 @@
 #pragma once
 
 #include "output/Staging.h"
-#include "track/Tracker.h"
+#include "track/PointRecord.h"
 
 #include <filesystem>
 #include <fstream>
@@ -30,13 +30,10 @@ public:
 
     // The rows of one frame: a new point where it was found, a tracked point
     // where it was followed to, a lost point where it was last seen.
-    void add(int frame, const FrameResult& result);
+    void add(int frame, const FramePoints& points);
     void finish();
 
 private:
-    enum class State { found, tracked, lost };
-    void row(TrackId id, int frame, const Tmpl2DPoint<float>& at, State state);
-
     std::filesystem::path m_path;
     bool m_json;
     Staging m_staging;

@@ -1,5 +1,8 @@
-// Points: conversions of point arrays and the merge of re-detected corners.
+// Points: conversions of point arrays, the merge of re-detected corners, and
+// the size check of --refine.
 #include "track/Points.h"
+
+#include "cli/UserError.h"
 
 #include <algorithm>
 #include <cstring>
@@ -37,6 +40,16 @@ void addDistinct(std::vector<Point>& kept, const std::vector<Point>& fresh, doub
         if (farFromKept(corner))
             kept.push_back(corner);
     }
+}
+
+void checkRefinable(const CZamImg8u& image, const std::string& name)
+{
+    // OpenCV asks for 2 * 5 + 5 pixels a side around the 11 x 11 window.
+    const int least = 15;
+    if (image.roiWidth() < least || image.roiHeight() < least)
+        throw UserError(name, "is " + std::to_string(image.roiWidth()) + "x" +
+                                  std::to_string(image.roiHeight()) + "; --refine needs at least " +
+                                  std::to_string(least) + "x" + std::to_string(least));
 }
 
 }  // namespace zamcv

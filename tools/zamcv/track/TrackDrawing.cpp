@@ -61,10 +61,9 @@ void TrackDrawing::add(int frame, const FrameResult& result)
         while (static_cast<int>(trail.positions.size()) > std::max(m_trail, 1))
             trail.positions.pop_front();
     };
-    for (std::size_t i = 0; i < result.trackedIds.size(); ++i)
-        extend(result.trackedIds[i], result.tracked.GetData()[i]);
-    for (std::size_t i = 0; i < result.foundIds.size(); ++i)
-        extend(result.foundIds[i], result.found.GetData()[i]);
+    for (const PointRecord& point : result.points)
+        if (point.state != PointState::lost)
+            extend(point.id, point.at);
     m_trails = std::move(trails);
 
     m_lost.erase(std::remove_if(m_lost.begin(), m_lost.end(),
@@ -72,11 +71,12 @@ void TrackDrawing::add(int frame, const FrameResult& result)
                                     return frame - mark.frame >= lostMarkFrames;
                                 }),
                  m_lost.end());
-    for (int i = 0; i < result.lost.GetSize(); ++i)
-        m_lost.push_back({result.lost.GetData()[i], frame});
-    m_tracked = result.tracked.GetSize();
-    m_lostNow = result.lost.GetSize();
-    m_found = result.found.GetSize();
+    for (const PointRecord& point : result.points)
+        if (point.state == PointState::lost)
+            m_lost.push_back({point.at, frame});
+    m_tracked = countOf(result.points, PointState::tracked);
+    m_lostNow = countOf(result.points, PointState::lost);
+    m_found = countOf(result.points, PointState::found);
 }
 
 void TrackDrawing::drawTrails(cv::Mat& pixels, int thickness) const
@@ -115,7 +115,7 @@ void TrackDrawing::drawOverlay(CZamImg8u& image) const
               &font, cvScalar(255, 255, 255, 0));
 }
 
-CZamImg8u TrackDrawing::draw(CZamImg8u& picture) const
+CZamImg8u TrackDrawing::draw(CZamImg8u picture) const
 {
     picture = inColour(picture);
     const MarkerStyle style = markerStyleFor(picture.roiWidth(), picture.roiHeight());

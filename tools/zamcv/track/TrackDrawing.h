@@ -22,10 +22,10 @@ public:
 
     // Takes in one frame's result, in frame order from the first frame.
     void add(int frame, const FrameResult& result);
-    // Draws what is known of the frame added last on its picture, which is made
-    // colour first: a colour picture is drawn on in place, so that its pixels
-    // are copied only when another image shares them. Returns the picture.
-    CZamImg8u draw(CZamImg8u& picture) const;
+    // The picture of the frame added last, in colour, with what is known of
+    // that frame drawn on it. A colour picture that no other image shares
+    // (moved in) is drawn on without a copy of its pixels.
+    CZamImg8u draw(CZamImg8u picture) const;
 
 private:
     struct Trail

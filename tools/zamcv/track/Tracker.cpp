@@ -18,11 +18,21 @@ double millisecondsSince(std::chrono::steady_clock::time_point start)
         .count();
 }
 
+// The positions of the tracks, for the library's calls.
+template <class Track>
+CZamPointArray positionsOf(const std::vector<Track>& tracks)
+{
+    std::vector<Point> points;
+    points.reserve(tracks.size());
+    for (const Track& track : tracks)
+        points.push_back(track.at);
+    return toArray(points);
+}
+
 }  // namespace
 
 Tracker::Tracker(const TrackSettings& settings, int width, int height)
     : m_settings(settings),
-      m_scratch{CZamImg32f(width, height, 1), CZamImg32f(width, height, 1)},
       m_pyramids{optFlowPyramidBuffer(width, height, settings.window),
                  optFlowPyramidBuffer(width, height, settings.window)}
 {
@@ -31,20 +41,17 @@ Tracker::Tracker(const TrackSettings& settings, int width, int height)
 void Tracker::detect(const CZamImg8u& frame, FrameResult& result)
 {
     const auto begin = std::chrono::steady_clock::now();
-    const CZamPointArray corners =
-        FindCorner(frame, m_settings.quality, m_settings.minDistance, m_settings.refine,
-                   m_settings.maxCorners, m_scratch.data());
-    std::vector<Point> points = toVector(m_points);
+    const CZamPointArray corners = FindCorner(frame, m_settings.quality, m_settings.minDistance,
+                                              m_settings.refine, m_settings.maxCorners, nullptr);
+    std::vector<Point> points = toVector(positionsOf(m_tracks));
     const std::size_t before = points.size();
     addDistinct(points, toVector(corners), m_settings.minDistance, m_settings.maxCorners);
-    m_points = toArray(points);
-    result.found = toArray(std::vector<Point>(points.begin() + static_cast<long>(before), points.end()));
     for (std::size_t i = before; i < points.size(); ++i) {
-        result.foundIds.push_back(m_nextId);
-        m_ids.push_back(m_nextId++);
+        const TrackId id = m_nextId++;
+        m_tracks.push_back({id, points[i], false});
+        result.points.push_back({id, points[i], points[i], PointState::found});
     }
-    m_fromStart.resize(points.size(), false);
-    m_lastDetected = m_points.GetSize();
+    m_lastDetected = static_cast<int>(m_tracks.size());
     result.detectionRan = true;
     result.detectMs = millisecondsSince(begin);
 }
@@ -53,8 +60,9 @@ FrameResult Tracker::start(const CZamImg8u& frame)
 {
     FrameResult result;
     detect(frame, result);
-    m_fromStart.assign(m_fromStart.size(), true);
-    result.survivors = m_points.GetSize();
+    for (Track& track : m_tracks)
+        track.fromStart = true;
+    result.survivors = static_cast<int>(m_tracks.size());
     return result;
 }
 
@@ -79,47 +87,39 @@ std::vector<bool> Tracker::roundTripsHold(const CZamImg8u& previous, const CZamI
 FrameResult Tracker::follow(const CZamImg8u& previous, const CZamImg8u& current)
 {
     FrameResult result;
+    CZamPointArray from = positionsOf(m_tracks);
     CZamPointArray next;
     CZamStatusArray status;
     // A call without points leaves the buffers as they were, so only a call
     // with points leaves this frame's pyramid for the next one.
-    const bool fillsPyramid = m_points.GetSize() > 0;
+    const bool fillsPyramid = from.GetSize() > 0;
     const auto begin = std::chrono::steady_clock::now();
-    OptFlowPyrLK(previous, current, m_points, next, status, m_pyramids.data(), m_settings.window,
+    OptFlowPyrLK(previous, current, from, next, status, m_pyramids.data(), m_settings.window,
                  m_pyramidReady);
     std::swap(m_pyramids[0], m_pyramids[1]);
     m_pyramidReady = fillsPyramid;
-    std::vector<bool> kept(static_cast<std::size_t>(m_points.GetSize()), true);
+    std::vector<bool> kept(m_tracks.size(), true);
     if (m_settings.fbCheckPx > 0 && fillsPyramid)
-        kept = roundTripsHold(previous, current, m_points, next);
+        kept = roundTripsHold(previous, current, from, next);
     result.trackMs = millisecondsSince(begin);
 
-    std::vector<Point> tracked, origins, lost;
-    std::vector<TrackId> ids;
-    std::vector<bool> fromStart;
-    for (int i = 0; i < m_points.GetSize(); ++i) {
-        const auto at = static_cast<std::size_t>(i);
-        const Point& from = m_points.GetData()[i];
-        if (status.GetData()[i] && kept[at]) {
-            tracked.push_back(next.GetData()[i]);
-            origins.push_back(from);
-            ids.push_back(m_ids[at]);
-            fromStart.push_back(m_fromStart[at]);
+    std::vector<Track> followed;
+    for (std::size_t i = 0; i < m_tracks.size(); ++i) {
+        const Track& track = m_tracks[i];
+        if (status.GetData()[i] && kept[i]) {
+            const Point& at = next.GetData()[i];
+            followed.push_back({track.id, at, track.fromStart});
+            result.points.push_back({track.id, track.at, at, PointState::tracked});
         } else {
-            lost.push_back(from);
-            result.lostIds.push_back(m_ids[at]);
+            result.points.push_back({track.id, track.at, track.at, PointState::lost});
         }
     }
-    result.tracked = toArray(tracked);
-    result.trackedIds = ids;
-    result.origins = toArray(origins);
-    result.lost = toArray(lost);
-    result.survivors = static_cast<int>(std::count(fromStart.begin(), fromStart.end(), true));
-    m_points = result.tracked;
-    m_ids = ids;
-    m_fromStart = fromStart;
+    m_tracks = std::move(followed);
+    result.survivors = static_cast<int>(std::count_if(
+        m_tracks.begin(), m_tracks.end(), [](const Track& track) { return track.fromStart; }));
 
-    if (m_points.GetSize() == 0 || 2 * m_points.GetSize() < m_lastDetected)
+    const int held = static_cast<int>(m_tracks.size());
+    if (held == 0 || 2 * held < m_lastDetected)
         detect(current, result);
     return result;
 }

@@ -4,15 +4,14 @@
 // track id: kept while it is followed, never given to another point.
 #pragma once
 
+#include "track/PointRecord.h"
+
 #include <ZamOpenCVTools.h>
 
 #include <array>
-#include <cstdint>
 #include <vector>
 
 namespace zamcv {
-
-typedef std::int64_t TrackId;
 
 struct TrackSettings
 {
@@ -24,17 +23,10 @@ struct TrackSettings
     double fbCheckPx;  // 0: off; otherwise the largest forward-backward miss kept
 };
 
-// What one frame gave. Each point list is in increasing id order, with its
-// ids beside it.
+// What one frame gave.
 struct FrameResult
 {
-    CZamPointArray tracked;  // the points followed into this frame
-    std::vector<TrackId> trackedIds;
-    CZamPointArray origins;  // where each tracked point was in the frame before
-    CZamPointArray lost;     // where each point lost in this frame was before
-    std::vector<TrackId> lostIds;
-    CZamPointArray found;    // corners added by this frame's detection
-    std::vector<TrackId> foundIds;
+    FramePoints points;      // every point of the frame: tracked, lost or found
     bool detectionRan = false;
     int survivors = 0;       // points followed from the first frame to this one
     double detectMs = 0;
@@ -52,6 +44,14 @@ public:
     FrameResult follow(const CZamImg8u& previous, const CZamImg8u& current);
 
 private:
+    // A point being followed.
+    struct Track
+    {
+        TrackId id;
+        Point at;
+        bool fromStart;  // found in the first frame
+    };
+
     // Adds the corners of `frame` that keep apart from the points, with new ids.
     void detect(const CZamImg8u& frame, FrameResult& result);
     // Whether each point tracked from `from` to `to` comes back to within
@@ -60,13 +60,10 @@ private:
                                      const CZamPointArray& from, const CZamPointArray& to);
 
     TrackSettings m_settings;
-    std::array<CZamImg32f, 2> m_scratch;   // FindCorner's eigenvalue and temporary images
     std::array<CZamImg8u, 2> m_pyramids;  // previous frame's, current frame's
     bool m_pyramidReady = false;
-    CZamPointArray m_points;
-    std::vector<TrackId> m_ids;     // per point
-    std::vector<bool> m_fromStart;  // per point: found in the first frame
-    int m_lastDetected = 0;         // points held after the last detection
+    std::vector<Track> m_tracks;  // in increasing id order
+    int m_lastDetected = 0;       // points held after the last detection
     TrackId m_nextId = 0;
 };
 
