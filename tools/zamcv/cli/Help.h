@@ -1,12 +1,22 @@
-// Help: the text that zamcv --help and zamcv COMMAND --help print.
+// Help: what zamcv --help and zamcv COMMAND --help print, made from the
+// option and command tables.
 #pragma once
 
+#include "cli/OptionTable.h"
+
 #include <string>
+#include <vector>
 
 namespace zamcv {
 
-const char* generalHelp();
-// The help of one command, or null for a name that is not a command.
-const char* commandHelp(const std::string& command);
+std::string generalHelp();
+std::string commandHelp(const CommandSpec& command);
+
+// The usage lines of a command, "usage: " first, wrapped as help prints them.
+std::vector<std::string> usageLines(const CommandSpec& command);
+// What an option's term says: "-q, --quiet", "--window W".
+std::string termOf(const OptionSpec& option);
+// The options of a command, in table order.
+std::vector<const OptionSpec*> optionsOf(const CommandSpec& command);
 
 }  // namespace zamcv

@@ -6,8 +6,8 @@
 
 namespace zamcv {
 
-int runTrack(const TrackOptions& options);
-int runCorners(const CornersOptions& options);
-int runMatch(const MatchOptions& options);
+int runTrack(const Options& options);
+int runCorners(const Options& options);
+int runMatch(const Options& options);
 
 }  // namespace zamcv

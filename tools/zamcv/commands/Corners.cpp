@@ -2,12 +2,12 @@
 // and listed as text, JSON or CSV.
 #include "commands/Commands.h"
 
-#include "track/Annotate.h"
+#include "cli/Signals.h"
 #include "input/Decode.h"
 #include "output/Json.h"
 #include "output/Output.h"
+#include "track/Annotate.h"
 #include "track/Points.h"
-#include "cli/Signals.h"
 
 #include <iostream>
 #include <optional>
@@ -16,7 +16,7 @@ namespace zamcv {
 
 namespace {
 
-std::string cornersJson(const CornersOptions& options, const CZamImg8u& image,
+std::string cornersJson(const Options& options, const CZamImg8u& image,
                         const CZamPointArray& corners)
 {
     std::string list = "[";
@@ -28,7 +28,7 @@ std::string cornersJson(const CornersOptions& options, const CZamImg8u& image,
     return JsonObject()
         .add("version", jsonVersion)
         .add("command", "corners")
-        .add("image", options.image)
+        .add("image", options.operands[0])
         .add("width", image.roiWidth())
         .add("height", image.roiHeight())
         .add("max_corners", options.maxCorners)
@@ -50,14 +50,14 @@ void printCsv(const CZamPointArray& corners)
 
 }  // namespace
 
-int runCorners(const CornersOptions& options)
+int runCorners(const Options& options)
 {
     std::optional<ImageOutput> output;
     if (!options.output.empty())
-        output.emplace(options.output, Paths{options.image});
-    const Frame image = readImage(options.image);
+        output.emplace(options.output, Paths{options.operands[0]});
+    const Frame image = readImage(options.operands[0]);
     if (options.refine)
-        checkRefinable(image.grey, options.image);
+        checkRefinable(image.grey, options.operands[0]);
     const CZamPointArray corners = FindCorner(image.grey, options.quality, options.minDistance,
                                               options.refine, options.maxCorners, nullptr);
     stopIfAsked();
@@ -68,7 +68,7 @@ int runCorners(const CornersOptions& options)
     else if (options.csv)
         printCsv(corners);
     else if (!options.quiet)
-        std::cout << corners.GetSize() << " corners in " << options.image << "\n";
+        std::cout << corners.GetSize() << " corners in " << options.operands[0] << "\n";
     return 0;
 }
 

@@ -1,14 +1,15 @@
 // Match: zamcv match, the best places of a template in an image.
 #include "commands/Commands.h"
 
-#include "track/Annotate.h"
-#include "input/Decode.h"
+#include "cli/OptionTable.h"
+#include "cli/Signals.h"
 #include "cli/UserError.h"
+#include "input/Decode.h"
 #include "output/Json.h"
 #include "output/Output.h"
-#include "cli/Signals.h"
+#include "track/Annotate.h"
 
-#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <iostream>
 #include <optional>
@@ -17,6 +18,15 @@
 namespace zamcv {
 
 namespace {
+
+// OpenCV's code for the method the option names (one of matchMethods).
+int methodCode(const std::string& name)
+{
+    for (const MatchMethod& method : matchMethods())
+        if (name == method.name)
+            return method.code;
+    throw std::logic_error("--method " + name + " passed the parser");
+}
 
 struct Place
 {
@@ -42,12 +52,12 @@ bool lowestIsBest(int method)
     return method == cv::TM_SQDIFF || method == cv::TM_SQDIFF_NORMED;
 }
 
-CZamImg32f scoreMap(const CZamImg8u& image, const CZamImg8u& templ, const MatchOptions& options)
+CZamImg32f scoreMap(const CZamImg8u& image, const CZamImg8u& templ, const Options& options)
 {
     try {
-        return MatchTemplate(toFloat(image), toFloat(templ), options.method);
+        return MatchTemplate(toFloat(image), toFloat(templ), methodCode(options.method));
     } catch (const std::invalid_argument&) {
-        throw UserError(options.templ, "template " + sizeText(templ) +
+        throw UserError(options.operands[1], "template " + sizeText(templ) +
                                             " is larger than the image " + sizeText(image));
     }
 }
@@ -79,15 +89,15 @@ std::string placeJson(const Place& place)
     return JsonObject().add("x", place.at.x).add("y", place.at.y).add("score", place.score).text();
 }
 
-std::string matchJson(const MatchOptions& options, const CZamImg8u& image, const CZamImg8u& templ,
+std::string matchJson(const Options& options, const CZamImg8u& image, const CZamImg8u& templ,
                       const std::vector<Place>& places)
 {
     JsonObject json;
     json.add("version", jsonVersion)
         .add("command", "match")
-        .add("image", options.image)
-        .add("template", options.templ)
-        .add("method", options.methodName)
+        .add("image", options.operands[0])
+        .add("template", options.operands[1])
+        .add("method", options.method)
         .add("image_width", image.roiWidth())
         .add("image_height", image.roiHeight())
         .add("template_width", templ.roiWidth())
@@ -102,11 +112,11 @@ std::string matchJson(const MatchOptions& options, const CZamImg8u& image, const
     return json.text();
 }
 
-void printText(const MatchOptions& options, const std::vector<Place>& places)
+void printText(const Options& options, const std::vector<Place>& places)
 {
     const Place& best = places.front();
     std::cout << "best match at x=" << best.at.x << " y=" << best.at.y << " score=" << best.score
-              << " (" << options.methodName << ")\n";
+              << " (" << options.method << ")\n";
     for (std::size_t i = 1; i < places.size(); ++i)
         std::cout << "match " << i + 1 << " at x=" << places[i].at.x << " y=" << places[i].at.y
                   << " score=" << places[i].score << "\n";
@@ -114,17 +124,17 @@ void printText(const MatchOptions& options, const std::vector<Place>& places)
 
 }  // namespace
 
-int runMatch(const MatchOptions& options)
+int runMatch(const Options& options)
 {
     std::optional<ImageOutput> output;
     if (!options.output.empty())
-        output.emplace(options.output, Paths{options.image, options.templ});
-    const Frame image = readImage(options.image);
-    const Frame templ = readImage(options.templ);
+        output.emplace(options.output, Paths{options.operands[0], options.operands[1]});
+    const Frame image = readImage(options.operands[0]);
+    const Frame templ = readImage(options.operands[1]);
     const CZamImg32f scores = scoreMap(image.grey, templ.grey, options);
     const cv::Size templSize(templ.grey.roiWidth(), templ.grey.roiHeight());
     const std::vector<Place> places = bestPlaces(cv::cvarrToMat(scores.iplImage()),
-                                                 std::max(options.top, 1), options.method, templSize);
+                                                 std::max(options.top, 1), methodCode(options.method), templSize);
     stopIfAsked();
     if (output) {
         std::vector<CvPoint> corners;

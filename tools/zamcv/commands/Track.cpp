@@ -22,11 +22,11 @@ namespace zamcv {
 
 namespace {
 
-LoopSettings settingsOf(const TrackOptions& options)
+LoopSettings settingsOf(const Options& options)
 {
     const TrackSettings tracker{options.maxCorners, options.quality, options.minDistance,
                                 options.window, options.refine, options.fbCheckPx};
-    return {tracker, options.trail, options.quiet, options.inputs.empty()};
+    return {tracker, options.trail, options.quiet, options.operands.empty()};
 }
 
 // The files named, or the built-in scene when none are.
@@ -35,10 +35,10 @@ std::unique_ptr<FrameSource> openInput(const std::vector<std::string>& inputs)
     return inputs.empty() ? openBuiltInScene() : openFrames(inputs);
 }
 
-TrackSummary summaryOf(const TrackOptions& options, const InputInfo& input)
+TrackSummary summaryOf(const Options& options, const InputInfo& input)
 {
     TrackSummary summary;
-    summary.inputs = options.inputs;
+    summary.inputs = options.operands;
     summary.input = input.name;
     summary.output = options.output;
     summary.tracks = options.tracks;
@@ -48,10 +48,10 @@ TrackSummary summaryOf(const TrackOptions& options, const InputInfo& input)
 
 }  // namespace
 
-int runTrack(const TrackOptions& options)
+int runTrack(const Options& options)
 {
     const auto begin = std::chrono::steady_clock::now();
-    std::unique_ptr<FrameSource> source = openInput(options.inputs);
+    std::unique_ptr<FrameSource> source = openInput(options.operands);
     // Checked, and their temporary places made, before any frame is read.
     std::unique_ptr<FrameOutput> output;
     if (!options.output.empty())

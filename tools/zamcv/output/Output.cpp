@@ -2,10 +2,9 @@
 // folder of every frame, a video) and the image file of corners and match.
 #include "output/Output.h"
 
-#include "output/Staging.h"
-
 #include "cli/Console.h"
 #include "cli/UserError.h"
+#include "output/Staging.h"
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/videoio.hpp>
