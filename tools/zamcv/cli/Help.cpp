@@ -57,14 +57,6 @@ std::string item(const std::string& term, const std::string& text, std::size_t i
     return out;
 }
 
-std::string optionText(const OptionSpec& option)
-{
-    std::string range = rangeText(option);
-    if (option.choices.empty())
-        std::replace(range.begin(), range.end(), ' ', keepTogether);
-    return option.help + (range.empty() ? "" : ", " + range) + defaultText(option);
-}
-
 }  // namespace
 
 std::vector<const OptionSpec*> optionsOf(const CommandSpec& command)
@@ -74,6 +66,14 @@ std::vector<const OptionSpec*> optionsOf(const CommandSpec& command)
         if (option.commands & command.bit)
             options.push_back(&option);
     return options;
+}
+
+std::string optionText(const OptionSpec& option, char rangeSpace)
+{
+    std::string range = rangeText(option);
+    if (option.choices.empty())
+        std::replace(range.begin(), range.end(), ' ', rangeSpace);
+    return option.help + (range.empty() ? "" : ", " + range) + defaultText(option);
 }
 
 std::string termOf(const OptionSpec& option)
@@ -110,7 +110,7 @@ std::string commandHelp(const CommandSpec& command)
     for (const OperandSpec& operand : command.operands)
         help += item(operand.name, operand.help, 0, optionColumn);
     for (const OptionSpec* option : optionsOf(command))
-        help += item(termOf(*option), optionText(*option), 0, optionColumn);
+        help += item(termOf(*option), optionText(*option, keepTogether), 0, optionColumn);
     if (command.epilogue)
         help += std::string("\n") + command.epilogue;
     return help;
