@@ -9,9 +9,16 @@ namespace zamcv {
 
 namespace {
 
-// The length of the valid UTF-8 sequence at text[i], or 0 when the bytes there
-// are not one: no overlong forms, no surrogates, nothing above U+10FFFF.
-std::size_t utf8Length(const std::string& text, std::size_t i)
+std::string unicodeEscape(unsigned int code)
+{
+    std::array<char, 8> escape;
+    std::snprintf(escape.data(), escape.size(), "\\u%04x", code);
+    return escape.data();
+}
+
+}  // namespace
+
+std::size_t detail::utf8Length(const std::string& text, std::size_t i)
 {
     const auto byte = [&text](std::size_t at) { return static_cast<unsigned char>(text[at]); };
     const unsigned char lead = byte(i);
@@ -40,21 +47,12 @@ std::size_t utf8Length(const std::string& text, std::size_t i)
     return length;
 }
 
-std::string unicodeEscape(unsigned int code)
-{
-    std::array<char, 8> escape;
-    std::snprintf(escape.data(), escape.size(), "\\u%04x", code);
-    return escape.data();
-}
-
-}  // namespace
-
 std::string jsonString(const std::string& text)
 {
     std::string out = "\"";
     for (std::size_t i = 0; i < text.size();) {
         const char c = text[i];
-        const std::size_t length = utf8Length(text, i);
+        const std::size_t length = detail::utf8Length(text, i);
         if (length == 0)
             out += unicodeEscape(0xdc00 + static_cast<unsigned char>(c));
         else if (c == '"' || c == '\\')
