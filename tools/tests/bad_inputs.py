@@ -8,7 +8,7 @@ import os
 import struct
 import zlib
 
-from zamcv_cli import (SKIPPED, blocks, changes, give_to, case, main, shifted, snapshot,
+from zamcv_cli import (SKIPPED, blocks, case, changes, give_to, main, shifted, snapshot,
                        user_without_root, with_libraries_for, write_pgm)
 
 # (case, arguments, text the message must name, needs a user without root);

@@ -7,7 +7,7 @@ import signal
 import stat
 import time
 
-from zamcv_cli import blocks, changes, case, main, png_size, shifted, snapshot, write_pgm
+from zamcv_cli import blocks, case, changes, main, png_size, shifted, snapshot, write_pgm
 
 EARLIER = b"an earlier run's output"
 
