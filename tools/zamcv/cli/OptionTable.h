@@ -3,7 +3,7 @@
 // tables, so an option is added by adding its entry (and its field in
 // Options):
 //
-//   {{"--window"}, "W", &Options::window, Range{1, 100},
+//   {{"--window"}, "W", &Options::window, Range{1, 100}, {},
 //    "half-size of the tracking window: ...", derivedDefault, trackCommand},
 //
 // parses "--window 7" and "--window=7" for zamcv track into Options::window,
@@ -13,6 +13,7 @@
 
 #include "cli/Options.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <variant>
