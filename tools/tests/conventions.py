@@ -166,12 +166,16 @@ def overlapped_run_gives_the_sequential_results(tools, work):
         outputs = {}
         for name in ("frames", "movie.avi"):
             out = os.path.join(work, mode + "_" + name)
-            code, stdout, stderr = tools.run("track", clip, *flags, "--refine", "--json", "-o", out)
+            tracks = os.path.join(work, mode + "_" + name + ".csv")
+            code, stdout, stderr = tools.run("track", clip, *flags, "--refine", "--json", "-o", out,
+                                             "--tracks", tracks)
             assert code == 0, f"{mode} {name}: {stderr}"
             summary = summary_of(stdout)
             assert summary.pop("output") == out
-            outputs[name] = (summary, folder_bytes(out) if name == "frames" else
-                             open(out, "rb").read())
+            assert summary.pop("tracks_file") == tracks
+            with open(tracks, "rb") as rows:
+                outputs[name] = (summary, folder_bytes(out) if name == "frames" else
+                                 open(out, "rb").read(), rows.read())
         results[mode] = outputs
     assert len(results["sequential"]["frames"][1]) == 40
     for name in ("frames", "movie.avi"):
