@@ -77,7 +77,7 @@ def completed_run_replaces_earlier_output_whole(tools, work):
         frames.append(os.path.join(work, f"in_{i}.pgm"))
         write_pgm(frames[-1], shifted(scene, i, i, 120, 90))
     os.mkdir(os.path.join(work, "frames"))
-    videos = ["movie.avi"] if tools.windows else ["movie.avi", "movie.mp4"]
+    videos = ["movie.avi", "movie.mp4"]
     earlier = ["last.png", *videos, os.path.join("frames", "frame_0001.png"),
                os.path.join("frames", "notes.txt")]
     # Private modes, which a replacement must keep as writing over the file would.
