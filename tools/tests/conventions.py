@@ -7,7 +7,7 @@ import json
 import os
 import re
 
-from zamcv_cli import SKIPPED, blocks, case, main, shifted, write_pgm
+from zamcv_cli import blocks, case, main, shifted, write_pgm
 
 # Summary fields that measure time and so differ from run to run.
 TIMINGS = ("detection_ms_per_frame", "tracking_ms_per_frame", "detection_ms", "seconds",
