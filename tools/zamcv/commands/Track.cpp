@@ -17,7 +17,6 @@
 
 #include <opencv2/core.hpp>
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <iostream>
