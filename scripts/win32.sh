@@ -4,12 +4,13 @@
 
 # zam_win32_setup BUILD_DIR: installs the cross compilers and Wine, builds the
 # Windows libraries once (scripts/win32-deps), and exports the Wine settings.
-# Sets ZAM_WIN32_PREFIX to the libraries' prefix.
+# Sets ZAM_WIN32_PREFIX to the libraries' prefix, which the calling shell
+# holds (a shared lock on PREFIX.lock, on ZAM_WIN32_LOCK) until it exits.
 zam_win32_setup() {
     local dir
     zam_add_i386_architecture  # for wine32
-    zam_install_packages g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386
-    ZAM_WIN32_PREFIX=$("$ZAM_ROOT/scripts/win32-deps")
+    zam_install_packages g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 zip unzip
+    zam_win32_hold_prefix
     # A build made against an older recipe's prefix starts afresh: its nested
     # package builds would keep what they found there.
     if [ -f "$ZAM_ROOT/$1/CMakeCache.txt" ] &&
@@ -32,6 +33,18 @@ zam_win32_setup() {
         case ";$WINEPATH;" in *";$dir;"*) ;; *) WINEPATH="$WINEPATH;$dir" ;; esac
     done
     export WINEPATH
+}
+
+# zam_win32_hold_prefix: builds the prefix when missing, then holds it. Another
+# recipe's win32-deps may remove it between the two steps; then it is built again.
+zam_win32_hold_prefix() {
+    while :; do
+        ZAM_WIN32_PREFIX=$("$ZAM_ROOT/scripts/win32-deps")
+        exec {ZAM_WIN32_LOCK}>"$ZAM_WIN32_PREFIX.lock"
+        flock -s "$ZAM_WIN32_LOCK"
+        [ -d "$ZAM_WIN32_PREFIX" ] && return 0
+        exec {ZAM_WIN32_LOCK}>&-
+    done
 }
 
 # zam_wine_session_start: sets up the prefix and keeps its Wine server running,
