@@ -4,6 +4,7 @@
 # and has man pages.
 include(ZamRunPath)
 zam_set_install_runpath(zamcv ${CMAKE_INSTALL_BINDIR})
+zam_windows_resources(zamcv "ZamOpenCVTools command-line tool")
 install(TARGETS zamcv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
 
 if(CMAKE_SYSTEM_NAME STREQUAL CMAKE_HOST_SYSTEM_NAME AND NOT WIN32)

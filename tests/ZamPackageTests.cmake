@@ -133,3 +133,14 @@ if(DPKG_DEB AND NOT CMAKE_CROSSCOMPILING AND NOT ZAM_SANITIZER)
   set_tests_properties(Package.DebianPackagesPassLintianAndBuildConsumers
     PROPERTIES ENVIRONMENT ZAM_NO_INSTALL=1)
 endif()
+
+# The Windows zip, as a Windows developer receives it: unzipped into an empty
+# folder and a fresh Wine prefix, the tool run and the README's program built
+# against it alone. For the unsanitized Windows build.
+if(WIN32 AND NOT ZAM_SANITIZER)
+  add_test(NAME Package.WindowsZipWorksUnzippedInACleanWinePrefix
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/package --win32 --check
+            --build-dir ${CMAKE_CURRENT_BINARY_DIR}/windows-zip)
+  set_tests_properties(Package.WindowsZipWorksUnzippedInACleanWinePrefix
+    PROPERTIES ENVIRONMENT ZAM_NO_INSTALL=1 TIMEOUT 1800)
+endif()
