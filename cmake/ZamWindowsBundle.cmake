@@ -6,12 +6,16 @@
 # listed here; a DLL found nowhere must be one of Windows' own (one the MinGW
 # system import libraries cover), or the installation fails naming it.
 
-# Where the imported DLLs are looked for: the prefixes' bin/ folders and the
-# compiler's library folders (the MinGW runtime).
+# Where the imported DLLs are looked for: the prefixes' bin/ folders, a
+# separate ZamLib's, and the compiler's library folders (the MinGW runtime).
 set(_zam_dll_dirs "")
 foreach(_prefix IN LISTS CMAKE_PREFIX_PATH)
   list(APPEND _zam_dll_dirs ${_prefix}/bin)
 endforeach()
+if(ZAM_ZAMLIB STREQUAL "system")
+  get_filename_component(_zam_zamlib_prefix "${ZamLib_LIBRARY}/../.." ABSOLUTE)
+  list(APPEND _zam_dll_dirs ${_zam_zamlib_prefix}/bin)
+endif()
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-search-dirs
   OUTPUT_VARIABLE _zam_search COMMAND_ERROR_IS_FATAL ANY)
 string(REGEX MATCH "\nlibraries: =([^\n]*)" _zam_search "\n${_zam_search}")
@@ -31,8 +35,12 @@ install(CODE "
 # OpenCV's development files, from where the imported targets were found.
 get_target_property(_zam_implib opencv_core IMPORTED_IMPLIB_RELEASE)
 get_filename_component(_zam_opencv_libdir "${_zam_implib}" DIRECTORY)
+# Its CMake package names every module it was built with, so all of their
+# DLLs are shipped with it, also those that nothing of ours imports.
 file(GLOB _zam_opencv_implibs ${_zam_opencv_libdir}/libopencv_*.dll.a)
+file(GLOB _zam_opencv_dlls ${_zam_opencv_libdir}/../bin/libopencv_*.dll)
 install(FILES ${_zam_opencv_implibs} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+install(FILES ${_zam_opencv_dlls} DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
 install(DIRECTORY ${_zam_opencv_libdir}/cmake/opencv4 DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake
   COMPONENT development)
 install(DIRECTORY ${OpenCVModules_INCLUDE_DIR} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}

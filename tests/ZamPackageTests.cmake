@@ -104,6 +104,10 @@ if(NOT ZAM_SANITIZER)
     ${CMAKE_CURRENT_SOURCE_DIR}/consumer
     OPTIONS -DZAM_CONSUMER_MODE=subdirectory -DZAM_SOURCE_DIR=${PROJECT_SOURCE_DIR}
     COMMAND consumer)
+  # Its prefix path starts with the stage, which on Windows holds OpenCV too:
+  # it must not see a stage half installed.
+  set_tests_properties(Package.ConsumerAddsSubdirectoryWithoutGoogleTest
+    PROPERTIES FIXTURES_REQUIRED installed)
 
   # The nested builds' options go to a file, which keeps lists whole.
   set(_system_script "set(PREFIX_PATH [==[${CMAKE_PREFIX_PATH}]==])\n")
