@@ -8,12 +8,12 @@
 # Sets ZAM_WIN32_PREFIX to the libraries' prefix, which the calling shell
 # holds (a shared lock on PREFIX.lock, on ZAM_WIN32_LOCK) until it exits.
 zam_win32_setup() {
-    local dir
-    zam_add_i386_architecture  # for wine32
-    zam_install_packages g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 zip unzip
-    zam_win32_hold_prefix
-    local build=$1
+    local dir build=$1
     [[ $build == /* ]] || build=$ZAM_ROOT/$build
+    zam_add_i386_architecture  # for wine32
+    # unzip for the Windows package's check.
+    zam_install_packages g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 unzip
+    zam_win32_hold_prefix
     # A build made against an older recipe's prefix starts afresh: its nested
     # package builds would keep what they found there.
     if [ -f "$build/CMakeCache.txt" ] &&
