@@ -22,7 +22,14 @@ string(REGEX MATCH "\nlibraries: =([^\n]*)" _zam_search "\n${_zam_search}")
 string(REPLACE ":" ";" _zam_compiler_dirs "${CMAKE_MATCH_1}")
 list(APPEND _zam_dll_dirs ${_zam_compiler_dirs})
 
+# OpenCV's CMake package names every module it was built with, so all of
+# their DLLs are shipped with it, also those that nothing of ours imports.
+get_target_property(_zam_implib opencv_core IMPORTED_IMPLIB_RELEASE)
+get_filename_component(_zam_opencv_libdir "${_zam_implib}" DIRECTORY)
+file(GLOB _zam_opencv_dlls ${_zam_opencv_libdir}/../bin/libopencv_*.dll)
+
 install(CODE "
+  set(_zam_shipped [[${_zam_opencv_dlls}]])
   set(CMAKE_GET_RUNTIME_DEPENDENCIES_PLATFORM windows+pe)
   set(CMAKE_GET_RUNTIME_DEPENDENCIES_TOOL objdump)
   set(CMAKE_GET_RUNTIME_DEPENDENCIES_COMMAND [[${CMAKE_OBJDUMP}]])
@@ -33,14 +40,8 @@ install(CODE "
 " COMPONENT runtime)
 
 # OpenCV's development files, from where the imported targets were found.
-get_target_property(_zam_implib opencv_core IMPORTED_IMPLIB_RELEASE)
-get_filename_component(_zam_opencv_libdir "${_zam_implib}" DIRECTORY)
-# Its CMake package names every module it was built with, so all of their
-# DLLs are shipped with it, also those that nothing of ours imports.
 file(GLOB _zam_opencv_implibs ${_zam_opencv_libdir}/libopencv_*.dll.a)
-file(GLOB _zam_opencv_dlls ${_zam_opencv_libdir}/../bin/libopencv_*.dll)
 install(FILES ${_zam_opencv_implibs} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
-install(FILES ${_zam_opencv_dlls} DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
 install(DIRECTORY ${_zam_opencv_libdir}/cmake/opencv4 DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake
   COMPONENT development)
 install(DIRECTORY ${OpenCVModules_INCLUDE_DIR} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}

@@ -1,6 +1,6 @@
 # Install-time half of ZamWindowsBundle: copies into the installation's bin/
-# every DLL that its DLLs and programs import, directly or not, and that is not
-# there yet, found in _zam_dll_dirs. A DLL found nowhere must be one of
+# the DLLs of _zam_shipped, then every DLL that its DLLs and programs import,
+# directly or not, and that is not there yet, found in _zam_dll_dirs. A DLL found nowhere must be one of
 # Windows' own: one that a system import library in _zam_compiler_dirs covers.
 # With install/strip the copies are stripped as our own files are.
 set(_zam_bin "${CMAKE_INSTALL_PREFIX}/bin")
@@ -33,6 +33,10 @@ function(_zam_find_dll name var)
   endforeach()
   set(${var} "${var}-NOTFOUND" PARENT_SCOPE)
 endfunction()
+
+foreach(_zam_dll IN LISTS _zam_shipped)
+  _zam_copy("${_zam_dll}")
+endforeach()
 
 # Each round copies what the installed files import; one that a DLL copied
 # by name brings in is found in the next.
