@@ -6,7 +6,8 @@ ZAM_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # What building the tree with its tool needs, for zam_install_packages.
 ZAM_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config
     libopencv-core-dev libopencv-imgproc-dev libopencv-video-dev
-    libopencv-imgcodecs-dev libopencv-videoio-dev)
+    libopencv-imgcodecs-dev libopencv-videoio-dev
+    libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
 
 # zam_as_root COMMAND...: runs COMMAND as root, through sudo when not root already.
 zam_as_root() {

@@ -1,0 +1,279 @@
+// What the video layer writes reads back whole, at the exact frame rate, and
+// what it reads equals ffmpeg's own decode of the same file.
+#include "VideoFixtures.h"
+
+#include <VideoReader.h>
+#include <VideoWriter.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+using namespace zamcv::video;
+using namespace zamcv::video::testing;
+
+namespace {
+
+const cv::Size kSize(320, 240);
+
+struct Container
+{
+    const char* extension;
+    const char* codec;  // as the reader names it
+};
+const Container kContainers[] = {{".avi", "mjpeg"}, {".mp4", "h264"}};
+
+std::string describe(const VideoFrame& frame)
+{
+    return "frame " + std::to_string(frame.index());
+}
+
+}  // namespace
+
+TEST(VideoRoundTrip, EveryFrameReadsBackInOrderWithinCodecLoss)
+{
+    TempDir dir;
+    for (const Container& container : kContainers) {
+        SCOPED_TRACE(container.extension);
+        const std::string path = dir.file(std::string("moving") + container.extension);
+        const int frames = 40;
+        writeVideo(path, frames, kSize, {25, 1});
+
+        VideoReader reader(path);
+        const VideoInfo& info = reader.info();
+        EXPECT_EQ(info.width, kSize.width);
+        EXPECT_EQ(info.height, kSize.height);
+        EXPECT_EQ(info.frameRate, (Rational{25, 1}));
+        EXPECT_EQ(info.frameCount, frames);
+        EXPECT_NEAR(info.duration, frames / 25.0, 1e-9);
+        EXPECT_EQ(info.codec, container.codec);
+
+        cv::Mat bgr(kSize, CV_8UC3);
+        cv::Mat grey;
+        int read = 0;
+        while (const auto frame = reader.read()) {
+            SCOPED_TRACE(describe(*frame));
+            ASSERT_LT(read, frames);
+            EXPECT_EQ(frame->index(), read);
+            EXPECT_NEAR(frame->time().seconds(), read / 25.0, 1e-9);
+            // The frame written scores far above the next one, moved by 3 and 2 pixels.
+            const cv::Mat original = movingTexture(read, kSize);
+            frame->toBgr(bgr);
+            const double own = cv::PSNR(bgr, original);
+            EXPECT_GT(own, 32);
+            EXPECT_GT(own, cv::PSNR(bgr, movingTexture(read + 1, kSize)) + 5);
+            cv::cvtColor(original, grey, cv::COLOR_BGR2GRAY);
+            EXPECT_GT(cv::PSNR(frame->grey(), grey), 32);
+            ++read;
+        }
+        EXPECT_EQ(read, frames);
+    }
+}
+
+TEST(VideoRoundTrip, FramesStayValidAfterTheReaderMovesOn)
+{
+    TempDir dir;
+    const std::string path = dir.file("held.mp4");
+    writeVideo(path, 12, kSize, {25, 1});
+    VideoReader reader(path);
+    std::vector<VideoFrame> held;
+    while (auto frame = reader.read())
+        held.push_back(std::move(*frame));
+    ASSERT_EQ(held.size(), 12u);
+    cv::Mat bgr(kSize, CV_8UC3);
+    for (size_t i = 0; i < held.size(); ++i) {
+        held[i].toBgr(bgr);
+        EXPECT_GT(cv::PSNR(bgr, movingTexture(static_cast<int>(i), kSize)), 32) << "frame " << i;
+    }
+}
+
+TEST(VideoWriter, AviAndMp4DecodeWithNoErrorInFfmpeg)
+{
+    if (!haveFfmpegPrograms())
+        GTEST_SKIP() << "ffmpeg cannot be run beside a build for another system";
+    TempDir dir;
+    for (const Container& container : kContainers) {
+        const std::string path = dir.file(std::string("clean") + container.extension);
+        writeVideo(path, 30, kSize, {25, 1});
+        const CommandResult decoded = runCommand(ffmpeg("-i " + shellQuoted(path) + " -f null - 2>&1"));
+        EXPECT_EQ(decoded.status, 0) << path;
+        EXPECT_EQ(decoded.output, "") << path;
+    }
+}
+
+TEST(VideoWriter, NtscRateIsKeptExactlyInEveryContainer)
+{
+    TempDir dir;
+    for (const Container& container : kContainers) {
+        SCOPED_TRACE(container.extension);
+        const std::string path = dir.file(std::string("ntsc") + container.extension);
+        const int frames = 30;
+        writeVideo(path, frames, kSize, {30000, 1001});
+
+        VideoReader reader(path);
+        EXPECT_EQ(reader.info().frameRate, (Rational{30000, 1001}));
+        int read = 0;
+        while (const auto frame = reader.read()) {
+            const Timestamp time = frame->time();
+            // ticks / timeBase == read * 1001 / 30000, exactly
+            EXPECT_EQ(time.ticks * time.timeBase.num * 30000,
+                      std::int64_t{read} * 1001 * time.timeBase.den) << "frame " << read;
+            ++read;
+        }
+        EXPECT_EQ(read, frames);
+
+        if (haveFfmpegPrograms()) {
+            const CommandResult probed = runCommand(ffprobe(
+                "-select_streams v:0 -show_entries stream=r_frame_rate,avg_frame_rate,nb_frames "
+                "-of default=noprint_wrappers=1 " + shellQuoted(path)));
+            EXPECT_EQ(probed.status, 0);
+            EXPECT_EQ(probed.output, "r_frame_rate=30000/1001\navg_frame_rate=30000/1001\nnb_frames=30\n");
+        }
+    }
+}
+
+TEST(VideoWriter, NameWithAColonIsAFileName)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows file names hold no colon";
+#else
+    TempDir dir;
+    const std::string path = dir.file("concat:x.avi");
+    writeVideo(path, 3, kSize, {25, 1});
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.path() / "concat:x.avi"));
+    VideoReader reader(path);
+    int read = 0;
+    while (reader.read())
+        ++read;
+    EXPECT_EQ(read, 3);
+#endif
+}
+
+// The same file read by the layer and decoded by ffmpeg: for each pixel
+// format, what ffmpeg is asked for and how many bytes its frames take.
+struct Decoded
+{
+    const char* name;
+    const char* ffmpegArguments;  // turns the layer's .avi into the file read
+    const char* pixelFormat;      // the reader's pixel format of that file
+    bool lumaPlane;
+};
+const Decoded kDecoded[] = {
+    {"mjpeg.avi", nullptr, "yuvj420p", true},
+    {"h264.mp4", nullptr, "yuv420p", true},
+    {"h264-422.mkv", "-c:v libx264 -pix_fmt yuv422p -crf 18", "yuv422p", true},
+    {"png.mkv", "-c:v png -pix_fmt rgb24", "rgb24", false},
+    {"raw-bgr.avi", "-c:v rawvideo -pix_fmt bgr24", "bgr24", false},
+};
+
+size_t frameBytes(const std::string& pixelFormat, cv::Size size)
+{
+    const size_t pixels = static_cast<size_t>(size.area());
+    if (pixelFormat == "gray")
+        return pixels;
+    if (pixelFormat == "bgr24" || pixelFormat == "rgb24" || pixelFormat == "yuv444p")
+        return 3 * pixels;
+    if (pixelFormat == "yuv422p")
+        return 2 * pixels;
+    return pixels * 3 / 2;  // 4:2:0 of an even size
+}
+
+// Makes the file of `decoded`: written by the layer, or transcoded by ffmpeg from it.
+std::string makeDecodedFile(const TempDir& dir, const Decoded& decoded)
+{
+    const std::string path = dir.file(decoded.name);
+    const std::string extension = std::filesystem::path(path).extension().string();
+    if (!decoded.ffmpegArguments) {
+        writeVideo(path, 10, kSize, {25, 1});
+        return path;
+    }
+    const std::string source = dir.file(std::string(decoded.name) + ".source.avi");
+    writeVideo(source, 10, kSize, {25, 1});
+    const CommandResult made = runCommand(ffmpeg("-i " + shellQuoted(source) + " " + decoded.ffmpegArguments +
+                                                 " " + shellQuoted(path)));
+    EXPECT_EQ(made.status, 0) << path;
+    return path;
+}
+
+std::string bytesOf(const cv::Mat& image)
+{
+    std::string bytes;
+    for (int y = 0; y < image.rows; ++y)
+        bytes.append(image.ptr<char>(y), image.cols * image.elemSize());
+    return bytes;
+}
+
+// Converted pixels equal ffmpeg's. A build for another processor than
+// ffmpeg's (the i386 one) converts with other SIMD code, whose rounding may
+// differ by a level or two.
+void expectSameConversion(const std::string& ours, const std::string& ffmpegs)
+{
+#ifdef ZAM_FFMPEG_NATIVE
+    EXPECT_TRUE(ours == ffmpegs);
+#else
+    ASSERT_EQ(ours.size(), ffmpegs.size());
+    int largest = 0;
+    for (size_t i = 0; i < ours.size(); ++i)
+        largest = std::max(largest, std::abs(static_cast<uchar>(ours[i]) - static_cast<uchar>(ffmpegs[i])));
+    EXPECT_LE(largest, 2);
+#endif
+}
+
+TEST(VideoReader, GreyAndBgrEqualFfmpegsOwnDecode)
+{
+    if (!haveFfmpegPrograms())
+        GTEST_SKIP() << "ffmpeg cannot be run beside a build for another system";
+    TempDir dir;
+    for (const Decoded& decoded : kDecoded) {
+        SCOPED_TRACE(decoded.name);
+        const std::string path = makeDecodedFile(dir, decoded);
+        VideoReader reader(path);
+        ASSERT_EQ(reader.info().pixelFormat, decoded.pixelFormat);
+
+        // With a luma plane, grey is that plane, as ffmpeg decodes it;
+        // without, it is ffmpeg's own conversion to grey.
+        const std::string greyFormat = decoded.lumaPlane ? decoded.pixelFormat : "gray";
+        const std::vector<std::string> ffmpegGrey =
+            ffmpegRawFrames(path, greyFormat, frameBytes(greyFormat, kSize));
+        const std::vector<std::string> ffmpegBgr = ffmpegRawFrames(path, "bgr24", frameBytes("bgr24", kSize));
+        ASSERT_EQ(ffmpegGrey.size(), 10u);
+        ASSERT_EQ(ffmpegBgr.size(), 10u);
+
+        // BGR goes into a view of a larger picture, whose border stays as it was.
+        cv::Mat picture(kSize.height + 4, kSize.width + 4, CV_8UC3, cv::Scalar(1, 2, 3));
+        cv::Mat bgr = picture(cv::Rect(cv::Point(2, 2), kSize));
+        size_t read = 0;
+        while (const auto frame = reader.read()) {
+            SCOPED_TRACE(describe(*frame));
+            ASSERT_LT(read, ffmpegGrey.size());
+            const size_t lumaBytes = static_cast<size_t>(kSize.area());
+            EXPECT_TRUE(bytesOf(frame->grey()) == ffmpegGrey[read].substr(0, lumaBytes));
+            frame->toBgr(bgr);
+            expectSameConversion(bytesOf(bgr), ffmpegBgr[read]);
+            ++read;
+        }
+        EXPECT_EQ(read, ffmpegGrey.size());
+        const cv::Mat border = picture.clone();
+        border(cv::Rect(cv::Point(2, 2), kSize)).setTo(cv::Scalar(1, 2, 3));
+        EXPECT_EQ(cv::norm(border, cv::Mat(picture.size(), CV_8UC3, cv::Scalar(1, 2, 3)), cv::NORM_INF), 0);
+    }
+}
+
+TEST(VideoReader, ToBgrRefusesAPictureOfAnotherSizeOrType)
+{
+    TempDir dir;
+    const std::string path = dir.file("one.avi");
+    writeVideo(path, 1, kSize, {25, 1});
+    VideoReader reader(path);
+    const auto frame = reader.read();
+    ASSERT_TRUE(frame);
+    cv::Mat smaller(kSize.height - 1, kSize.width, CV_8UC3);
+    cv::Mat grey(kSize, CV_8UC1);
+    cv::Mat empty;
+    for (cv::Mat* wrong : {&smaller, &grey, &empty})
+        EXPECT_THROW(frame->toBgr(*wrong), std::invalid_argument);
+}

@@ -1,0 +1,268 @@
+// VideoReader: demuxing and decoding as plain steps (read a packet, send it,
+// receive frames), and the frames' grey views and BGR conversions.
+#include "VideoReader.h"
+
+#include "LibAv.h"
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
+#include <stdexcept>
+
+namespace zamcv::video {
+
+namespace {
+
+// Whether the first plane of `format` is its 8-bit luma, one byte a pixel:
+// planar YUV and grey formats, not packed, RGB or palette ones.
+bool hasLumaPlane(AVPixelFormat format)
+{
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
+    if (!descriptor || descriptor->nb_components == 0)
+        return false;
+    const std::uint64_t notLuma = AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM |
+                                  AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BAYER | AV_PIX_FMT_FLAG_FLOAT;
+    const AVComponentDescriptor& first = descriptor->comp[0];
+    return !(descriptor->flags & notLuma) && first.plane == 0 && first.step == 1 && first.offset == 0 &&
+           first.shift == 0 && first.depth == 8;
+}
+
+// Converts decoded frames to another pixel format of the same size with
+// swscale, as ffmpeg's own format conversion does: bicubic, with the frame's
+// colour matrix and range. Keeps its scaler while the frames stay alike; a
+// scaler is made anew otherwise, since swscale's cached one would keep the
+// range of a full-range (yuvj) format for the next.
+class Converter
+{
+public:
+    void convert(const AVFrame& frame, AVPixelFormat to, cv::Mat& out, const std::string& name)
+    {
+        const auto from = static_cast<AVPixelFormat>(frame.format);
+        const Key key{frame.width, frame.height, from, to, frame.colorspace, frame.color_range};
+        if (!m_scaler || !(key == m_key)) {
+            m_scaler.reset(sws_getContext(frame.width, frame.height, from, frame.width, frame.height, to,
+                                          SWS_BICUBIC, nullptr, nullptr, nullptr));
+            if (!m_scaler)
+                throw cannotConvert(name, from);
+            takeColourDetails(frame);
+            m_key = key;
+        }
+        uint8_t* const planes[] = {out.data};
+        const int strides[] = {static_cast<int>(out.step)};
+        if (sws_scale(m_scaler.get(), frame.data, frame.linesize, 0, frame.height, planes, strides) != out.rows)
+            throw cannotConvert(name, from);
+    }
+
+private:
+    static VideoError cannotConvert(const std::string& name, AVPixelFormat from)
+    {
+        const char* format = av_get_pix_fmt_name(from);
+        return VideoError(name, std::string("cannot be converted from ") + (format ? format : "its pixel format"));
+    }
+
+    struct Key
+    {
+        int width = 0, height = 0;
+        AVPixelFormat from = AV_PIX_FMT_NONE, to = AV_PIX_FMT_NONE;
+        AVColorSpace space = AVCOL_SPC_UNSPECIFIED;
+        AVColorRange range = AVCOL_RANGE_UNSPECIFIED;
+        bool operator==(const Key& o) const
+        {
+            return width == o.width && height == o.height && from == o.from && to == o.to &&
+                   space == o.space && range == o.range;
+        }
+    };
+
+    // The frame's matrix, and its range where it states one. Both calls
+    // return -1 for pairs of formats they do not apply to; swscale's own
+    // defaults then stand, so neither return is an error.
+    void takeColourDetails(const AVFrame& frame)
+    {
+        int* fromTable = nullptr;
+        int* toTable = nullptr;
+        int fromFull = 0, toFull = 0, brightness = 0, contrast = 1 << 16, saturation = 1 << 16;
+        SwsContext* scaler = m_scaler.get();
+        if (sws_getColorspaceDetails(scaler, &fromTable, &fromFull, &toTable, &toFull, &brightness, &contrast,
+                                     &saturation) < 0)
+            return;
+        if (frame.color_range != AVCOL_RANGE_UNSPECIFIED)
+            fromFull = frame.color_range == AVCOL_RANGE_JPEG;
+        sws_setColorspaceDetails(scaler, sws_getCoefficients(frame.colorspace), fromFull, toTable, toFull,
+                                 brightness, contrast, saturation);
+    }
+
+    libav::Scaler m_scaler;
+    Key m_key;
+};
+
+}  // namespace
+
+struct VideoFrame::Data
+{
+    libav::Frame picture;
+    std::shared_ptr<const std::string> name;
+    std::int64_t index = 0;
+    Timestamp time;
+    cv::Mat grey;  // a view of the luma plane, or its own pixels
+};
+
+VideoFrame::VideoFrame(std::unique_ptr<Data> data) : m(std::move(data)) {}
+VideoFrame::VideoFrame(VideoFrame&&) noexcept = default;
+VideoFrame& VideoFrame::operator=(VideoFrame&&) noexcept = default;
+VideoFrame::~VideoFrame() = default;
+
+std::int64_t VideoFrame::index() const { return m->index; }
+Timestamp VideoFrame::time() const { return m->time; }
+const cv::Mat& VideoFrame::grey() const { return m->grey; }
+
+void VideoFrame::toBgr(cv::Mat& bgr) const
+{
+    const AVFrame& picture = *m->picture;
+    if (bgr.type() != CV_8UC3 || bgr.cols != picture.width || bgr.rows != picture.height)
+        throw std::invalid_argument("VideoFrame::toBgr: the picture must be 8-bit BGR of the frame's size");
+    // A scaler for each thread that converts, so that frames convert in parallel.
+    thread_local Converter converter;
+    converter.convert(picture, AV_PIX_FMT_BGR24, bgr, *m->name);
+}
+
+struct VideoReader::Impl
+{
+    // Opens `url` (with `format` and `options` where given: null otherwise),
+    // naming it `name` in errors. Takes `options`.
+    Impl(const std::string& name, const std::string& url, const AVInputFormat* format, AVDictionary* options);
+
+    std::optional<VideoFrame> read();
+    void sendNextPacket();
+    VideoFrame frameOf(libav::Frame picture);
+
+    std::shared_ptr<const std::string> name;
+    libav::InputContext input;
+    int stream = -1;
+    libav::CodecContext decoder;
+    libav::Packet packet;
+    libav::Frame decoded;
+    Converter greyConverter;
+    VideoInfo info;
+    std::int64_t nextIndex = 0;
+};
+
+VideoReader::Impl::Impl(const std::string& name_, const std::string& url, const AVInputFormat* format,
+                        AVDictionary* options)
+    : name(std::make_shared<const std::string>(name_))
+{
+    libav::silenceLog();
+    AVFormatContext* opened = nullptr;
+    const int result = avformat_open_input(&opened, url.c_str(), format, &options);
+    av_dict_free(&options);
+    libav::check(result, name_, "cannot be opened");
+    input.reset(opened);
+    libav::check(avformat_find_stream_info(opened, nullptr), name_, "cannot be read");
+
+    const AVCodec* codec = nullptr;
+    stream = av_find_best_stream(opened, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (stream == AVERROR_STREAM_NOT_FOUND)
+        throw VideoError(name_, "holds no video");
+    libav::check(stream, name_, "cannot be decoded");
+    const AVStream& video = *opened->streams[stream];
+
+    decoder = libav::newCodecContext(codec, name_);
+    libav::check(avcodec_parameters_to_context(decoder.get(), video.codecpar), name_, "cannot be decoded");
+    decoder->pkt_timebase = video.time_base;
+    decoder->thread_count = 0;  // one a core
+    decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    libav::check(avcodec_open2(decoder.get(), codec, nullptr), name_, "cannot be decoded");
+    packet = libav::newPacket(name_);
+    decoded = libav::newFrame(name_);
+
+    const char* pixelFormat = av_get_pix_fmt_name(decoder->pix_fmt);
+    info.width = video.codecpar->width;
+    info.height = video.codecpar->height;
+    info.pixelFormat = pixelFormat ? pixelFormat : "";
+    info.frameRate = libav::toRational(av_guess_frame_rate(opened, opened->streams[stream], nullptr));
+    info.timeBase = libav::toRational(video.time_base);
+    info.frameCount = video.nb_frames;
+    if (video.duration != AV_NOPTS_VALUE)
+        info.duration = static_cast<double>(video.duration) * av_q2d(video.time_base);
+    else if (opened->duration != AV_NOPTS_VALUE)
+        info.duration = static_cast<double>(opened->duration) / AV_TIME_BASE;
+    info.codec = avcodec_get_name(video.codecpar->codec_id);
+    info.container = opened->iformat->name;
+}
+
+std::optional<VideoFrame> VideoReader::Impl::read()
+{
+    for (;;) {
+        const int result = avcodec_receive_frame(decoder.get(), decoded.get());
+        if (result == AVERROR_EOF)
+            return std::nullopt;
+        if (result != AVERROR(EAGAIN)) {
+            libav::check(result, *name, "cannot be decoded");
+            libav::Frame picture = libav::newFrame(*name);
+            av_frame_move_ref(picture.get(), decoded.get());
+            return frameOf(std::move(picture));
+        }
+        sendNextPacket();
+    }
+}
+
+// Sends the decoder the next packet of the video stream, or the end of the
+// stream after the last.
+void VideoReader::Impl::sendNextPacket()
+{
+    for (;;) {
+        const int result = av_read_frame(input.get(), packet.get());
+        if (result == AVERROR_EOF) {
+            libav::check(avcodec_send_packet(decoder.get(), nullptr), *name, "cannot be decoded");
+            return;
+        }
+        libav::check(result, *name, "cannot be read");
+        const bool video = packet->stream_index == stream;
+        const int sent = video ? avcodec_send_packet(decoder.get(), packet.get()) : 0;
+        av_packet_unref(packet.get());
+        libav::check(sent, *name, "cannot be decoded");
+        if (video)
+            return;
+    }
+}
+
+VideoFrame VideoReader::Impl::frameOf(libav::Frame picture)
+{
+    auto data = std::make_unique<VideoFrame::Data>();
+    data->name = name;
+    data->index = nextIndex++;
+    // A frame without a time of its own is placed by its index at the frame rate.
+    const AVRational timeBase = libav::toAVRational(info.timeBase);
+    std::int64_t ticks = picture->best_effort_timestamp;
+    if (ticks == AV_NOPTS_VALUE)
+        ticks = info.frameRate.num > 0 ? av_rescale_q(data->index, av_inv_q(libav::toAVRational(info.frameRate)), timeBase)
+                                       : data->index;
+    data->time = {ticks, info.timeBase};
+    // The luma plane is viewed only where its rows run downwards.
+    if (hasLumaPlane(static_cast<AVPixelFormat>(picture->format)) && picture->linesize[0] > 0) {
+        data->grey = cv::Mat(picture->height, picture->width, CV_8UC1, picture->data[0],
+                             static_cast<size_t>(picture->linesize[0]));
+    } else {
+        data->grey.create(picture->height, picture->width, CV_8UC1);
+        greyConverter.convert(*picture, AV_PIX_FMT_GRAY8, data->grey, *name);
+    }
+    data->picture = std::move(picture);
+    return VideoFrame(std::move(data));
+}
+
+VideoReader::VideoReader(const std::string& path)
+{
+    // Only the file protocol, for the file and for anything it refers to.
+    AVDictionary* options = nullptr;
+    libav::check(av_dict_set(&options, "protocol_whitelist", "file", 0), path, "cannot be opened");
+    m = std::make_unique<Impl>(path, libav::fileUrl(path), nullptr, options);
+}
+
+VideoReader::VideoReader(VideoReader&&) noexcept = default;
+VideoReader& VideoReader::operator=(VideoReader&&) noexcept = default;
+VideoReader::~VideoReader() = default;
+
+const VideoInfo& VideoReader::info() const { return m->info; }
+std::optional<VideoFrame> VideoReader::read() { return m->read(); }
+
+}  // namespace zamcv::video

@@ -1,0 +1,93 @@
+// VideoReader: a video demuxed and decoded with FFmpeg's libraries, handed out
+// one frame at a time. Tracking reads each frame's grey view, taken straight
+// from the decoded luma plane; BGR is made only when asked for, into the
+// caller's picture.
+//
+//   zamcv::video::VideoReader reader("in.mp4");
+//   cv::Mat picture(reader.info().height, reader.info().width, CV_8UC3);
+//   while (auto frame = reader.read()) {
+//       track(frame->grey(), frame->time().seconds());
+//       if (drawing)
+//           frame->toBgr(picture);
+//   }
+#pragma once
+
+#include "VideoTypes.h"
+
+#include <opencv2/core.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace zamcv::video {
+
+// What an input is, as its container says.
+struct VideoInfo
+{
+    int width = 0;
+    int height = 0;
+    std::string pixelFormat;  // FFmpeg's name: "yuv420p", "yuvj420p", "rgb24"...
+    Rational frameRate;       // {0, 1} when the input does not say
+    Rational timeBase;        // of the frames' presentation times
+    std::int64_t frameCount = 0;  // 0 when the container does not say
+    double duration = 0;          // seconds; 0 when the container does not say
+    std::string codec;            // "h264", "mjpeg"...
+    std::string container;        // "avi", "mov,mp4,m4a,3gp,3g2,mj2"...
+};
+
+// One decoded frame. It holds its own reference to the decoded picture, so it
+// stays valid after the reader moves on, on any thread.
+class VideoFrame
+{
+public:
+    VideoFrame(VideoFrame&&) noexcept;
+    VideoFrame& operator=(VideoFrame&&) noexcept;
+    ~VideoFrame();
+
+    // Counted from 0, in presentation order.
+    std::int64_t index() const;
+    Timestamp time() const;
+
+    // The 8-bit grey picture: a view of the decoded luma plane where the pixel
+    // format has one (8-bit planar YUV or grey), else one conversion to grey.
+    // Valid as long as the frame is.
+    const cv::Mat& grey() const;
+
+    // Converts the frame to BGR into `bgr`, which must be 8-bit, 3-channel and
+    // of the frame's size (it may be a view of another image's pixels).
+    // Throws std::invalid_argument when it is not.
+    void toBgr(cv::Mat& bgr) const;
+
+private:
+    friend class VideoReader;
+    struct Data;
+    explicit VideoFrame(std::unique_ptr<Data> data);
+    std::unique_ptr<Data> m;
+};
+
+class VideoReader
+{
+public:
+    // Opens the video file `path` (UTF-8), read as a file whatever its name
+    // holds; `path` names it in errors. Decodes on the codec's own threads
+    // where it has them. Throws VideoError when it cannot be opened or holds
+    // no video stream that can be decoded.
+    explicit VideoReader(const std::string& path);
+    VideoReader(VideoReader&&) noexcept;
+    VideoReader& operator=(VideoReader&&) noexcept;
+    ~VideoReader();
+
+    const VideoInfo& info() const;
+
+    // The next frame, or nothing after the last. Throws VideoError for input
+    // that cannot be read or decoded.
+    std::optional<VideoFrame> read();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m;
+};
+
+}  // namespace zamcv::video

@@ -1,0 +1,44 @@
+// VideoTypes: what the video reader and writer share with their callers:
+// exact rationals for rates and times, and the error every failure becomes.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace zamcv::video {
+
+// A rate or a time base kept exact (30000/1001 stays 30000/1001).
+struct Rational
+{
+    int num = 0;
+    int den = 1;
+
+    double value() const { return static_cast<double>(num) / den; }
+    friend bool operator==(Rational a, Rational b) { return a.num == b.num && a.den == b.den; }
+    friend bool operator!=(Rational a, Rational b) { return !(a == b); }
+};
+
+// A presentation time: `ticks` counted in `timeBase` seconds.
+struct Timestamp
+{
+    std::int64_t ticks = 0;
+    Rational timeBase;
+
+    double seconds() const { return static_cast<double>(ticks) * timeBase.num / timeBase.den; }
+};
+
+// A video that cannot be opened, read or written. what() is one line for the
+// user: the name they gave, then the problem with FFmpeg's or the system's
+// reason, as in "out.avi: cannot be written: No space left on device".
+class VideoError : public std::runtime_error
+{
+public:
+    VideoError(const std::string& name, const std::string& problem);
+    const std::string& name() const { return m_name; }
+
+private:
+    std::string m_name;
+};
+
+}  // namespace zamcv::video

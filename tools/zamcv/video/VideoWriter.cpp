@@ -1,0 +1,236 @@
+// VideoWriter: the encoder and the muxer chosen by extension, then converting,
+// encoding and muxing as plain steps, each return checked.
+#include "VideoWriter.h"
+
+#include "LibAv.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <stdexcept>
+
+namespace zamcv::video {
+
+namespace {
+
+// The MJPEG quantiser: ffmpeg's best quality at its default qmin, the closest
+// it comes to the size and look of OpenCV's own MJPEG writer.
+constexpr int kMjpegQuality = 2;
+// libx264's settings: fast enough to keep up with tracking, crisp enough for
+// thin trails and text.
+constexpr const char* kX264Preset = "veryfast";
+constexpr const char* kX264Crf = "20";
+// MPEG-4 Part 2's quantiser, where there is no libx264.
+constexpr int kMpeg4Quality = 3;
+
+struct CloseOutput
+{
+    void operator()(AVFormatContext* context) const
+    {
+        avio_closep(&context->pb);
+        avformat_free_context(context);
+    }
+};
+using OutputContext = std::unique_ptr<AVFormatContext, CloseOutput>;
+
+// What an extension is written as.
+struct Format
+{
+    const char* muxer;
+    const AVCodec* codec;
+    AVPixelFormat pixelFormat;
+};
+
+std::string lowerExtension(const std::string& path)
+{
+    std::string extension = std::filesystem::u8path(path).extension().u8string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
+}
+
+Format formatFor(const std::string& path, const VideoWriter::Note& note)
+{
+    const std::string extension = lowerExtension(path);
+    Format format{};
+    if (extension == ".avi") {
+        format = {"avi", avcodec_find_encoder_by_name("mjpeg"), AV_PIX_FMT_YUVJ420P};
+    } else if (extension == ".mp4") {
+        format = {"mp4", avcodec_find_encoder_by_name("libx264"), AV_PIX_FMT_YUV420P};
+        if (!format.codec) {
+            format.codec = avcodec_find_encoder_by_name("mpeg4");
+            if (format.codec && note)
+                note(path + ": no H.264 encoder here, written as MPEG-4 Part 2");
+        }
+    } else {
+        throw VideoError(path, "is not a video type that can be written (try .avi or .mp4)");
+    }
+    if (!format.codec)
+        throw VideoError(path, std::string("cannot be written: FFmpeg here has no encoder for ") + extension);
+    return format;
+}
+
+// Sets the quantiser of a codec that encodes at a fixed one.
+void fixQuality(AVCodecContext& encoder, int quality)
+{
+    encoder.flags |= AV_CODEC_FLAG_QSCALE;
+    encoder.global_quality = FF_QP2LAMBDA * quality;
+}
+
+}  // namespace
+
+struct VideoWriter::Impl
+{
+    Impl(const std::string& path, cv::Size size, Rational frameRate, const Note& note);
+
+    void openEncoder(const Format& format, cv::Size size, Rational frameRate);
+    void openFile(Rational frameRate);
+    void write(const cv::Mat& bgr);
+    void encode(const AVFrame* frame);
+    void finish();
+
+    std::string path;
+    OutputContext output;
+    libav::CodecContext encoder;
+    AVStream* stream = nullptr;
+    libav::Frame frame;
+    libav::Packet packet;
+    libav::Scaler scaler;
+    std::string encoderName;
+    std::int64_t nextPts = 0;
+};
+
+VideoWriter::Impl::Impl(const std::string& path_, cv::Size size, Rational frameRate, const Note& note)
+    : path(path_)
+{
+    if (size.width <= 0 || size.height <= 0 || frameRate.num <= 0 || frameRate.den <= 0)
+        throw std::invalid_argument("VideoWriter: the size and the frame rate must be positive");
+    libav::silenceLog();
+    const Format format = formatFor(path, note);
+    AVFormatContext* allocated = nullptr;
+    libav::check(avformat_alloc_output_context2(&allocated, nullptr, format.muxer, nullptr), path,
+                 "cannot be written");
+    output.reset(allocated);
+    openEncoder(format, size, frameRate);
+    openFile(frameRate);
+
+    frame = libav::newFrame(path);
+    frame->format = encoder->pix_fmt;
+    frame->width = size.width;
+    frame->height = size.height;
+    frame->color_range = encoder->color_range;
+    libav::check(av_frame_get_buffer(frame.get(), 0), path, "cannot be written");
+    packet = libav::newPacket(path);
+    scaler.reset(sws_getContext(size.width, size.height, AV_PIX_FMT_BGR24, size.width, size.height,
+                                encoder->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr));
+    if (!scaler)
+        libav::check(AVERROR(ENOMEM), path, "cannot be written");
+}
+
+void VideoWriter::Impl::openEncoder(const Format& format, cv::Size size, Rational frameRate)
+{
+    encoder = libav::newCodecContext(format.codec, path);
+    encoderName = format.codec->name;
+    encoder->width = size.width;
+    encoder->height = size.height;
+    encoder->pix_fmt = format.pixelFormat;
+    encoder->framerate = libav::toAVRational(frameRate);
+    encoder->time_base = av_inv_q(encoder->framerate);
+    encoder->thread_count = 0;  // one a core
+    encoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    if (output->oformat->flags & AVFMT_GLOBALHEADER)
+        encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+
+    AVDictionary* options = nullptr;
+    if (encoderName == "mjpeg") {
+        encoder->color_range = AVCOL_RANGE_JPEG;
+        fixQuality(*encoder, kMjpegQuality);
+    } else if (encoderName == "libx264") {
+        libav::check(av_dict_set(&options, "preset", kX264Preset, 0), path, "cannot be written");
+        libav::check(av_dict_set(&options, "crf", kX264Crf, 0), path, "cannot be written");
+    } else {
+        fixQuality(*encoder, kMpeg4Quality);
+    }
+    const int opened = avcodec_open2(encoder.get(), format.codec, &options);
+    av_dict_free(&options);
+    libav::check(opened, path, "cannot be encoded");
+}
+
+void VideoWriter::Impl::openFile(Rational frameRate)
+{
+    stream = avformat_new_stream(output.get(), nullptr);
+    if (!stream)
+        libav::check(AVERROR(ENOMEM), path, "cannot be written");
+    stream->time_base = encoder->time_base;
+    stream->avg_frame_rate = stream->r_frame_rate = libav::toAVRational(frameRate);
+    libav::check(avcodec_parameters_from_context(stream->codecpar, encoder.get()), path, "cannot be written");
+
+    // Only the file protocol: a name with a colon stays a file name.
+    AVDictionary* options = nullptr;
+    libav::check(av_dict_set(&options, "protocol_whitelist", "file", 0), path, "cannot be written");
+    const int opened =
+        avio_open2(&output->pb, libav::fileUrl(path).c_str(), AVIO_FLAG_WRITE, nullptr, &options);
+    av_dict_free(&options);
+    libav::check(opened, path, "cannot be written");
+    libav::check(avformat_write_header(output.get(), nullptr), path, "cannot be written");
+}
+
+void VideoWriter::Impl::write(const cv::Mat& bgr)
+{
+    if (bgr.type() != CV_8UC3 || bgr.cols != frame->width || bgr.rows != frame->height)
+        throw std::invalid_argument("VideoWriter::write: the frame must be 8-bit BGR of the video's size");
+    // The encoder may still hold the last frame; then this one gets new pixels.
+    libav::check(av_frame_make_writable(frame.get()), path, "cannot be encoded");
+    const uint8_t* const planes[] = {bgr.data};
+    const int strides[] = {static_cast<int>(bgr.step)};
+    if (sws_scale(scaler.get(), planes, strides, 0, bgr.rows, frame->data, frame->linesize) != bgr.rows)
+        libav::check(AVERROR(EINVAL), path, "cannot be encoded");
+    frame->pts = nextPts++;
+    frame->quality = encoder->global_quality;
+    encode(frame.get());
+}
+
+// Sends `frame` (null: the end) to the encoder and muxes what it gives back.
+void VideoWriter::Impl::encode(const AVFrame* toEncode)
+{
+    libav::check(avcodec_send_frame(encoder.get(), toEncode), path, "cannot be encoded");
+    for (;;) {
+        const int received = avcodec_receive_packet(encoder.get(), packet.get());
+        if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
+            return;
+        libav::check(received, path, "cannot be encoded");
+        // Every frame lasts one frame period, the last one included.
+        if (packet->duration == 0)
+            packet->duration = 1;
+        av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
+        packet->stream_index = stream->index;
+        libav::check(av_interleaved_write_frame(output.get(), packet.get()), path, "cannot be written");
+    }
+}
+
+void VideoWriter::Impl::finish()
+{
+    encode(nullptr);
+    libav::check(av_write_trailer(output.get()), path, "cannot be written");
+    libav::check(output->pb->error, path, "cannot be written");
+    libav::check(avio_closep(&output->pb), path, "cannot be written");
+}
+
+VideoWriter::VideoWriter(const std::string& path, cv::Size size, Rational frameRate, const Note& note)
+    : m(std::make_unique<Impl>(path, size, frameRate, note))
+{
+}
+
+VideoWriter::VideoWriter(VideoWriter&&) noexcept = default;
+VideoWriter& VideoWriter::operator=(VideoWriter&&) noexcept = default;
+VideoWriter::~VideoWriter() = default;
+
+void VideoWriter::write(const cv::Mat& bgr) { m->write(bgr); }
+void VideoWriter::finish() { m->finish(); }
+const std::string& VideoWriter::encoder() const { return m->encoderName; }
+
+}  // namespace zamcv::video

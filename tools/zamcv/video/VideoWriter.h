@@ -1,0 +1,67 @@
+// VideoWriter: BGR frames encoded and muxed into a video file with FFmpeg's
+// libraries, every return checked up to the closed file, so that no failed
+// write (no space, the file-size limit, an I/O error) passes as success.
+//
+// The extension picks the container and the codec:
+//   .avi  MJPEG at quality -q:v 2 (the size and look of OpenCV's own MJPEG
+//         output); FFmpeg's avi muxer writes an OpenDML index, so a file may
+//         pass 1 GB.
+//   .mp4  H.264 with libx264, preset "veryfast", CRF 20; where FFmpeg has no
+//         libx264, MPEG-4 Part 2 at -q:v 3, said in one note.
+// The frame rate is kept exact in both (30000/1001 stays 30000/1001). The
+// codecs encode on their own frame and slice threads, which hold only a few
+// frames each.
+//
+//   zamcv::video::VideoWriter writer("out.avi", size, {30000, 1001});
+//   for (const cv::Mat& picture : pictures)
+//       writer.write(picture);
+//   writer.finish();
+//
+// A process that writes under a file-size limit must ignore SIGXFSZ, which
+// otherwise ends it; the write then fails with "File too large".
+#pragma once
+
+#include "VideoTypes.h"
+
+#include <opencv2/core.hpp>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace zamcv::video {
+
+class VideoWriter
+{
+public:
+    // Gets a one-line note for the user ("out.mp4: ...").
+    using Note = std::function<void(const std::string&)>;
+
+    // Creates the video file `path` (UTF-8) for frames of `size` at
+    // `frameRate`, as a file whatever its name holds; `path` names it in
+    // errors. `note` gets the fallback note, if any. Throws VideoError for an
+    // extension other than .avi or .mp4 (any case), or a file or encoder that
+    // cannot be opened.
+    VideoWriter(const std::string& path, cv::Size size, Rational frameRate, const Note& note = {});
+    VideoWriter(VideoWriter&&) noexcept;
+    VideoWriter& operator=(VideoWriter&&) noexcept;
+    // Closes a file not finished as it stands; the caller removes it.
+    ~VideoWriter();
+
+    // Appends a frame: 8-bit BGR of the writer's size (std::invalid_argument
+    // otherwise). Throws VideoError when it cannot be encoded or written.
+    void write(const cv::Mat& bgr);
+    // Flushes the encoder, writes the trailer and closes the file. Throws
+    // VideoError when any of that fails. After a VideoError, the writer can
+    // only be destroyed.
+    void finish();
+
+    // FFmpeg's name of the encoder used: "mjpeg", "libx264" or "mpeg4".
+    const std::string& encoder() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m;
+};
+
+}  // namespace zamcv::video
