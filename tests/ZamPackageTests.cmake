@@ -1,6 +1,7 @@
 # The library as its users take it: installed into a prefix and found through
 # CMake or pkg-config, added with add_subdirectory, built against a ZamLib
-# installed on its own, the README's program, and the Debian packages.
+# installed on its own, the README's program, the Debian packages and the
+# Windows zip.
 include(ProcessorCount)
 ProcessorCount(_jobs)
 if(_jobs EQUAL 0)
