@@ -1,11 +1,15 @@
 // Marker drawing: DrawCross and DrawCircle over 1000 points of a 640 x 480
-// image against the same number of cv::line and cv::circle calls on a cv::Mat.
+// image against the same number of cv::line and cv::circle calls on a cv::Mat,
+// and one marker whose size is near the int limit (a filled circle of radius
+// INT_MAX - 1 and a thick cross of arm 2e9 around the middle), where OpenCV's
+// time grows with the size and the library's with the image.
 #include "BenchSupport.h"
 
 #include <ZamOpenCVTools.h>
 
 #include <opencv2/imgproc.hpp>
 
+#include <climits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -64,6 +68,30 @@ const bool registered = [] {
         [scene] {
             for (const cv::Point& c : scene->rounded)
                 cv::circle(scene->mat, c, kRadius, cv::Scalar(kGrey), kThickness, cv::LINE_8, 0);
+        });
+
+    const std::string huge = "640x480_1pt";
+    const Tmpl2DPoint<float> middle = {320.0f, 240.0f};
+    const int hugeRadius = INT_MAX - 1;
+    const int hugeArm = 2000000000;
+    const int thick = 3;
+    zambench::registerPair(
+        "DrawCircleNearIntMax", huge,
+        [scene, colour, middle] {
+            CZamPointArray one;
+            one.SetSize(1);
+            one.GetBuffer()[0] = middle;
+            DrawCircle(scene->image, one, hugeRadius, colour, -1);
+        },
+        [scene] { cv::circle(scene->mat, {320, 240}, hugeRadius, cv::Scalar(kGrey), -1, cv::LINE_8, 0); });
+    zambench::registerPair(
+        "DrawCrossNearIntMax", huge,
+        [scene, colour, middle] { DrawCross(scene->image, middle, hugeArm, colour, thick); },
+        [scene] {
+            const CvPoint v0 = convert({320.0f, 240.0f - 2e9f}), v1 = convert({320.0f, 240.0f + 2e9f});
+            const CvPoint h0 = convert({320.0f - 2e9f, 240.0f}), h1 = convert({320.0f + 2e9f, 240.0f});
+            cv::line(scene->mat, {v0.x, v0.y}, {v1.x, v1.y}, cv::Scalar(kGrey), thick, cv::LINE_8, 0);
+            cv::line(scene->mat, {h0.x, h0.y}, {h1.x, h1.y}, cv::Scalar(kGrey), thick, cv::LINE_8, 0);
         });
     return true;
 }();

@@ -1,118 +1,14 @@
-# Writes zamcv's manual page from the tool's own --help texts, so that the page
-# always lists the options the tool has. Run with cmake -P:
-#   -DZAMCV=<zamcv command, a list when it runs through an emulator>
+# Writes zamcv's manual page: the template with the parts that
+# zamcv_manpage makes from the tool's option and command tables, so that the
+# page always says what --help says. Run with cmake -P:
+#   -DGENERATOR=<zamcv_manpage command, a list when it runs through an emulator>
 #   -DTEMPLATE=<page template> -DOUTPUT=<page.1.gz> -DVERSION=<version>
-# The template's @ZAMCV_SYNOPSIS@ and @ZAMCV_COMMANDS@ are filled from
-# `zamcv --help` (the command list) and `zamcv COMMAND --help` (usage lines,
-# then paragraphs and "TERM   explanation" items, an option's term possibly indented).
-
-# help_lines(OUT ARG...): the lines zamcv prints for ARGs, as a list. Characters
-# that CMake lists treat specially are kept as placeholders until written out.
-function(help_lines out)
-  execute_process(COMMAND ${ZAMCV} ${ARGN} OUTPUT_VARIABLE text RESULT_VARIABLE result)
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR "zamcv ${ARGN} exited with ${result}")
-  endif()
-  string(REPLACE ";" "<semicolon>" text "${text}")
-  string(REPLACE "[" "<open>" text "${text}")
-  string(REPLACE "]" "<close>" text "${text}")
-  string(REGEX REPLACE "\n$" "" text "${text}")
-  string(REPLACE "\n" ";" text "${text}")
-  set(${out} "${text}" PARENT_SCOPE)
-endfunction()
-
-# roff(OUT TEXT): TEXT escaped for the page; options keep their plain hyphens.
-function(roff out text)
-  string(REPLACE "\\" "\\e" text "${text}")
-  string(REPLACE "-" "\\-" text "${text}")
-  string(REGEX REPLACE "^([.'])" "\\\\&\\1" text "${text}")
-  set(${out} "${text}" PARENT_SCOPE)
-endfunction()
-
-# term(OUT TERM): an item's term, option words in bold and their arguments in italics.
-function(term out words)
-  string(STRIP "${words}" words)
-  string(REPLACE " " ";" words "${words}")
-  set(marked "")
-  foreach(word IN LISTS words)
-    roff(word "${word}")
-    if(word MATCHES "^\\\\-")
-      list(APPEND marked "\\fB${word}\\fR")
-    else()
-      list(APPEND marked "\\fI${word}\\fR")
-    endif()
-  endforeach()
-  list(JOIN marked " " marked)
-  set(${out} "${marked}" PARENT_SCOPE)
-endfunction()
-
-# command_page(SYNOPSIS_OUT BODY_OUT COMMAND): the command's usage lines, and its
-# subsection of the page.
-function(command_page synopsis_out body_out command)
-  help_lines(lines ${command} --help)
-  set(synopsis "")
-  set(body ".SS ${command}\n")
-  set(in_usage TRUE)
-  set(start_paragraph TRUE)
-  foreach(line IN LISTS lines)
-    if(in_usage)
-      if(line STREQUAL "")
-        set(in_usage FALSE)
-      else()
-        string(REGEX REPLACE "^usage: +" "" line "${line}")
-        string(STRIP "${line}" line)
-        roff(line "${line}")
-        string(APPEND synopsis "${line}\n")
-      endif()
-    elseif(line STREQUAL "")
-      set(start_paragraph TRUE)
-    elseif(line MATCHES "^([^ ].*[^ ]| +-[^ ].*[^ ])   *([^ ].*)$")
-      term(item "${CMAKE_MATCH_1}")
-      roff(text "${CMAKE_MATCH_2}")
-      string(APPEND body ".TP\n${item}\n${text}\n")
-      set(start_paragraph FALSE)
-    else()
-      string(STRIP "${line}" line)
-      roff(line "${line}")
-      if(start_paragraph)
-        string(APPEND body ".PP\n")
-        set(start_paragraph FALSE)
-      endif()
-      string(APPEND body "${line}\n")
-    endif()
-  endforeach()
-  set(${synopsis_out} ".PP\n.nf\n${synopsis}.fi\n" PARENT_SCOPE)
-  set(${body_out} "${body}" PARENT_SCOPE)
-endfunction()
-
-# The commands are the indented "name   explanation" lines after "commands:".
-help_lines(general --help)
-set(commands "")
-set(in_commands FALSE)
-foreach(line IN LISTS general)
-  if(line STREQUAL "commands:")
-    set(in_commands TRUE)
-  elseif(line STREQUAL "")
-    set(in_commands FALSE)
-  elseif(in_commands AND line MATCHES "^  ([a-z][a-z0-9-]*)  ")
-    list(APPEND commands ${CMAKE_MATCH_1})
-  endif()
-endforeach()
-if(NOT commands)
-  message(FATAL_ERROR "zamcv --help lists no commands")
-endif()
-
-set(ZAMCV_SYNOPSIS "")
-set(ZAMCV_COMMANDS "")
-foreach(command IN LISTS commands)
-  command_page(synopsis body ${command})
-  string(APPEND ZAMCV_SYNOPSIS "${synopsis}")
-  string(APPEND ZAMCV_COMMANDS "${body}")
-endforeach()
-foreach(name ZAMCV_SYNOPSIS ZAMCV_COMMANDS)
-  string(REPLACE "<semicolon>" ";" ${name} "${${name}}")
-  string(REPLACE "<open>" "[" ${name} "${${name}}")
-  string(REPLACE "<close>" "]" ${name} "${${name}}")
+foreach(part SYNOPSIS COMMANDS OPTIONS EXIT_STATUS)
+  string(TOLOWER ${part} name)
+  string(REPLACE "_" "-" name ${name})
+  execute_process(COMMAND ${GENERATOR} ${name} OUTPUT_VARIABLE ZAMCV_${part}
+    COMMAND_ERROR_IS_FATAL ANY)
+  string(REGEX REPLACE "\n$" "" ZAMCV_${part} "${ZAMCV_${part}}")
 endforeach()
 string(TIMESTAMP ZAMCV_DATE "%Y-%m-%d" UTC)
 

@@ -32,12 +32,6 @@ if(WIN32 AND NOT CMAKE_RUNTIME_OUTPUT_DIRECTORY)
   set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 endif()
 
-# The DLLs carry the names Windows programs load them by (ZamOpenCVTools.dll,
-# ZamLib.dll), without MinGW's "lib" prefix; import libraries keep theirs.
-if(WIN32)
-  set(CMAKE_SHARED_LIBRARY_PREFIX "")
-endif()
-
 # Test programs built for another platform run only under an emulator, so
 # GoogleTest's cases are listed when ctest runs, not while building.
 if(CMAKE_CROSSCOMPILING)

@@ -9,5 +9,17 @@ elseif(ZAM_SANITIZER STREQUAL "thread")
 elseif(NOT ZAM_SANITIZER STREQUAL "")
   message(FATAL_ERROR "ZAM_SANITIZER must be address or thread, not '${ZAM_SANITIZER}'")
 endif()
+# Fuzz targets need every object instrumented for libFuzzer's coverage, the
+# library's included, and the tests' support library (which they link).
+if(ZAM_BUILD_FUZZERS)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "ZAM_BUILD_FUZZERS needs clang (libFuzzer), not ${CMAKE_CXX_COMPILER_ID}: "
+      "configure with -DCMAKE_CXX_COMPILER=clang++")
+  endif()
+  if(NOT ZAM_SANITIZER STREQUAL "address")
+    message(FATAL_ERROR "ZAM_BUILD_FUZZERS needs -DZAM_SANITIZER=address")
+  endif()
+  list(APPEND ZAM_SANITIZER_FLAGS -fsanitize=fuzzer-no-link)
+endif()
 add_compile_options(${ZAM_SANITIZER_FLAGS})
 add_link_options(${ZAM_SANITIZER_FLAGS})

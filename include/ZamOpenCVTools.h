@@ -119,6 +119,9 @@ ZAMOPENCVTOOLS_API void DrawCross(CZamImg8u& image, const CZamPointArray& centre
 ZAMOPENCVTOOLS_API void DrawCross(CZamImg8u& image, const Tmpl2DPoint<float>& centre, int arm,
                                   CvScalar colour, int thickness);
 // Circles of the given radius, in array order; a negative thickness fills
-// them. OpenCV refuses a negative radius and a thickness above 32767.
+// them. A circle of thickness 1 or less is drawn as OpenCV draws it for any
+// radius, in time bounded by the image (OpenCV's own arithmetic overflows near
+// 2^31); a thicker ring that cannot reach the image is not drawn. OpenCV
+// refuses a negative radius and a thickness above 32767.
 ZAMOPENCVTOOLS_API void DrawCircle(CZamImg8u& image, const CZamPointArray& centres, int radius,
                                    CvScalar colour, int thickness);

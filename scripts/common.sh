@@ -6,8 +6,12 @@ ZAM_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # What building the tree with its tool needs, for zam_install_packages.
 ZAM_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config
     libopencv-core-dev libopencv-imgproc-dev libopencv-video-dev
-    libopencv-imgcodecs-dev libopencv-videoio-dev
+    libopencv-imgcodecs-dev libopencv-videoio-dev libopencv-highgui-dev libxcb1-dev
     libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
+
+# apt-get waits up to ten minutes for another apt or dpkg to let go of its
+# locks, rather than failing at once.
+ZAM_APT_WAIT=(-o DPkg::Lock::Timeout=600)
 
 # zam_as_root COMMAND...: runs COMMAND as root, through sudo when not root already.
 zam_as_root() {
@@ -46,9 +50,9 @@ zam_install_packages() {
         return 0
     fi
     echo "Installing ${missing[*]}"
-    zam_as_root apt-get update
+    zam_as_root apt-get "${ZAM_APT_WAIT[@]}" update
     zam_as_root env DEBIAN_FRONTEND=noninteractive \
-        apt-get install -y --no-install-recommends --no-remove -- "${missing[@]}"
+        apt-get "${ZAM_APT_WAIT[@]}" install -y --no-install-recommends --no-remove -- "${missing[@]}"
 }
 
 # zam_add_i386_architecture: lets dpkg install i386 packages beside the

@@ -167,6 +167,39 @@ TEST(DrawCircle, PixelsEqualOpenCVCirclesAroundTheRoundedCentres)
     }
 }
 
+// Circles far larger than the canvas that still cross it, and ones just past
+// the size at which the library stops walking the whole outline: OpenCV's own
+// arithmetic holds at these sizes, so its pixels are the reference.
+struct WideCircle
+{
+    Point centre;
+    int radius;
+};
+const WideCircle kWideCircles[] = {
+    {{40.0f, 30.0f}, 141},     {{40.0f, 30.0f}, 150},       {{-500.0f, 30.0f}, 530},
+    {{40.0f, -3000.0f}, 3020}, {{40.0f, -3000.0f}, 3059},   {{3000.0f, 3000.0f}, 4200},
+    {{-20000.0f, 25.5f}, 20050}, {{100.0f, 100.0f}, 60},    {{-60.0f, 90.0f}, 20001},
+};
+
+TEST(DrawCircle, CirclesWiderThanTheCanvasEqualOpenCVs)
+{
+    for (const int channels : kChannels) {
+        for (const WideCircle& c : kWideCircles) {
+            for (const int thickness : {1, 0, -1, 2, 5}) {
+                const cv::Scalar colour = colourFor(channels);
+                Canvas canvas(channels);
+                DrawCircle(canvas.image, arrayOf({c.centre}), c.radius, cvScalar(colour),
+                           thickness);
+                cv::circle(canvas.expected, toCv(convert(c.centre)), c.radius, colour, thickness,
+                           cv::LINE_8, 0);
+                EXPECT_TRUE(identical(asMat(canvas.image.iplImage()), canvas.expected))
+                    << "centre (" << c.centre.x << ", " << c.centre.y << ") radius " << c.radius
+                    << " thickness " << thickness << " channels " << channels;
+            }
+        }
+    }
+}
+
 TEST(DrawCircle, ArrayDrawsEveryCircleWithTheCallersSettings)
 {
     const std::vector<Point> centres = {{5.0f, 6.0f}, {30.2f, 40.7f}, {-3.5f, 70.0f}};
@@ -264,6 +297,13 @@ const Checked kChecked[] = {
     {"circle radius -1", [](CZamImg8u& i) { circleWith(i, -1, 1); }, true},
     {"circle thickness 32768", [](CZamImg8u& i) { circleWith(i, 5, 32768); }, true},
     {"circle radius 0", [](CZamImg8u& i) { circleWith(i, 0, 1); }, false},
+    // Refused as well where the ring could not reach the canvas.
+    {"huge circle thickness 32768", [](CZamImg8u& i) { circleWith(i, INT_MAX, 32768); }, true},
+    {"far circle radius -2 thickness 5",
+     [](CZamImg8u& i) {
+         DrawCircle(i, arrayOf({{-150.0f, -150.0f}}), -2, cvScalarAll(255), 5);
+     },
+     true},
     {"circle thickness INT_MIN (filled)", [](CZamImg8u& i) { circleWith(i, 5, INT_MIN); }, false},
 };
 
@@ -283,6 +323,67 @@ TEST(Markers, ValuesOpenCVRefusesReachTheCallerAsItsExceptionWithBothImagesWhole
         EXPECT_EQ(refsOf(canvas.image), 1) << c.name;
         EXPECT_EQ(refsOf(sharer), 1) << c.name;
         EXPECT_TRUE(identical(asMat(sharer.iplImage()), canvas.reference)) << c.name;
+    }
+}
+
+// Radii near 2^31, where OpenCV's circle overflows int: around a centre on the
+// canvas the outline lies far outside it, and a filled circle covers it.
+TEST(Markers, CirclesOfRadiusNearTwoToTheThirtyFirstCoverTheCanvasOrMissIt)
+{
+    const Point centres[] = {{40.0f, 30.0f}, {0.0f, 0.0f}, {79.0f, 59.0f}, {-100.0f, 200.0f}};
+    for (const Point& centre : centres) {
+        for (const int radius : {1 << 30, 2000000000, INT_MAX - 1, INT_MAX}) {
+            for (const int thickness : {-1, 1, 0, 3, 32767}) {
+                Canvas canvas(1);
+                DrawCircle(canvas.image, arrayOf({centre}), radius, cvScalarAll(255), thickness);
+                const cv::Mat expected =
+                    thickness < 0 ? cv::Mat(canvas.reference.size(), CV_8U, cv::Scalar(255))
+                                  : canvas.reference;
+                EXPECT_TRUE(identical(asMat(canvas.image.iplImage()), expected))
+                    << "centre (" << centre.x << ", " << centre.y << ") radius " << radius
+                    << " thickness " << thickness;
+            }
+        }
+    }
+}
+
+// A circle whose centre is near INT_MIN and whose radius reaches back onto the
+// canvas: its rightmost point is centre + radius on the centre's row, and the
+// filled circle covers that row up to it.
+TEST(Markers, CircleFromNearTheIntLimitReachesTheCanvasAtCentrePlusRadius)
+{
+    const Point centre = {-2147483520.0f, 30.0f};  // exactly a float
+    const int radius = 40 - convert(centre).x;     // 2^31 - 89
+    Canvas outline(1);
+    DrawCircle(outline.image, arrayOf({centre}), radius, cvScalarAll(255), 1);
+    const cv::Mat drawn = asMat(outline.image.iplImage());
+    cv::Mat row30 = outline.reference.row(30).clone();
+    row30.at<uchar>(40) = 255;
+    EXPECT_TRUE(identical(drawn.row(30), row30));
+
+    Canvas filled(1);
+    DrawCircle(filled.image, arrayOf({centre}), radius, cvScalarAll(255), -1);
+    cv::Mat filledRow = filled.reference.row(30).clone();
+    filledRow.colRange(0, 41).setTo(255);
+    EXPECT_TRUE(identical(asMat(filled.image.iplImage()).row(30), filledRow));
+}
+
+// Crosses whose bars run far beyond the canvas: OpenCV's thick lines are filled
+// row by row from their ends, so these take seconds there; the pixels must be
+// OpenCV's all the same.
+TEST(Markers, CrossesWithArmsNearTheIntLimitsEqualOpenCVs)
+{
+    const struct
+    {
+        int arm, thickness;
+    } cases[] = {{2000000000, 3}, {-2000000000, 32767}};
+    for (const auto& c : cases) {
+        Canvas canvas(3);
+        const cv::Scalar colour = colourFor(3);
+        DrawCross(canvas.image, kMiddle, c.arm, cvScalar(colour), c.thickness);
+        drawExpectedCross(canvas.expected, kMiddle, c.arm, colour, c.thickness);
+        EXPECT_TRUE(identical(asMat(canvas.image.iplImage()), canvas.expected))
+            << "arm " << c.arm << " thickness " << c.thickness;
     }
 }
 

@@ -3,9 +3,11 @@
 #include "ZamOpenCVTools.h"
 
 #include "../adapters/Rounding.h"
+#include "WideCircle.h"
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cfloat>
 
 namespace {
@@ -13,6 +15,8 @@ namespace {
 // 8-connected, integer coordinates.
 const int kLineType = cv::LINE_8;
 const int kShift = 0;
+// The thickest line and ring OpenCV draws.
+const int kMaxThickness = 32767;
 
 // The image's pixels for drawing: made private first when shared, then
 // wrapped once for every marker of the call.
@@ -40,13 +44,31 @@ float floatSum(float c, float d)
 #endif
 }
 
+// An end of an upright bar moved along the bar to just beyond the canvas's
+// side: OpenCV fills a thick line row by row from its end, however far above
+// the canvas that is. With the end past the reach of the round cap (half the
+// thickness) the pixels on the canvas are the same.
+int nearEnd(int end, int side, int thickness)
+{
+    const int reach = thickness + 2;  // thickness is at most 32767
+    return std::min(std::max(end, -reach), side + reach);
+}
+
 // One bar of a cross, from centre - (dx, dy) to centre + (dx, dy). The ends are
-// formed in float and rounded as convert rounds them.
+// formed in float and rounded as convert rounds them; one of dx, dy is 0, so
+// the ends share that coordinate and the bar is upright.
 void drawBar(cv::Mat& canvas, const Tmpl2DPoint<float>& centre, float dx, float dy,
              const cv::Scalar& colour, int thickness)
 {
-    const cv::Point from = rounded({floatSum(centre.x, -dx), floatSum(centre.y, -dy)});
-    const cv::Point to = rounded({floatSum(centre.x, dx), floatSum(centre.y, dy)});
+    cv::Point from = rounded({floatSum(centre.x, -dx), floatSum(centre.y, -dy)});
+    cv::Point to = rounded({floatSum(centre.x, dx), floatSum(centre.y, dy)});
+    if (from.x == to.x) {
+        from.y = nearEnd(from.y, canvas.rows, thickness);
+        to.y = nearEnd(to.y, canvas.rows, thickness);
+    } else if (from.y == to.y) {
+        from.x = nearEnd(from.x, canvas.cols, thickness);
+        to.x = nearEnd(to.x, canvas.cols, thickness);
+    }
     cv::line(canvas, from, to, colour, thickness, kLineType, kShift);
 }
 
@@ -56,6 +78,22 @@ void drawCross(cv::Mat& canvas, const Tmpl2DPoint<float>& centre, int arm,
     const float a = static_cast<float>(arm);
     drawBar(canvas, centre, 0, a, colour, thickness);  // vertical: y - a to y + a
     drawBar(canvas, centre, a, 0, colour, thickness);  // horizontal: x - a to x + a
+}
+
+// A circle as cv::circle draws it. A thick ring that cannot reach the canvas
+// is not drawn at all: OpenCV would walk its far-away outline. A circle of
+// thickness 1 or less goes through OpenCV's one-pixel midpoint walk; where that walk would overflow int or outlast the canvas, the same
+// pixels are painted row by row instead.
+void drawCircle(cv::Mat& canvas, const cv::Point& centre, int radius, const cv::Scalar& colour,
+                int thickness)
+{
+    const bool refused = radius < 0 || thickness > kMaxThickness;  // by cv::circle
+    if (refused || zamdraw::openCVCircleIsBounded(canvas.size(), centre, radius))
+        cv::circle(canvas, centre, radius, colour, thickness, kLineType, kShift);
+    else if (thickness <= 1)
+        zamdraw::paintMidpointCircle(canvas, centre, radius, colour, thickness < 0);
+    else if (!zamdraw::thickCircleMissesCanvas(canvas.size(), centre, radius, thickness))
+        cv::circle(canvas, centre, radius, colour, thickness, kLineType, kShift);
 }
 
 }  // namespace
@@ -90,5 +128,5 @@ void DrawCircle(CZamImg8u& image, const CZamPointArray& centres, int radius, CvS
     cv::Mat canvas = canvasOf(image);
     const cv::Scalar paint(colour);
     for (int i = 0; i < count; ++i)
-        cv::circle(canvas, rounded(points[i]), radius, paint, thickness, kLineType, kShift);
+        drawCircle(canvas, rounded(points[i]), radius, paint, thickness);
 }

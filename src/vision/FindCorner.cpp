@@ -13,12 +13,6 @@ const int kBlockSize = 3;
 const int kUseHarris = 0;
 const double kHarrisK = 0.04;
 
-// OpenCV 3 and later leave the eigenvalue and temp images unread: their C
-// function wraps the C++ search, which keeps storage of its own. Without a
-// caller's scratch images none is built then, since two full-size float
-// images per call cost page faults well beyond their allocation.
-constexpr bool kScratchIsRead = CV_VERSION_MAJOR < 3;
-
 struct Search
 {
     double quality;
@@ -37,30 +31,17 @@ int searchCorners(const CZamImg8u& source, const Search& search, Tmpl2DPoint<flo
     return count;
 }
 
-// The search into two float images, whose headers are fetched (and shared
-// pictures detached) temp image first.
+// The search into the caller's two float images, whose headers are fetched
+// (and shared pictures detached) temp image first. OpenCV's C function wraps
+// the C++ search, which keeps storage of its own: it reads neither image, so
+// without them none is built (two full-size float images per call would cost
+// page faults well beyond their allocation).
 int searchWithScratch(const CZamImg8u& source, const Search& search,
                       Tmpl2DPoint<float>* corners, CZamImg32f& eigImage, CZamImg32f& tempImage)
 {
     IplImage* temp = tempImage.writableIplImage();
     IplImage* eig = eigImage.writableIplImage();
     return searchCorners(source, search, corners, eig, temp);
-}
-
-// The search when the caller gives no scratch images. Where OpenCV reads
-// them, two temporaries of the region's size are built and destroyed in
-// reverse order on the way out; each 8-bit image they are sized from lives
-// only until its float image is built.
-int searchWithoutScratch(const CZamImg8u& source, const Search& search,
-                         Tmpl2DPoint<float>* corners)
-{
-    if constexpr (kScratchIsRead) {
-        CZamImg32f eigImage(roiSizedImage(source));
-        CZamImg32f tempImage(roiSizedImage(source));
-        return searchWithScratch(source, search, corners, eigImage, tempImage);
-    } else {
-        return searchCorners(source, search, corners, nullptr, nullptr);
-    }
 }
 
 // No two pixels of the region lie as far apart as its diagonal, so any larger
@@ -97,7 +78,7 @@ CZamPointArray FindCorner(const CZamImg8u& image, double quality, double minDist
     const Search search{quality, clampedDistance(minDistance, image), maxCorners};
     Tmpl2DPoint<float>* buffer = corners.GetBuffer();
     const int found = scratch ? searchWithScratch(image, search, buffer, scratch[0], scratch[1])
-                              : searchWithoutScratch(image, search, buffer);
+                              : searchCorners(image, search, buffer, nullptr, nullptr);
     keepFound(corners, found);
     if (refine)
         CornerSubPix(image, corners);

@@ -5,7 +5,7 @@ import csv
 import os
 import random
 
-from zamcv_cli import blocks, main, read_ppm, shifted, write_pgm, write_ppm
+from zamcv_cli import blocks, case, main, read_ppm, shifted, write_pgm, write_ppm
 
 
 def colour_blocks(width, height, seed, block=8):
@@ -39,6 +39,7 @@ def track_to_ppm(tools, work, frames, name, *options):
     return read_ppm(out)[2], positions(tracks)
 
 
+@case
 def colour_kept_trails_drawn_and_text_line_shown(tools, work):
     scene = colour_blocks(240, 180, seed=2)
     frames = []
@@ -77,6 +78,7 @@ def colour_kept_trails_drawn_and_text_line_shown(tools, work):
     assert (255, 255, 255) in text, "no text at the top left"
 
 
+@case
 def lost_points_stay_marked_for_five_frames(tools, work):
     # The left part of frame 1 is noise: the check loses the points there,
     # fewer than half, so that no new corners come.
@@ -111,6 +113,7 @@ def lost_points_stay_marked_for_five_frames(tools, work):
             assert marked <= 0.1 * len(lost), f"frame {last}: {marked} of {len(lost)} still marked"
 
 
+@case
 def markers_of_a_1280x720_frame_are_two_pixels_thick(tools, work):
     scene = blocks(1290, 725, seed=8, block=16)
     frames = []
@@ -136,8 +139,4 @@ def markers_of_a_1280x720_frame_are_two_pixels_thick(tools, work):
 
 
 if __name__ == "__main__":
-    main(
-        colour_kept_trails_drawn_and_text_line_shown,
-        lost_points_stay_marked_for_five_frames,
-        markers_of_a_1280x720_frame_are_two_pixels_thick,
-    )
+    main()

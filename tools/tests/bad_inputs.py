@@ -8,7 +8,7 @@ import os
 import struct
 import zlib
 
-from zamcv_cli import (SKIPPED, blocks, changes, give_to, main, shifted, snapshot,
+from zamcv_cli import (SKIPPED, blocks, case, changes, give_to, main, shifted, snapshot,
                        user_without_root, with_libraries_for, write_pgm)
 
 # (case, arguments, text the message must name, needs a user without root);
@@ -210,11 +210,13 @@ def run_table(tools, work, permissions_count, owner=None):
     return failures
 
 
+@case
 def exit_2_with_one_line_and_no_output_left(tools, work):
     failures = run_table(tools, work, permissions_count=os.geteuid() != 0)
     assert not failures, "\n".join(failures)
 
 
+@case
 def the_same_as_a_user_without_root(tools, work):
     prefix, owner = user_without_root()
     if prefix is None:
@@ -236,4 +238,4 @@ def the_same_as_a_user_without_root(tools, work):
 
 
 if __name__ == "__main__":
-    main(exit_2_with_one_line_and_no_output_left, the_same_as_a_user_without_root)
+    main()

@@ -7,7 +7,7 @@ import json
 import os
 import re
 
-from zamcv_cli import SKIPPED, blocks, main, shifted, write_pgm
+from zamcv_cli import SKIPPED, blocks, case, main, shifted, write_pgm
 
 # Summary fields that measure time and so differ from run to run.
 TIMINGS = ("detection_ms_per_frame", "tracking_ms_per_frame", "detection_ms", "seconds",
@@ -40,6 +40,7 @@ def folder_bytes(folder):
     return contents
 
 
+@case
 def version_names_tool_library_and_opencv(tools, work):
     outputs = set()
     for args in (["--version"], ["track", "--version"], ["match", "--version", "x.png"]):
@@ -54,6 +55,7 @@ def version_names_tool_library_and_opencv(tools, work):
     assert len(outputs) == 1, outputs
 
 
+@case
 def options_take_equals_and_double_dash_ends_them(tools, work):
     frames = frames_in(work, ".", ["-a.pgm", "b.pgm", "c.pgm"])
     spaced = tools.run("track", "--max-corners", "30", "--window", "7", "--json", "--", *frames)
@@ -66,12 +68,14 @@ def options_take_equals_and_double_dash_ends_them(tools, work):
     assert code == 2 and "--help: no such file" in stderr, stderr
 
 
+@case
 def help_command_is_command_help(tools, work):
     for command in ("track", "corners", "match"):
         assert tools.run("help", command) == tools.run(command, "--help"), command
     assert tools.run("help") == tools.run("--help")
 
 
+@case
 def quiet_prints_only_json(tools, work):
     image = frames_in(work, ".", ["a.pgm"])[0]
     for args in (["track", "-q"], ["corners", image, "--quiet"],
@@ -82,6 +86,7 @@ def quiet_prints_only_json(tools, work):
     assert code == 0 and json.loads(stdout)["frames"] > 0
 
 
+@case
 def folders_read_in_natural_order_and_patterns_as_opencv_reads_them(tools, work):
     # Frame i shifted by i pixels: plain name order would jump f1, f10, f11, f2.
     names = [f"f{i}.pgm" for i in range(1, 13)]
@@ -107,6 +112,7 @@ def folders_read_in_natural_order_and_patterns_as_opencv_reads_them(tools, work)
     assert summary_of(stdout)["tracked_per_frame"] != results["list"][0], "order made no difference"
 
 
+@case
 def video_output_keeps_frame_rate_and_writes_h264(tools, work):
     clip = os.path.join(work, "clip.avi")
     tools.video(clip, 8, 160, 120, fps=17)
@@ -132,6 +138,7 @@ def video_output_keeps_frame_rate_and_writes_h264(tools, work):
             assert ("mp4v" in stderr) == (not can), stderr
 
 
+@case
 def video_ending_early_warns_in_one_line(tools, work):
     if tools.windows:
         print("skipped: OpenCV's own AVI reader, the only one on Windows, cannot open a cut file")
@@ -149,6 +156,7 @@ def video_ending_early_warns_in_one_line(tools, work):
     assert stderr.count("\n") == 1 and f"after {frames} of the 20 frames" in stderr, stderr
 
 
+@case
 def overlapped_run_gives_the_sequential_results(tools, work):
     clip = os.path.join(work, "clip.avi")
     tools.video(clip, 40, 320, 240)
@@ -171,13 +179,4 @@ def overlapped_run_gives_the_sequential_results(tools, work):
 
 
 if __name__ == "__main__":
-    main(
-        version_names_tool_library_and_opencv,
-        options_take_equals_and_double_dash_ends_them,
-        help_command_is_command_help,
-        quiet_prints_only_json,
-        folders_read_in_natural_order_and_patterns_as_opencv_reads_them,
-        video_output_keeps_frame_rate_and_writes_h264,
-        video_ending_early_warns_in_one_line,
-        overlapped_run_gives_the_sequential_results,
-    )
+    main()

@@ -1,29 +1,26 @@
-"""zamcv --help and COMMAND --help: exit 0 and explain every option."""
+"""zamcv --help and COMMAND --help: exit 0, print help only, and name every
+command. That each option is explained is checked against the option table
+by the unit tests."""
 
-from zamcv_cli import main
+import re
 
-OPTIONS = {
-    (): ["track", "corners", "match", "--version", "help COMMAND", "--"],
-    ("track",): ["INPUT", "-o", "--max-corners", "--quality", "--min-distance", "--window",
-                 "--refine", "--fps", "--json", "--quiet", "--sequential", "%04d", "--tracks",
-                 "--fb-check", "--trail"],
-    ("corners",): ["IMAGE", "-o", "--max-corners", "--quality", "--min-distance", "--refine",
-                   "--json", "--csv", "--quiet"],
-    ("match",): ["IMAGE", "TEMPLATE", "-o", "--method", "--quiet", "TM_SQDIFF", "TM_SQDIFF_NORMED",
-                 "TM_CCORR", "TM_CCORR_NORMED", "TM_CCOEFF", "TM_CCOEFF_NORMED", "--top",
-                 "--json"],
-}
+from zamcv_cli import case, main
 
 
-def every_command_explains_every_option(tools, work):
-    failures = []
-    for command, words in OPTIONS.items():
-        code, stdout, stderr = tools.run(*command, "--help")
-        if code != 0 or stderr:
-            failures.append(f"{command}: exit {code}, stderr {stderr!r}")
-        failures += [f"{command}: no {word}" for word in words if word not in stdout]
-    assert not failures, "\n".join(failures)
+@case
+def every_command_explains_itself(tools, work):
+    code, general, stderr = tools.run("--help")
+    assert code == 0 and not stderr, (code, stderr)
+    commands = re.findall(r"^  ([a-z]+)  ", general.split("commands:\n")[1].split("\n\n")[0],
+                          re.M)
+    assert commands == ["track", "corners", "match"], commands
+    for word in ("--version", "help COMMAND", "--name=value", "--", "130"):
+        assert word in general, word
+    for command in commands:
+        code, stdout, stderr = tools.run(command, "--help")
+        assert code == 0 and not stderr, f"{command}: exit {code}, stderr {stderr!r}"
+        assert stdout.startswith(f"usage: zamcv {command} "), stdout
 
 
 if __name__ == "__main__":
-    main(every_command_explains_every_option)
+    main()

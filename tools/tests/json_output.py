@@ -6,7 +6,7 @@ import json
 import os
 import re
 
-from zamcv_cli import SKIPPED, blocks, main, shifted, write_pgm
+from zamcv_cli import SKIPPED, blocks, case, main, shifted, write_pgm
 
 TYPES = {
     "integer": lambda v: isinstance(v, int) and not isinstance(v, bool),
@@ -79,6 +79,7 @@ def make_inputs(work, folder_name="frames", image_name="image.pgm"):
     return folder, image, templ
 
 
+@case
 def every_json_output_carries_its_documented_fields(tools, work):
     folder, image, templ = make_inputs(work)
     out = lambda name: os.path.join(work, name)
@@ -101,6 +102,7 @@ def every_json_output_carries_its_documented_fields(tools, work):
     assert not failures, "\n".join(failures)
 
 
+@case
 def json_values_match_the_run(tools, work):
     folder, image, templ = make_inputs(work)
     track = run_json(tools, "track", folder, "--json")
@@ -121,6 +123,7 @@ def json_values_match_the_run(tools, work):
     assert (match["template_width"], match["template_height"]) == (24, 18), match
 
 
+@case
 def a_picture_without_corners_gives_empty_valid_outputs(tools, work):
     flat = os.path.join(work, "flat.pgm")
     write_pgm(flat, [[128] * 64 for _ in range(48)])
@@ -139,6 +142,7 @@ def a_picture_without_corners_gives_empty_valid_outputs(tools, work):
     assert (code, csv_text) == (0, "x,y\n"), (code, csv_text, stderr)
 
 
+@case
 def names_that_are_not_utf8_give_valid_json(tools, work):
     if tools.windows:
         print("skipped: Windows file names are UTF-16, so bytes that are not UTF-8 cannot name one")
@@ -174,9 +178,4 @@ def names_that_are_not_utf8_give_valid_json(tools, work):
 
 
 if __name__ == "__main__":
-    main(
-        every_json_output_carries_its_documented_fields,
-        json_values_match_the_run,
-        a_picture_without_corners_gives_empty_valid_outputs,
-        names_that_are_not_utf8_give_valid_json,
-    )
+    main()

@@ -4,7 +4,7 @@ import json
 import os
 import re
 
-from zamcv_cli import SKIPPED, blocks, main, png_size, shifted, write_pgm
+from zamcv_cli import SKIPPED, blocks, case, main, png_pixels, shifted, write_pgm
 
 # TM_CCORR is left out: unnormalised, it favours bright places over the template.
 METHODS = ("TM_SQDIFF", "TM_SQDIFF_NORMED", "TM_CCORR_NORMED", "TM_CCOEFF", "TM_CCOEFF_NORMED")
@@ -20,6 +20,26 @@ def expect_found_at(tools, work, image, templ, x, y):
         assert os.path.exists(out), method
 
 
+# The colour of the best place's outline, as (red, green, blue).
+GREEN = (0, 220, 0)
+
+
+def assert_box_drawn(drawn, grey, x, y, width, height):
+    """The picture is the grey one with a green outline around the place, one
+    pixel wide, and nothing else drawn beside it."""
+    assert len(drawn) == len(grey) and len(drawn[0]) == len(grey[0]), "size"
+    outline = {(x + i, y) for i in range(width)} | {(x + i, y + height - 1) for i in range(width)}
+    outline |= {(x, y + j) for j in range(height)} | {(x + width - 1, y + j) for j in range(height)}
+    ring = {(x + i, y - 1) for i in range(-1, width + 1)}
+    ring |= {(x + i, y + height) for i in range(-1, width + 1)}
+    ring |= {(x - 1, y + j) for j in range(height)} | {(x + width, y + j) for j in range(height)}
+    wrong = [(px, py) for px, py in sorted(outline) if drawn[py][px] != GREEN]
+    assert not wrong, f"outline not green at {wrong[:5]}"
+    touched = [(px, py) for px, py in sorted(ring) if drawn[py][px] != (grey[py][px],) * 3]
+    assert not touched, f"drawn outside the outline at {touched[:5]}"
+
+
+@case
 def finds_template_cut_from_procedural_image(tools, work):
     picture = blocks(200, 150, seed=11, block=5)
     image = os.path.join(work, "image.pgm")
@@ -27,9 +47,11 @@ def finds_template_cut_from_procedural_image(tools, work):
     write_pgm(image, picture)
     write_pgm(templ, shifted(picture, 37, 52, 30, 20))
     expect_found_at(tools, work, image, templ, 37, 52)
-    assert png_size(os.path.join(work, "match_TM_SQDIFF.png")) == (200, 150)
+    assert_box_drawn(png_pixels(tools, work, os.path.join(work, "match_TM_SQDIFF.png")),
+                     picture, 37, 52, 30, 20)
 
 
+@case
 def top_places_are_the_pasted_copies_best_first_without_overlap(tools, work):
     picture = blocks(200, 150, seed=12, block=5)
     patch = shifted(blocks(40, 30, seed=99, block=3), 0, 0, 24, 18)
@@ -65,6 +87,7 @@ def top_places_are_the_pasted_copies_best_first_without_overlap(tools, work):
         assert scores == ordered, f"{method}: {scores} not best first"
 
 
+@case
 def finds_template_cut_from_real_photograph(tools, work):
     photo = tools.data_file("box_in_scene.png")
     if not photo:
@@ -75,8 +98,4 @@ def finds_template_cut_from_real_photograph(tools, work):
 
 
 if __name__ == "__main__":
-    main(
-        finds_template_cut_from_procedural_image,
-        top_places_are_the_pasted_copies_best_first_without_overlap,
-        finds_template_cut_from_real_photograph,
-    )
+    main()

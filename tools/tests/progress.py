@@ -8,7 +8,7 @@ import select
 import signal
 import subprocess
 
-from zamcv_cli import SKIPPED, main
+from zamcv_cli import SKIPPED, case, main
 
 ERASE = b"\r\x1b[K"
 
@@ -38,6 +38,7 @@ def run_on_terminal(tools, *args, interrupt=False):
     return run.returncode, received
 
 
+@case
 def progress_shows_on_a_terminal_and_is_cleared_on_every_way_out(tools, work):
     if tools.windows:
         print("skipped: Wine's console adds cursor sequences of its own to what a program writes")
@@ -75,4 +76,4 @@ def progress_shows_on_a_terminal_and_is_cleared_on_every_way_out(tools, work):
 
 
 if __name__ == "__main__":
-    main(progress_shows_on_a_terminal_and_is_cleared_on_every_way_out)
+    main()

@@ -7,7 +7,7 @@ import signal
 import stat
 import time
 
-from zamcv_cli import blocks, changes, main, png_size, shifted, snapshot, write_pgm
+from zamcv_cli import blocks, case, changes, main, png_size, shifted, snapshot, write_pgm
 
 EARLIER = b"an earlier run's output"
 
@@ -21,6 +21,7 @@ def staged_files(work):
     return found
 
 
+@case
 def interrupted_run_leaves_nothing_and_exits_128_plus_signal(tools, work):
     video = os.path.join(work, "long.avi")
     tools.video(video, 400, 320, 240)
@@ -64,6 +65,7 @@ def interrupted_run_leaves_nothing_and_exits_128_plus_signal(tools, work):
     assert not failures, "\n".join(failures)
 
 
+@case
 def completed_run_replaces_earlier_output_whole(tools, work):
     scene = blocks(140, 110, seed=3)
     frames = []
@@ -99,7 +101,4 @@ def completed_run_replaces_earlier_output_whole(tools, work):
 
 
 if __name__ == "__main__":
-    main(
-        interrupted_run_leaves_nothing_and_exits_128_plus_signal,
-        completed_run_replaces_earlier_output_whole,
-    )
+    main()

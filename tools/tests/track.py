@@ -4,12 +4,14 @@ each kind of annotated output."""
 import json
 import os
 
-from zamcv_cli import SKIPPED, blocks, main, png_size, shifted, write_pgm
+from zamcv_cli import (SKIPPED, blocks, case, main, png_pixels, png_size, shifted,
+                       video_decoded, write_pgm)
 
 # Mean distance of tracked points from the built-in scene's true motion.
 ERROR_BOUND_PX = 0.1
 
 
+@case
 def builtin_default_writes_frame_sized_png_within_error_bound(tools, work):
     out = os.path.join(work, "demo.png")
     code, stdout, stderr = tools.run("track", "-o", out, "--json")
@@ -21,6 +23,7 @@ def builtin_default_writes_frame_sized_png_within_error_bound(tools, work):
     assert error["mean"] < ERROR_BOUND_PX, error
 
 
+@case
 def json_summary_parses_with_every_field(tools, work):
     code, stdout, stderr = tools.run("track", "--json", "--max-corners", "50", "--refine")
     assert code == 0, stderr
@@ -35,6 +38,7 @@ def json_summary_parses_with_every_field(tools, work):
     assert summary["inputs"] == [], "the built-in scene has no input path"
 
 
+@case
 def tree_sequence_keeps_most_points_through_twelve_frames(tools, work):
     tree = tools.data_file("tree")
     if not tree:
@@ -47,25 +51,45 @@ def tree_sequence_keeps_most_points_through_twelve_frames(tools, work):
     assert summary["survivors"] >= 0.8 * summary["first_corners"] > 0, summary
 
 
+def mean_difference(a, b):
+    """The mean absolute difference of two pictures' channel values."""
+    total = sum(abs(p - q) for row_a, row_b in zip(a, b) for pa, pb in zip(row_a, row_b)
+                for p, q in zip(pa, pb))
+    return total / (len(a) * len(a[0]) * 3)
+
+
+@case
 def every_output_kind_holds_the_annotated_frames(tools, work):
     scene = blocks(140, 110, seed=3)
     frames = []
     for i in range(4):
         frames.append(os.path.join(work, f"in_{i}.pgm"))
         write_pgm(frames[-1], shifted(scene, i, i // 2, 120, 90))
-    outputs = {
-        "last.png": lambda path: png_size(path) == (120, 90),
-        "frames": lambda path: sorted(os.listdir(path)) ==
-                               [f"frame_{i:04d}.png" for i in range(4)],
-        "movie.avi": lambda path: os.path.getsize(path) > 0,
-    }
-    for name, holds_frames in outputs.items():
-        path = os.path.join(work, name)
-        code, _, stderr = tools.run("track", *frames, "-o", path)
+    for name in ("frames", "last.png", "movie.avi"):
+        code, _, stderr = tools.run("track", *frames, "-o", os.path.join(work, name))
         assert code == 0, f"{name}: {stderr}"
-        assert holds_frames(path), name
+
+    names = sorted(os.listdir(os.path.join(work, "frames")))
+    assert names == [f"frame_{i:04d}.png" for i in range(4)], names
+    folder = [png_pixels(tools, work, os.path.join(work, "frames", name)) for name in names]
+    for i, picture in enumerate(folder):
+        assert len(picture) == 90 and len(picture[0]) == 120, f"frame {i}: size"
+        assert any(r != g for row in picture for r, g, _ in row), f"frame {i}: no markers drawn"
+    assert png_pixels(tools, work, os.path.join(work, "last.png")) == folder[-1], \
+        "the image output is the folder's last frame"
+
+    # MJPEG is lossy (most on these sharp blocks): each video frame is close to
+    # its own frame, and much closer than to any other.
+    video = video_decoded(tools, work, os.path.join(work, "movie.avi"))
+    assert len(video) == 4, f"{len(video)} video frames"
+    for i, picture in enumerate(video):
+        differences = [mean_difference(picture, other) for other in folder]
+        others = differences[:i] + differences[i + 1:]
+        assert differences[i] < 10 and differences[i] < min(others) / 2, \
+            f"video frame {i}: {differences}"
 
 
+@case
 def mp4_output_is_a_video_or_refused_in_one_line(tools, work):
     # Without FFmpeg (OpenCV on Windows) .mp4 cannot be written: one line
     # pointing at .avi, and no file left behind.
@@ -80,10 +104,4 @@ def mp4_output_is_a_video_or_refused_in_one_line(tools, work):
 
 
 if __name__ == "__main__":
-    main(
-        builtin_default_writes_frame_sized_png_within_error_bound,
-        json_summary_parses_with_every_field,
-        tree_sequence_keeps_most_points_through_twelve_frames,
-        every_output_kind_holds_the_annotated_frames,
-        mp4_output_is_a_video_or_refused_in_one_line,
-    )
+    main()

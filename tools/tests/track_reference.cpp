@@ -4,7 +4,7 @@
 // compare with row for row.
 // usage: track_reference MAX_CORNERS FB_CHECK_PX [FRAME...]
 //   FB_CHECK_PX 0 is no check; without frames, the built-in scene is tracked.
-#include "Scene.h"
+#include "input/BuiltInScene.h"
 
 #include <ZamOpenCVTools.h>
 
@@ -33,8 +33,8 @@ std::vector<CZamImg8u> readFrames(int argc, char** argv)
 {
     std::vector<CZamImg8u> frames;
     if (argc == 3) {
-        zamcv::BuiltInScene scene;
-        while (std::optional<zamcv::Frame> frame = scene.next())
+        const std::unique_ptr<zamcv::FrameSource> scene = zamcv::openBuiltInScene();
+        while (std::optional<zamcv::Frame> frame = scene->next())
             frames.push_back(frame->grey);
         return frames;
     }

@@ -8,7 +8,7 @@ import os
 import random
 import subprocess
 
-from zamcv_cli import SKIPPED, blocks, main, shifted, write_pgm
+from zamcv_cli import SKIPPED, blocks, case, main, shifted, write_pgm
 
 
 def reference_rows(tools, max_corners, fb_check, frames):
@@ -51,6 +51,7 @@ def assert_same_rows(ours, reference, case):
     assert False, f"{case}: {len(ours.splitlines())} rows, reference {len(reference.splitlines())}"
 
 
+@case
 def tracks_of_builtin_scene_equal_library_loop(tools, work):
     # (case, zamcv options, reference's max corners and check distance, frames)
     occluded = occluded_sequence(work)
@@ -69,6 +70,7 @@ def tracks_of_builtin_scene_equal_library_loop(tools, work):
     assert redetected["detection_frames"][:2] == [0, 2], redetected
 
 
+@case
 def tracks_of_tree_sequence_equal_library_loop(tools, work):
     tree = tools.data_file("tree")
     if not tree:
@@ -83,6 +85,7 @@ def rows_of(text):
     return list(csv.DictReader(text.splitlines()))
 
 
+@case
 def ids_are_stable_and_never_reused(tools, work):
     text, summary = tracked(tools, work, occluded_sequence(work, frames=6), "--fb-check", "0.5")
     assert len(summary["detection_frames"]) > 1, "the sequence must re-detect"
@@ -114,6 +117,7 @@ def ids_are_stable_and_never_reused(tools, work):
     assert not failures, "\n".join(failures)
 
 
+@case
 def jsonl_rows_equal_csv_rows(tools, work):
     frames = occluded_sequence(work)
     as_csv, _ = tracked(tools, work, frames, "--fb-check", "0.5", name="t.csv")
@@ -128,6 +132,7 @@ def jsonl_rows_equal_csv_rows(tools, work):
         assert (obj["x"], obj["y"]) == (float(row["x"]), float(row["y"])), (obj, row)
 
 
+@case
 def fb_check_drops_occluded_points_and_keeps_clean_ones(tools, work):
     occluded = occluded_sequence(work, frames=2, occluded_from=1)
     clean = occluded_sequence(work, frames=2, occluded_from=2, name="clean")
@@ -146,6 +151,7 @@ def fb_check_drops_occluded_points_and_keeps_clean_ones(tools, work):
     assert not failures, "\n".join(failures)
 
 
+@case
 def fb_check_lowers_the_largest_error_on_builtin_scene(tools, work):
     _, plain = tracked(tools, work, [])
     _, checked = tracked(tools, work, [], "--fb-check", "1")
@@ -154,11 +160,4 @@ def fb_check_lowers_the_largest_error_on_builtin_scene(tools, work):
 
 
 if __name__ == "__main__":
-    main(
-        tracks_of_builtin_scene_equal_library_loop,
-        tracks_of_tree_sequence_equal_library_loop,
-        ids_are_stable_and_never_reused,
-        jsonl_rows_equal_csv_rows,
-        fb_check_drops_occluded_points_and_keeps_clean_ones,
-        fb_check_lowers_the_largest_error_on_builtin_scene,
-    )
+    main()

@@ -32,6 +32,7 @@ class Tools:
         self.zamcv = args.zamcv
         self.data = args.data
         self.crop_image = args.crop_image
+        self.video_frames = args.video_frames
         self.test_video = args.test_video
         self.track_reference = args.track_reference
         self.readme = args.readme
@@ -98,6 +99,22 @@ def read_ppm(path):
     rows = [[tuple(pixels[3 * (y * width + x):3 * (y * width + x) + 3]) for x in range(width)]
             for y in range(height)]
     return width, height, rows
+
+
+def png_pixels(tools, work, png):
+    """The rows of (red, green, blue) of a PNG, as OpenCV decodes it."""
+    ppm = os.path.join(work, os.path.basename(png) + ".decoded.ppm")
+    width, height = png_size(png)
+    tools.run_helper(tools.crop_image, png, "0", "0", str(width), str(height), ppm)
+    return read_ppm(ppm)[2]
+
+
+def video_decoded(tools, work, video):
+    """The frames of a video file, each as rows of (red, green, blue)."""
+    folder = os.path.join(work, os.path.basename(video) + ".frames")
+    os.mkdir(folder)
+    tools.run_helper(tools.video_frames, video, os.path.join(folder, "%04d.ppm"))
+    return [read_ppm(os.path.join(folder, name))[2] for name in sorted(os.listdir(folder))]
 
 
 def blocks(width, height, seed, block=6):
@@ -188,16 +205,29 @@ def png_size(path):
     return struct.unpack(">II", header[16:24])
 
 
-def main(*functions):
-    """Runs the case named on the command line: one of the functions, taking
-    (tools, work folder), by its name. A case returns SKIPPED when its data is
-    absent."""
-    cases = {case.__name__: case for case in functions}
+# The cases of the script being run, by name, in the order they are defined.
+CASES = {}
+
+
+def case(function):
+    """Marks a function taking (tools, work folder) as a case of its script."""
+    CASES[function.__name__] = function
+    return function
+
+
+def main():
+    """Runs the case named on the command line, or with --list prints the
+    script's cases, one a line (ctest registers one test for each). A case
+    returns SKIPPED when its data is absent."""
+    if sys.argv[1:] == ["--list"]:
+        print("\n".join(CASES))
+        return
     parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=sorted(cases))
+    parser.add_argument("case", choices=sorted(CASES))
     parser.add_argument("--zamcv", required=True)
     parser.add_argument("--data", required=True)
     parser.add_argument("--crop-image", required=True)
+    parser.add_argument("--video-frames", required=True)
     parser.add_argument("--test-video", required=True)
     parser.add_argument("--track-reference", required=True)
     parser.add_argument("--readme", required=True)
@@ -205,4 +235,4 @@ def main(*functions):
     parser.add_argument("--platform", default="")
     args = parser.parse_args()
     with tempfile.TemporaryDirectory() as work:
-        sys.exit(cases[args.case](Tools(args), work) or 0)
+        sys.exit(CASES[args.case](Tools(args), work) or 0)

@@ -1,12 +1,13 @@
-// zamcv: the command line of ZamOpenCVTools. Picks the command, prints help or
-// the version, and turns failures into one line on standard error and an exit
-// code: 2 for bad input, 1 for the tool's own faults, 128 + N for signal N.
-#include "Commands.h"
-#include "Console.h"
-#include "Help.h"
-#include "InputError.h"
-#include "Signals.h"
+// zamcv: the command line of ZamOpenCVTools. Picks the command from the
+// command table, prints help or the version, and turns failures into one line
+// on standard error and an exit code: 2 for bad input, 1 for the tool's own
+// faults, 128 + N for signal N.
 #include "Version.h"
+#include "cli/Console.h"
+#include "cli/Help.h"
+#include "cli/Parse.h"
+#include "cli/Signals.h"
+#include "cli/UserError.h"
 
 #include <opencv2/core.hpp>
 
@@ -23,19 +24,11 @@ void printVersion()
               << "OpenCV " << cv::getVersionString() << "\n";
 }
 
-// The parsed options, after telling the console whether notes are wanted.
-template <class Options>
-const Options& quietened(const Options& options)
-{
-    zamcv::setQuiet(options.quiet);
-    return options;
-}
-
 int run(std::vector<std::string> args)
 {
     using namespace zamcv;
     if (args.empty())
-        throw InputError("missing command", "run zamcv --help for the commands");
+        throw UserError("missing command", "run zamcv --help for the commands");
     if (args.front() == "--version") {
         printVersion();
         return 0;
@@ -47,28 +40,25 @@ int run(std::vector<std::string> args)
         else
             args = {args[1], "--help"};
     }
-    const std::string& command = args.front();
-    const std::vector<std::string> rest(args.begin() + 1, args.end());
-    if (command == "--help" || command == "-h") {
+    if (args.front() == "--help" || args.front() == "-h") {
         std::cout << generalHelp();
         return 0;
     }
-    const char* help = commandHelp(command);
-    if (!help)
-        throw InputError(command, "unknown command (run zamcv --help)");
+    const CommandSpec* command = findCommand(args.front());
+    if (!command)
+        throw UserError(args.front(), "unknown command (run zamcv --help)");
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (asksForHelp(rest)) {
-        std::cout << help;
+        std::cout << commandHelp(*command);
         return 0;
     }
     if (asksForVersion(rest)) {
         printVersion();
         return 0;
     }
-    if (command == "track")
-        return runTrack(quietened(parseTrackOptions(rest)));
-    if (command == "corners")
-        return runCorners(quietened(parseCornersOptions(rest)));
-    return runMatch(quietened(parseMatchOptions(rest)));
+    const Options options = parseOptions(*command, rest);
+    setQuiet(options.quiet);
+    return command->run(options);
 }
 
 }  // namespace
@@ -79,7 +69,7 @@ int main(int argc, char** argv)
     zamcv::installStopHandlers();
     try {
         return run(std::vector<std::string>(argv + 1, argv + argc));
-    } catch (const zamcv::InputError& error) {
+    } catch (const zamcv::UserError& error) {
         zamcv::printError(error.what());
         return 2;
     } catch (const zamcv::Interrupted& stop) {

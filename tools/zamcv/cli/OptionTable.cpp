@@ -1,0 +1,198 @@
+// OptionTable: the entries of every option, in the order help lists them, and
+// the texts made from their ranges and defaults.
+#include "cli/OptionTable.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+namespace zamcv {
+
+const char* const derivedDefault = nullptr;
+const char* const noDefault = "";
+
+namespace {
+
+const unsigned detecting = trackCommand | cornersCommand;
+
+std::string number(double value)
+{
+    std::array<char, 32> text;
+    std::snprintf(text.data(), text.size(), "%g", value);
+    return text.data();
+}
+
+// The field's initial value, as help shows it.
+struct DefaultText
+{
+    std::string operator()(bool Options::*) const { return {}; }
+    std::string operator()(int Options::*field) const { return std::to_string(Options().*field); }
+    std::string operator()(double Options::*field) const { return number(Options().*field); }
+    std::string operator()(std::string Options::*field) const { return Options().*field; }
+};
+
+std::vector<const char*> methodNames()
+{
+    std::vector<const char*> names;
+    for (const MatchMethod& method : matchMethods())
+        names.push_back(method.name);
+    return names;
+}
+
+}  // namespace
+
+const std::vector<OptionSpec>& optionTable()
+{
+    static const std::vector<OptionSpec> table = {
+        {{"-o"}, "OUT", &Options::output, {}, {},
+         "the annotated output: an image file such as out.png (the last frame), a video file "
+         "ending in .avi (MJPEG) or .mp4 (H.264 where OpenCV can write it, else MPEG-4 Part 2), "
+         "or a folder (every frame, as frame_0000.png ...; created when missing). It is written "
+         "under a temporary name beside OUT and put in place when complete, so a failed or "
+         "stopped run leaves an earlier OUT as it was. Without -o nothing is written.",
+         noDefault, trackCommand},
+        {{"-o"}, "OUT", &Options::output, {}, {},
+         "the annotated image, an image file such as out.png", noDefault,
+         cornersCommand | matchCommand},
+        {{"--tracks"}, "FILE", &Options::tracks, {}, {},
+         "every point of every frame, one row each: track id, frame index, x, y and state (new, "
+         "tracked or lost; a lost point at its last position). FILE ending in .csv is CSV with a "
+         "header line, in .jsonl one JSON object per line. Positions have 9 significant digits: "
+         "they read back exactly. Written under a temporary name and put in place like OUT.",
+         noDefault, trackCommand},
+        {{"--max-corners"}, "N", &Options::maxCorners, Range{1, 100000}, {},
+         "at most N corners per detection", derivedDefault, trackCommand},
+        {{"--max-corners"}, "N", &Options::maxCorners, Range{1, 100000}, {},
+         "at most N corners", derivedDefault, cornersCommand},
+        // At 1 no corner passes: OpenCV keeps only corners above quality times the strongest.
+        {{"--quality"}, "Q", &Options::quality, Range{0, 1, false, false}, {},
+         "corners not stronger than Q times the strongest are dropped", derivedDefault,
+         detecting},
+        {{"--min-distance"}, "D", &Options::minDistance, Range{0, 10000}, {},
+         "least distance in pixels between corners", derivedDefault, detecting},
+        {{"--window"}, "W", &Options::window, Range{1, 100}, {},
+         "half-size of the tracking window: each point is matched over a (2W+1) x (2W+1) patch",
+         derivedDefault, trackCommand},
+        {{"--refine"}, nullptr, &Options::refine, {}, {},
+         "refine detected corners to sub-pixel accuracy (frames of at least 15x15)", noDefault,
+         trackCommand},
+        {{"--refine"}, nullptr, &Options::refine, {}, {},
+         "refine the corners to sub-pixel accuracy (images of at least 15x15)", noDefault,
+         cornersCommand},
+        {{"--fps"}, "F", &Options::fps, Range{0, 1000, false, true}, {},
+         "frame rate of a video output", "the input video's, 10 for images", trackCommand},
+        {{"--fb-check"}, "PX", &Options::fbCheckPx, Range{0, 10000, false, true}, {},
+         "track each point back into the frame before and drop it when it misses its start by "
+         "more than PX pixels",
+         "no check", trackCommand},
+        {{"--trail"}, "K", &Options::trail, Range{0, 10000}, {},
+         "trails of each track's last K positions, 0 for none", derivedDefault, trackCommand},
+        {{"--method"}, "NAME", &Options::method, {}, methodNames(), "OpenCV's comparison",
+         derivedDefault, matchCommand},
+        {{"--top"}, "N", &Options::top, Range{1, 1000}, {},
+         "the N best places whose boxes do not overlap, best first", noDefault, matchCommand},
+        {{"--json"}, nullptr, &Options::json, {}, {},
+         "print the summary as one JSON object instead of text", noDefault, trackCommand},
+        {{"--json"}, nullptr, &Options::json, {}, {}, "print the corners as one JSON object",
+         noDefault, cornersCommand},
+        {{"--json"}, nullptr, &Options::json, {}, {}, "print the result as one JSON object",
+         noDefault, matchCommand},
+        {{"--csv"}, nullptr, &Options::csv, {}, {},
+         "print the corners as CSV: a header line x,y, then a row per corner", noDefault,
+         cornersCommand},
+        {{"-q", "--quiet"}, nullptr, &Options::quiet, {}, {},
+         "no progress line, no text summary and no notes; --json is still printed", noDefault,
+         trackCommand},
+        {{"-q", "--quiet"}, nullptr, &Options::quiet, {}, {}, "print nothing but --json or --csv",
+         noDefault, cornersCommand},
+        {{"-q", "--quiet"}, nullptr, &Options::quiet, {}, {}, "print nothing but --json",
+         noDefault, matchCommand},
+        {{"--sequential"}, nullptr, &Options::sequential, {}, {},
+         "read, track and write on one thread, one frame after the other. By default frames are "
+         "decoded ahead and written behind on threads of their own; the results are the same.",
+         noDefault, trackCommand},
+    };
+    return table;
+}
+
+const std::vector<GeneralItem>& generalItems()
+{
+    static const std::vector<GeneralItem> items = {
+        {"-h, --help", "this help; after a command, the command's options"},
+        {"help COMMAND", "the same as zamcv COMMAND --help"},
+        {"--version", "the versions of zamcv, ZamOpenCVTools and OpenCV"},
+        {"--name=value", "an option's value; also given as --name value"},
+        {"--", "ends the options, so that a file name may begin with -"},
+    };
+    return items;
+}
+
+const std::vector<ExitStatus>& exitStatuses()
+{
+    static const std::vector<ExitStatus> statuses = {
+        {"0", "done, or help printed"},
+        {"1", "a fault of the tool"},
+        {"2", "bad input, output or option: one line on standard error names it, and no output "
+              "is left behind"},
+        {"130, 143", "stopped by SIGINT or SIGTERM: nothing is written"},
+    };
+    return statuses;
+}
+
+const std::vector<MatchMethod>& matchMethods()
+{
+    static const std::vector<MatchMethod> methods = {
+        {"TM_SQDIFF", cv::TM_SQDIFF},
+        {"TM_SQDIFF_NORMED", cv::TM_SQDIFF_NORMED},
+        {"TM_CCORR", cv::TM_CCORR},
+        {"TM_CCORR_NORMED", cv::TM_CCORR_NORMED},
+        {"TM_CCOEFF", cv::TM_CCOEFF},
+        {"TM_CCOEFF_NORMED", cv::TM_CCOEFF_NORMED},
+    };
+    return methods;
+}
+
+const CommandSpec* findCommand(const std::string& name)
+{
+    const std::vector<CommandSpec>& commands = commandTable();
+    const auto found = std::find_if(commands.begin(), commands.end(),
+                                    [&name](const CommandSpec& command) { return name == command.name; });
+    return found == commands.end() ? nullptr : &*found;
+}
+
+std::string rangeText(const OptionSpec& option)
+{
+    if (!option.choices.empty()) {
+        std::string text = "one of ";
+        for (std::size_t i = 0; i < option.choices.size(); ++i)
+            text += (i == 0 ? "" : i + 1 == option.choices.size() ? " or " : ", ") +
+                    std::string(option.choices[i]);
+        return text;
+    }
+    if (!option.range)
+        return {};
+    const Range& range = *option.range;
+    if (range.lowIncluded && range.highIncluded)
+        return number(range.low) + " to " + number(range.high);
+    return number(range.low) + (range.lowIncluded ? " <= " : " < ") + option.value +
+           (range.highIncluded ? " <= " : " < ") + number(range.high);
+}
+
+std::string intervalText(const Range& range)
+{
+    return (range.lowIncluded ? "[" : "(") + number(range.low) + ", " + number(range.high) +
+           (range.highIncluded ? "]" : ")");
+}
+
+std::string defaultText(const OptionSpec& option)
+{
+    if (option.shownDefault == derivedDefault)
+        return " (default " + std::visit(DefaultText(), option.target) + ")";
+    if (*option.shownDefault)
+        return std::string(" (default: ") + option.shownDefault + ")";
+    return {};
+}
+
+}  // namespace zamcv

@@ -1,0 +1,124 @@
+// OptionTable: every option of every zamcv command, and every command, as
+// data. The parser, --help, the manual page and the tests all read these
+// tables, so an option is added by adding its entry (and its field in
+// Options):
+//
+//   {{"--window"}, "W", &Options::window, Range{1, 100}, {},
+//    "half-size of the tracking window: ...", derivedDefault, trackCommand},
+//
+// parses "--window 7" and "--window=7" for zamcv track into Options::window,
+// refuses 0 and 101 naming the range, and is explained as "--window W  half-size
+// of the tracking window: ..., 1 to 100 (default 10)".
+#pragma once
+
+#include "cli/Options.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace zamcv {
+
+// The commands an option belongs to, as bits.
+enum CommandBit : unsigned
+{
+    trackCommand = 1u << 0,
+    cornersCommand = 1u << 1,
+    matchCommand = 1u << 2,
+};
+
+// The numbers an option accepts: from low to high, each end included or not.
+// Every accepted number is finite.
+struct Range
+{
+    double low;
+    double high;
+    bool lowIncluded = true;
+    bool highIncluded = true;
+};
+
+// Where a parsed value goes: a flag sets a bool; the others take a value.
+typedef std::variant<bool Options::*, int Options::*, double Options::*, std::string Options::*>
+    Target;
+
+// An option's default as shown by --help: the field's initial value, none, or
+// a text of its own.
+extern const char* const derivedDefault;
+extern const char* const noDefault;
+
+struct OptionSpec
+{
+    std::vector<const char*> names;   // "-q", "--quiet": each names the option
+    const char* value;                // what the value is called ("N"); null for a flag
+    Target target;
+    std::optional<Range> range;       // of an int or double target
+    std::vector<const char*> choices; // of a text target that takes one of these names
+    const char* help;                 // what it does, one sentence or more, unwrapped
+    const char* shownDefault;         // derivedDefault, noDefault, or the text after "default: "
+    unsigned commands;                // CommandBits
+};
+
+// An argument that is not an option, for help.
+struct OperandSpec
+{
+    const char* name;  // "IMAGE"
+    const char* help;
+};
+
+struct CommandSpec
+{
+    const char* name;
+    CommandBit bit;
+    int (*run)(const Options& options);  // returns the exit code; throws UserError
+    const char* summary;                 // one line, for zamcv --help
+    const char* usageOperands;           // "IMAGE", "[INPUT...]"
+    std::vector<OperandSpec> operands;
+    std::size_t minOperands;
+    std::size_t maxOperands;
+    const char* operandsWanted;          // "one IMAGE", for the error
+    const char* description;             // paragraphs before the options, wrapped
+    const char* epilogue;                // paragraphs after them, wrapped, or null
+    void (*check)(const Options& options);  // throws UserError for a bad mix, or null
+};
+
+// An item of the general help and of the page's options: "--version   the versions ...".
+struct GeneralItem
+{
+    const char* term;
+    const char* help;
+};
+
+struct ExitStatus
+{
+    const char* codes;  // "130, 143"
+    const char* meaning;
+};
+
+const std::vector<OptionSpec>& optionTable();
+// Defined beside the runners they name.
+const std::vector<CommandSpec>& commandTable();
+const std::vector<GeneralItem>& generalItems();
+const std::vector<ExitStatus>& exitStatuses();
+
+// The command of that name, or null.
+const CommandSpec* findCommand(const std::string& name);
+
+// OpenCV's names of the template matching methods, with their codes.
+struct MatchMethod
+{
+    const char* name;
+    int code;
+};
+const std::vector<MatchMethod>& matchMethods();
+
+// The range as help gives it: "1 to 100", "0 < Q < 1", "one of A, B or C";
+// empty for an option that has none.
+std::string rangeText(const OptionSpec& option);
+// The range as an error gives it: "[1, 100]", "(0, 1)".
+std::string intervalText(const Range& range);
+// The default as help gives it after the range: " (default 10)", or empty.
+std::string defaultText(const OptionSpec& option);
+
+}  // namespace zamcv

@@ -1,0 +1,38 @@
+// Options: what the command line of a zamcv command gave, parsed and
+// range-checked. Each field's initial value is the option's default; which
+// command takes which option, and what it means, is in OptionTable.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zamcv {
+
+struct Options
+{
+    std::vector<std::string> operands;  // the arguments that are not options, in order
+    std::string output;                 // -o; empty: no annotated output
+    bool quiet = false;                 // no progress, text summary or notes
+    bool json = false;
+    bool csv = false;
+
+    // Detection: FindCorner's settings.
+    int maxCorners = 200;
+    double quality = 0.01;
+    double minDistance = 10;
+    bool refine = false;
+
+    // Tracking.
+    int window = 10;          // half-size: a (2 * window + 1)-pixel square patch
+    double fbCheckPx = 0;     // 0: no forward-backward check
+    double fps = 0;           // of a video output; 0: the input's own
+    int trail = 10;           // positions per trail, 0 for none
+    std::string tracks;       // the tracks file, or empty
+    bool sequential = false;  // read, track and write on one thread
+
+    // Matching.
+    std::string method = "TM_CCOEFF_NORMED";  // one of matchMethods
+    int top = 0;                              // 0: the best place only
+};
+
+}  // namespace zamcv

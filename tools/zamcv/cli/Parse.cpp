@@ -1,0 +1,178 @@
+// Parse: one pass over the arguments, each option looked up among the
+// command's entries and its value checked against the entry's range.
+#include "cli/Parse.h"
+
+#include "cli/UserError.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+
+namespace zamcv {
+
+namespace {
+
+// "-" alone and negative numbers are values, not options.
+bool looksLikeOption(const std::string& arg)
+{
+    return arg.size() > 1 && arg[0] == '-' && !std::isdigit(static_cast<unsigned char>(arg[1])) &&
+           arg[1] != '.';
+}
+
+// Refuses an empty value and one that is the next option, as in "-o --refine".
+const std::string& checkedValue(const std::string& name, const std::string& value)
+{
+    if (value.empty())
+        throw UserError(name, "needs a value, not an empty one");
+    if (looksLikeOption(value))
+        throw UserError(name, "needs a value, not the option " + value + " (write ./" + value +
+                                  " for a file of that name)");
+    return value;
+}
+
+std::string unknownOptionHint(const std::string& arg)
+{
+    std::error_code error;
+    if (std::filesystem::exists(arg, error))
+        return "unknown option; to name the file, put -- before it";
+    return "unknown option (see --help)";
+}
+
+template <class Number>
+Number parseNumber(const std::string& name, const std::string& text)
+{
+    Number number{};
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, number);
+    if (error != std::errc() || stop != end)
+        throw UserError(name, "'" + text + "' is not a number");
+    return number;
+}
+
+bool inRange(const Range& range, double number)
+{
+    const bool aboveLow = range.lowIncluded ? number >= range.low : number > range.low;
+    const bool belowHigh = range.highIncluded ? number <= range.high : number < range.high;
+    return std::isfinite(number) && aboveLow && belowHigh;
+}
+
+// Sets an option's field from the value given for it.
+struct ValueSetter
+{
+    const OptionSpec& option;
+    const std::string& name;  // as given
+    const std::string& text;
+    Options& options;
+
+    void operator()(bool Options::*field) const { options.*field = true; }
+
+    void operator()(int Options::*field) const
+    {
+        const long long number = parseNumber<long long>(name, text);
+        checkRange(static_cast<double>(number));
+        options.*field = static_cast<int>(number);
+    }
+
+    void operator()(double Options::*field) const
+    {
+        const double number = parseNumber<double>(name, text);
+        checkRange(number);
+        options.*field = number;
+    }
+
+    void operator()(std::string Options::*field) const
+    {
+        if (!option.choices.empty() &&
+            std::none_of(option.choices.begin(), option.choices.end(),
+                         [this](const char* choice) { return text == choice; })) {
+            std::string list;
+            for (const char* choice : option.choices)
+                list += (list.empty() ? "" : ", ") + std::string(choice);
+            throw UserError(name, "'" + text + "' is not one of " + list);
+        }
+        options.*field = text;
+    }
+
+    void checkRange(double number) const
+    {
+        if (!inRange(*option.range, number))
+            throw UserError(name, text + " is out of range " + intervalText(*option.range));
+    }
+};
+
+const OptionSpec* findOption(const CommandSpec& command, const std::string& name)
+{
+    for (const OptionSpec& option : optionTable())
+        if ((option.commands & command.bit) &&
+            std::any_of(option.names.begin(), option.names.end(),
+                        [&name](const char* each) { return name == each; }))
+            return &option;
+    return nullptr;
+}
+
+// Whether `longName` or `shortName` is among the arguments before "--".
+bool hasFlag(const std::vector<std::string>& args, const char* longName, const char* shortName)
+{
+    const auto end = std::find(args.begin(), args.end(), "--");
+    return std::any_of(args.begin(), end, [&](const std::string& arg) {
+        return arg == longName || (shortName && arg == shortName);
+    });
+}
+
+void checkOperands(const CommandSpec& command, const std::vector<std::string>& operands)
+{
+    if (operands.size() < command.minOperands || operands.size() > command.maxOperands)
+        throw UserError(command.name, std::string("expects ") + command.operandsWanted +
+                                          " (see zamcv " + command.name + " --help)");
+}
+
+}  // namespace
+
+bool asksForHelp(const std::vector<std::string>& args) { return hasFlag(args, "--help", "-h"); }
+
+bool asksForVersion(const std::vector<std::string>& args)
+{
+    return hasFlag(args, "--version", nullptr);
+}
+
+Options parseOptions(const CommandSpec& command, const std::vector<std::string>& args)
+{
+    Options options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--") {
+            options.operands.insert(options.operands.end(),
+                                    args.begin() + static_cast<long>(i) + 1, args.end());
+            break;
+        }
+        if (!looksLikeOption(arg)) {
+            options.operands.push_back(arg);
+            continue;
+        }
+        const std::size_t equals = arg.find('=');
+        const std::string name = arg.substr(0, equals);
+        const OptionSpec* option = findOption(command, name);
+        if (!option)
+            throw UserError(arg, unknownOptionHint(arg));
+        std::string value;
+        if (!option->value) {
+            if (equals != std::string::npos)
+                throw UserError(name, "takes no value");
+        } else if (equals != std::string::npos) {
+            value = checkedValue(name, arg.substr(equals + 1));
+        } else if (i + 1 == args.size()) {
+            throw UserError(name, "needs a value");
+        } else {
+            value = checkedValue(name, args[++i]);
+        }
+        std::visit(ValueSetter{*option, name, value, options}, option->target);
+    }
+    if (command.check)
+        command.check(options);
+    checkOperands(command, options.operands);
+    return options;
+}
+
+}  // namespace zamcv

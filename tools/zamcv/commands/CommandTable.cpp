@@ -1,0 +1,80 @@
+// CommandTable: every zamcv command with its runner, its operands and the
+// texts of its help.
+#include "cli/OptionTable.h"
+#include "cli/UserError.h"
+#include "commands/Commands.h"
+
+#include <limits>
+
+namespace zamcv {
+
+namespace {
+
+void checkOneListing(const Options& options)
+{
+    if (options.json && options.csv)
+        throw UserError("--csv", "cannot be given with --json; choose one");
+}
+
+const char* const trackDescription =
+    R"(Finds corners in the first frame and tracks them from frame to frame with
+pyramidal Lucas-Kanade flow. When fewer than half of the points found at the
+last detection are left, new corners are added. Every point has a track id,
+kept while it is tracked and never given to another point.
+
+In the annotated frames (in colour when the input is) each track has a colour
+of its own: a cross marks where it is, a trail joins its last positions. A red
+circle marks where a point was lost, for 5 frames. The line at the top left
+gives the frame index and the points tracked, lost and newly found in it.
+)";
+
+const char* const trackEpilogue =
+    R"(The summary gives the frames, the corners found, the points tracked per frame,
+the time per frame for detection and tracking, the frames per second of the
+whole run and, for the built-in sequence, the distance of the tracked points
+from the true motion. On a terminal a progress line shows on standard error.
+)";
+
+const char* const inputHelp =
+    "a video file, two or more image files, a folder of image frames (read in natural order: "
+    "f2 before f10), or a frame pattern such as frame_%04d.png (numbered from 0 or 1 on). The "
+    "frames of a folder or pattern must share one size. Colour input is tracked in grey and "
+    "annotated in colour. Without INPUT a built-in sequence is tracked: a textured scene under "
+    "a known motion, so that the tracking error can be measured.";
+
+const char* const cornersDescription =
+    R"(Finds the strongest corners of one image, prints how many (or lists them), and
+marks each with a cross.
+)";
+
+const char* const matchDescription =
+    R"(Finds where TEMPLATE fits best in IMAGE and prints the top-left corner of that
+place and its score; OUT shows the place outlined, with a cross at its centre.
+The best place is the lowest score for the TM_SQDIFF methods and the highest
+for the others.
+)";
+
+const char* const searchedImage = "the image to search (searched in grey, marked in colour)";
+
+}  // namespace
+
+const std::vector<CommandSpec>& commandTable()
+{
+    static const std::vector<CommandSpec> table = {
+        {"track", trackCommand, runTrack,
+         "find corners and track them through a video or image sequence (a built-in sequence "
+         "without input)",
+         "[INPUT...]", {{"INPUT", inputHelp}}, 0, std::numeric_limits<std::size_t>::max(),
+         "any number of INPUTs", trackDescription, trackEpilogue, nullptr},
+        {"corners", cornersCommand, runCorners, "mark the corners of one image", "IMAGE",
+         {{"IMAGE", searchedImage}}, 1, 1, "one IMAGE", cornersDescription, nullptr,
+         checkOneListing},
+        {"match", matchCommand, runMatch, "find a template in an image", "IMAGE TEMPLATE",
+         {{"IMAGE", searchedImage},
+          {"TEMPLATE", "the image to look for; no wider and no taller than IMAGE"}},
+         2, 2, "an IMAGE and a TEMPLATE", matchDescription, nullptr, nullptr},
+    };
+    return table;
+}
+
+}  // namespace zamcv

@@ -1,0 +1,13 @@
+// Commands: the three zamcv commands, each run from its parsed options.
+// They return the exit code and throw UserError for bad input.
+#pragma once
+
+#include "cli/Options.h"
+
+namespace zamcv {
+
+int runTrack(const Options& options);
+int runCorners(const Options& options);
+int runMatch(const Options& options);
+
+}  // namespace zamcv

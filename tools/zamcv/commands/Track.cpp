@@ -1,0 +1,94 @@
+// Track: zamcv track, opening the input and the outputs, running the loop
+// over the frames, and reporting the summary.
+#include "commands/Commands.h"
+
+#include "cli/Console.h"
+#include "cli/Signals.h"
+#include "cli/UserError.h"
+#include "input/BuiltInScene.h"
+#include "input/OpenInput.h"
+#include "input/ReadAhead.h"
+#include "output/Output.h"
+#include "output/Summary.h"
+#include "output/TracksFile.h"
+#include "output/WriteBehind.h"
+#include "track/Points.h"
+#include "track/TrackLoop.h"
+
+#include <chrono>
+#include <iostream>
+
+namespace zamcv {
+
+namespace {
+
+LoopSettings settingsOf(const Options& options)
+{
+    const TrackSettings tracker{options.maxCorners, options.quality, options.minDistance,
+                                options.window, options.refine, options.fbCheckPx};
+    return {tracker, options.trail, options.quiet, options.operands.empty()};
+}
+
+// The files named, or the built-in scene when none are.
+std::unique_ptr<FrameSource> openInput(const std::vector<std::string>& inputs)
+{
+    return inputs.empty() ? openBuiltInScene() : openFrames(inputs);
+}
+
+TrackSummary summaryOf(const Options& options, const InputInfo& input)
+{
+    TrackSummary summary;
+    summary.inputs = options.operands;
+    summary.input = input.name;
+    summary.output = options.output;
+    summary.tracks = options.tracks;
+    summary.fbCheckPx = options.fbCheckPx;
+    return summary;
+}
+
+}  // namespace
+
+int runTrack(const Options& options)
+{
+    const auto begin = std::chrono::steady_clock::now();
+    std::unique_ptr<FrameSource> source = openInput(options.operands);
+    // Checked, and their temporary places made, before any frame is read.
+    std::unique_ptr<FrameOutput> output;
+    if (!options.output.empty())
+        output = openFrameOutput(options.output, source->info().files,
+                                 options.fps > 0 ? options.fps : source->info().framesPerSecond);
+    std::unique_ptr<TracksFile> tracks;
+    if (!options.tracks.empty())
+        tracks = std::make_unique<TracksFile>(options.tracks, source->info().files);
+    source->checkFrames();
+    if (!options.sequential) {
+        source = readAhead(std::move(source));
+        if (output)
+            output = writeBehind(std::move(output));
+    }
+
+    std::optional<Frame> first = source->next();
+    if (!first)
+        throw UserError(source->info().name, "holds no frames");
+    if (options.refine)
+        checkRefinable(first->grey, source->info().name);
+    TrackSummary summary = summaryOf(options, source->info());
+    trackFrames(*source, std::move(*first), settingsOf(options), {output.get(), tracks.get()},
+                summary);
+    stopIfAsked();
+    if (output)
+        output->finish();
+    if (tracks)
+        tracks->finish();
+    if (const std::string shortfall = source->shortfall(); !shortfall.empty())
+        printWarning(shortfall);
+    summary.totalSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    if (options.json)
+        printJson(std::cout, summary);
+    else if (!options.quiet)
+        printText(std::cout, summary);
+    return 0;
+}
+
+}  // namespace zamcv

@@ -1,0 +1,83 @@
+// BoundedQueue: the queue between the threads of zamcv track's read-ahead and
+// write-behind stages.
+//
+//   detail::BoundedQueue<Frame> queue(detail::framesInFlight);
+//   // producer:                       // consumer:
+//   while (queue.push(read())) {}      while (auto item = queue.pop()) use(*item);
+//   queue.close();                     // on failure: queue.cancel();
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <optional>
+
+namespace zamcv::detail {
+
+// Frames in flight per queue: enough to absorb a slow frame, little memory.
+const std::size_t framesInFlight = 4;
+
+// A first-in first-out queue of at most `capacity` items between one producer
+// and one consumer. close() ends it after the items pushed so far; cancel()
+// also drops them and releases a waiting producer.
+template <class Item>
+class BoundedQueue
+{
+public:
+    explicit BoundedQueue(std::size_t capacity) : m_capacity(capacity) {}
+
+    // False once the queue is cancelled: the item is not wanted.
+    bool push(Item item)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_notFull.wait(lock, [this] { return m_cancelled || m_items.size() < m_capacity; });
+        if (m_cancelled)
+            return false;
+        m_items.push_back(std::move(item));
+        m_notEmpty.notify_one();
+        return true;
+    }
+
+    // The next item, or nothing once the queue is closed and empty, or cancelled.
+    std::optional<Item> pop()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_notEmpty.wait(lock, [this] { return m_cancelled || m_closed || !m_items.empty(); });
+        if (m_cancelled || m_items.empty())
+            return std::nullopt;
+        Item item = std::move(m_items.front());
+        m_items.pop_front();
+        m_notFull.notify_one();
+        return item;
+    }
+
+    void close()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_closed = true;
+        m_notEmpty.notify_all();
+    }
+
+    void cancel()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_cancelled = true;
+        m_items.clear();
+        m_notEmpty.notify_all();
+        m_notFull.notify_all();
+    }
+
+private:
+    const std::size_t m_capacity;
+    // Guarded by m_mutex: m_items never holds more than m_capacity; nothing is
+    // pushed once m_cancelled, nor popped once m_cancelled.
+    std::mutex m_mutex;
+    std::condition_variable m_notEmpty;
+    std::condition_variable m_notFull;
+    std::deque<Item> m_items;
+    bool m_closed = false;
+    bool m_cancelled = false;
+};
+
+}  // namespace zamcv::detail

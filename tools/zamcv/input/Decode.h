@@ -1,0 +1,33 @@
+// Decode: image files read with OpenCV into frames, and the checks that an
+// input path is a file that can be read.
+#pragma once
+
+#include "input/FrameSource.h"
+
+#include <filesystem>
+#include <string>
+
+namespace zamcv {
+
+// "640x480".
+std::string sizeText(cv::Size size);
+
+// Throws UserError unless `path` is a regular file (a FIFO or device would
+// block the reader or never end), naming it.
+void checkRegularFile(const std::filesystem::path& path);
+// The status of an input path; throws UserError when it is missing or cannot
+// be examined (a symbolic-link loop, a folder without permission).
+std::filesystem::file_status statusOf(const std::filesystem::path& path);
+// Whether `path` is a regular file of a type OpenCV reads.
+bool isImageFile(const std::filesystem::path& path);
+
+// An image file's pixels as decoded (grey files one channel, colour ones
+// BGR, 8-bit); throws UserError when it is missing, not a regular file,
+// unreadable or too large.
+cv::Mat decodeImage(const std::string& path);
+// The pixels of a decoded picture (1, 3 or 4 channels) as a frame.
+Frame toFrame(const cv::Mat& pixels);
+// An image file as a frame; throws as decodeImage does.
+Frame readImage(const std::string& path);
+
+}  // namespace zamcv

@@ -1,0 +1,23 @@
+// FrameSource: the size check that every source shares.
+#include "input/FrameSource.h"
+
+#include "cli/UserError.h"
+#include "input/Decode.h"
+
+namespace zamcv {
+
+std::optional<Frame> FrameSource::next()
+{
+    std::optional<Frame> frame = readFrame();
+    if (!frame)
+        return frame;
+    const cv::Size size(frame->grey.roiWidth(), frame->grey.roiHeight());
+    if (!m_size)
+        m_size = size;
+    else if (size != *m_size)
+        throw UserError(lastFrameName(), "frame size " + sizeText(size) +
+                                             " differs from the first frame's " + sizeText(*m_size));
+    return frame;
+}
+
+}  // namespace zamcv

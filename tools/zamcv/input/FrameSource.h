@@ -1,0 +1,63 @@
+// FrameSource: what zamcv track reads, one frame at a time: the 8-bit grey
+// ZamLib image that is tracked, and the picture as decoded, on which the
+// results are drawn. InputInfo describes the input as a whole.
+#pragma once
+
+#include <ZamOpenCVTools.h>
+
+#include <opencv2/core.hpp>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zamcv {
+
+// A decoded frame. For grey input both images share one payload.
+struct Frame
+{
+    CZamImg8u grey;     // what the tracker and detector read
+    CZamImg8u picture;  // 1 channel (grey input) or 3 (colour, BGR)
+};
+
+// What an input is, known before its frames are read.
+struct InputInfo
+{
+    std::string name;                         // for the summary and messages
+    cv::Size size;                            // of every frame; empty when not yet known
+    int frames = 0;                           // 0 when the input does not say
+    double framesPerSecond = 10;              // image input is shown at 10
+    std::vector<std::filesystem::path> files; // read by the run: no output may be one
+};
+
+// A sequence of frames of one size.
+class FrameSource
+{
+public:
+    virtual ~FrameSource() = default;
+
+    virtual const InputInfo& info() const = 0;
+
+    // The next frame, or nothing after the last. Throws UserError for a frame
+    // that cannot be read or whose size differs from the first frame's.
+    std::optional<Frame> next();
+
+    // Before the run, where the input is image files: every frame is read once
+    // and must be of the first frame's size. Throws UserError naming the first
+    // frame that is not.
+    virtual void checkFrames() {}
+    // After the last frame: why the input ended before the frames it declared,
+    // or nothing.
+    virtual std::string shortfall() const { return {}; }
+
+protected:
+    virtual std::optional<Frame> readFrame() = 0;
+    // The file or frame that readFrame read last, for messages.
+    virtual std::string lastFrameName() const = 0;
+
+private:
+    std::optional<cv::Size> m_size;
+};
+
+}  // namespace zamcv

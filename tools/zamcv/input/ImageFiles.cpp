@@ -1,0 +1,102 @@
+// ImageFiles: a list of image files read one after the other, with a check of
+// every frame, on a few threads, before the run.
+#include "input/ImageFiles.h"
+
+#include "cli/Signals.h"
+#include "cli/UserError.h"
+#include "input/Decode.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+namespace zamcv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What reading one frame gave: its size, or why it cannot be read.
+struct FrameCheck
+{
+    cv::Size size;
+    std::string error;
+};
+
+// Reads every file, on a few threads, so that a sequence is checked before the
+// run; a stop request ends the reading early.
+std::vector<FrameCheck> checkEach(const std::vector<fs::path>& paths)
+{
+    std::vector<FrameCheck> checks(paths.size());
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < paths.size() && !stopSignal(); i = next++) {
+            try {
+                checks[i].size = decodeImage(paths[i].string()).size();
+            } catch (const UserError& error) {
+                checks[i].error = error.what();
+            }
+        }
+    };
+    const std::size_t threads =
+        std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), paths.size());
+    std::vector<std::thread> helpers;
+    for (std::size_t i = 1; i < threads; ++i)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+    stopIfAsked();
+    return checks;
+}
+
+class ImageFiles : public FrameSource
+{
+public:
+    ImageFiles(std::vector<fs::path> paths, std::string name)
+    {
+        m_info.name = std::move(name);
+        m_info.frames = static_cast<int>(paths.size());
+        m_info.files = std::move(paths);
+    }
+
+    const InputInfo& info() const override { return m_info; }
+
+    void checkFrames() override
+    {
+        const std::vector<fs::path>& paths = m_info.files;
+        const std::vector<FrameCheck> checks = checkEach(paths);
+        for (std::size_t i = 0; i < checks.size(); ++i) {
+            if (!checks[i].error.empty())
+                throw UserError(checks[i].error);
+            if (checks[i].size != checks[0].size)
+                throw UserError(paths[i].string(), "frame size " + sizeText(checks[i].size) +
+                                                       " differs from the first frame's " +
+                                                       sizeText(checks[0].size));
+        }
+        m_info.size = checks[0].size;
+    }
+
+protected:
+    std::optional<Frame> readFrame() override
+    {
+        if (m_next == m_info.files.size())
+            return std::nullopt;
+        return readImage(m_info.files[m_next++].string());
+    }
+    std::string lastFrameName() const override { return m_info.files[m_next - 1].string(); }
+
+private:
+    InputInfo m_info;  // its files are the frames, in order
+    std::size_t m_next = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<FrameSource> openImageFiles(std::vector<std::filesystem::path> paths,
+                                            std::string name)
+{
+    return std::make_unique<ImageFiles>(std::move(paths), std::move(name));
+}
+
+}  // namespace zamcv

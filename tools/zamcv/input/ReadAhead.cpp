@@ -1,0 +1,88 @@
+// ReadAhead: a frame source whose frames are decoded by a thread of its own,
+// a few frames ahead of the tracking.
+#include "input/ReadAhead.h"
+
+#include "cli/Signals.h"
+#include "detail/BoundedQueue.h"
+
+#include <exception>
+#include <thread>
+
+namespace zamcv {
+
+namespace {
+
+// A frame, or the failure that ended the input in its place.
+struct ReadResult
+{
+    std::optional<Frame> frame;
+    std::exception_ptr error;
+};
+
+class ReadAhead : public FrameSource
+{
+public:
+    explicit ReadAhead(std::unique_ptr<FrameSource> source)
+        : m_source(std::move(source)),
+          m_info(m_source->info()),
+          m_queue(detail::framesInFlight),
+          m_reader([this] { read(); })
+    {
+    }
+    ~ReadAhead() override
+    {
+        m_queue.cancel();
+        m_reader.join();
+    }
+
+    const InputInfo& info() const override { return m_info; }
+    // Asked only after the last frame, when the reader has stopped.
+    std::string shortfall() const override { return m_ended ? m_source->shortfall() : ""; }
+
+protected:
+    std::optional<Frame> readFrame() override
+    {
+        std::optional<ReadResult> result = m_queue.pop();
+        if (!result || !result->frame) {
+            m_ended = true;
+            if (result && result->error)
+                std::rethrow_exception(result->error);
+            return std::nullopt;
+        }
+        return std::move(result->frame);
+    }
+    std::string lastFrameName() const override { return m_info.name; }
+
+private:
+    void read()
+    {
+        for (;;) {
+            ReadResult result;
+            try {
+                stopIfAsked();
+                result.frame = m_source->next();
+            } catch (...) {
+                result.error = std::current_exception();
+            }
+            const bool last = !result.frame;
+            if (!m_queue.push(std::move(result)) || last)
+                break;
+        }
+        m_queue.close();
+    }
+
+    std::unique_ptr<FrameSource> m_source;
+    const InputInfo m_info;  // the reader thread may not touch m_source's
+    bool m_ended = false;
+    detail::BoundedQueue<ReadResult> m_queue;
+    std::thread m_reader;  // started last, once everything it uses exists
+};
+
+}  // namespace
+
+std::unique_ptr<FrameSource> readAhead(std::unique_ptr<FrameSource> source)
+{
+    return std::make_unique<ReadAhead>(std::move(source));
+}
+
+}  // namespace zamcv

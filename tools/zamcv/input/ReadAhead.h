@@ -1,0 +1,16 @@
+// ReadAhead: frames decoded ahead of the tracking on a thread of their own,
+// through a queue of a few frames so that memory stays flat however long the
+// input. The frames and their order are those of the single-thread run.
+#pragma once
+
+#include "input/FrameSource.h"
+
+#include <memory>
+
+namespace zamcv {
+
+// A source whose frames are read by a thread of its own. What the input is
+// (its InputInfo) is taken from `source` before the thread starts.
+std::unique_ptr<FrameSource> readAhead(std::unique_ptr<FrameSource> source);
+
+}  // namespace zamcv

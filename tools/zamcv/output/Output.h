@@ -1,0 +1,46 @@
+// Output: where annotated pictures are written (an image file, a folder of
+// every frame, or a video), each staged until complete.
+#pragma once
+
+#include "output/Staging.h"
+
+#include <ZamOpenCVTools.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zamcv {
+
+// One image file, for zamcv corners and match.
+class ImageOutput
+{
+public:
+    // Checks `path` against `inputs`; throws UserError, before anything is written.
+    ImageOutput(const std::string& path, const Paths& inputs);
+    void write(const CZamImg8u& image);
+
+private:
+    std::filesystem::path m_path;
+    Staging m_staging;
+};
+
+// Where the annotated frames of a run go, one after the other.
+class FrameOutput
+{
+public:
+    virtual ~FrameOutput() = default;
+    virtual void add(const CZamImg8u& frame) = 0;
+    // Moves the output into place. An output destroyed before this leaves nothing.
+    virtual void finish() = 0;
+};
+
+// The output that `path` names: a video for .avi or .mp4, a folder for an
+// existing folder or a name without extension, otherwise an image file of the
+// last frame. Throws UserError, before writing anything, for a path that
+// cannot be written, is an input, or is a folder that holds an input.
+std::unique_ptr<FrameOutput> openFrameOutput(const std::string& path, const Paths& inputs,
+                                             double framesPerSecond);
+
+}  // namespace zamcv

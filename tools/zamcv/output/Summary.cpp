@@ -1,0 +1,93 @@
+// Summary: the text and JSON forms of a tracking run's report.
+#include "output/Summary.h"
+
+#include "output/Json.h"
+
+#include <algorithm>
+#include <iomanip>
+#include <numeric>
+
+namespace zamcv {
+
+namespace {
+
+double average(double total, int count)
+{
+    return count > 0 ? total / count : 0;
+}
+
+double meanTracked(const TrackSummary& s)
+{
+    if (s.trackedPerFrame.empty())
+        return 0;
+    return std::accumulate(s.trackedPerFrame.begin(), s.trackedPerFrame.end(), 0.0) /
+           static_cast<double>(s.trackedPerFrame.size());
+}
+
+double framesPerSecond(const TrackSummary& s)
+{
+    return s.totalSeconds > 0 ? s.frames / s.totalSeconds : 0;
+}
+
+}  // namespace
+
+void printText(std::ostream& out, const TrackSummary& s)
+{
+    out << std::fixed << std::setprecision(2);
+    out << "input           " << s.input << " (" << s.width << "x" << s.height << ")\n";
+    out << "frames          " << s.frames << "\n";
+    out << "corners found   " << s.firstCorners << " in the first frame, " << s.cornersFound
+        << " in " << s.detections << (s.detections == 1 ? " detection\n" : " detections\n");
+    if (!s.trackedPerFrame.empty()) {
+        const auto [least, most] =
+            std::minmax_element(s.trackedPerFrame.begin(), s.trackedPerFrame.end());
+        out << "tracked/frame   mean " << meanTracked(s) << ", least " << *least << ", most "
+            << *most << "\n";
+    }
+    out << "followed        " << s.survivors << " of " << s.firstCorners
+        << " points from the first frame to the last\n";
+    out << "time per frame  detection " << average(s.detectMs, s.frames) << " ms, tracking "
+        << average(s.trackMs, s.frames - 1) << " ms\n";
+    out << "detection       " << average(s.detectMs, s.detections) << " ms each\n";
+    out << "run             " << s.totalSeconds << " s, " << framesPerSecond(s)
+        << " frames per second\n";
+    if (s.error)
+        out << std::setprecision(3) << "tracking error  mean " << s.error->meanPx << " px, max "
+            << s.error->maxPx << " px over " << s.error->points << " points\n";
+}
+
+void printJson(std::ostream& out, const TrackSummary& s)
+{
+    JsonObject json;
+    json.add("version", jsonVersion).add("command", "track").addJson("inputs", jsonStrings(s.inputs));
+    if (!s.output.empty())
+        json.add("output", s.output);
+    if (!s.tracks.empty())
+        json.add("tracks_file", s.tracks);
+    json.add("width", s.width)
+        .add("height", s.height)
+        .add("frames", s.frames)
+        .add("first_corners", s.firstCorners)
+        .add("corners_found", s.cornersFound)
+        .add("detections", s.detections)
+        .addJson("detection_frames", jsonIntegers(s.detectionFrames))
+        .addJson("tracked_per_frame", jsonIntegers(s.trackedPerFrame))
+        .addJson("lost_per_frame", jsonIntegers(s.lostPerFrame))
+        .add("survivors", s.survivors);
+    if (s.fbCheckPx > 0)
+        json.add("fb_check_px", s.fbCheckPx);
+    json.add("seconds", s.totalSeconds)
+        .add("frames_per_second", framesPerSecond(s))
+        .add("detection_ms", average(s.detectMs, s.detections))
+        .add("detection_ms_per_frame", average(s.detectMs, s.frames))
+        .add("tracking_ms_per_frame", average(s.trackMs, s.frames - 1));
+    if (s.error)
+        json.addJson("tracking_error_px", JsonObject()
+                                              .add("mean", s.error->meanPx)
+                                              .add("max", s.error->maxPx)
+                                              .add("points", s.error->points)
+                                              .text());
+    out << json.text() << "\n";
+}
+
+}  // namespace zamcv

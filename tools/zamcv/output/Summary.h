@@ -1,0 +1,39 @@
+// Summary: what zamcv track reports at the end, as text or as one JSON object.
+#pragma once
+
+#include "track/ErrorMeter.h"
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace zamcv {
+
+struct TrackSummary
+{
+    std::vector<std::string> inputs;  // as given; none for the built-in scene
+    std::string input;                // what the input is, in words
+    std::string output;               // -o, or empty
+    std::string tracks;               // --tracks, or empty
+    int width = 0;
+    int height = 0;
+    int frames = 0;
+    int firstCorners = 0;          // corners found in the first frame
+    int cornersFound = 0;          // corners found by every detection
+    int detections = 0;
+    std::vector<int> detectionFrames;  // indices of the frames where detection ran
+    std::vector<int> trackedPerFrame;  // from the second frame on
+    std::vector<int> lostPerFrame;     // from the second frame on
+    int survivors = 0;             // points followed from the first to the last frame
+    double detectMs = 0;           // totals over the sequence
+    double trackMs = 0;
+    double totalSeconds = 0;       // the whole run: reading, tracking, drawing, writing
+    double fbCheckPx = 0;          // 0: off
+    std::optional<TrackingError> error;  // for the built-in scene only
+};
+
+void printText(std::ostream& out, const TrackSummary& summary);
+void printJson(std::ostream& out, const TrackSummary& summary);
+
+}  // namespace zamcv

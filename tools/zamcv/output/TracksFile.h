@@ -1,0 +1,43 @@
+// TracksFile: the --tracks file of zamcv track, every point of every frame as
+// one row: track id, frame index, position and state.
+//
+//   id,frame,x,y,state            (.csv)
+//   0,0,113.5,42.25,new
+//   0,1,114.759163,42.7425766,tracked
+//
+// or one JSON object per line (.jsonl) with the same fields. Rows come in
+// frame order and, within a frame, in increasing id order. Positions have 9
+// significant digits, so that they read back as the very floats tracked.
+#pragma once
+
+#include "output/Staging.h"
+#include "track/PointRecord.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace zamcv {
+
+class TracksFile
+{
+public:
+    // Throws UserError, before anything is written, for a name that ends in
+    // neither .csv nor .jsonl or that cannot be written as an output. The rows
+    // go to a file in a folder of the run's own beside `path`, which finish()
+    // moves to `path`; destroyed before, it leaves nothing.
+    TracksFile(const std::string& path, const Paths& inputs);
+
+    // The rows of one frame: a new point where it was found, a tracked point
+    // where it was followed to, a lost point where it was last seen.
+    void add(int frame, const FramePoints& points);
+    void finish();
+
+private:
+    std::filesystem::path m_path;
+    bool m_json;
+    Staging m_staging;
+    std::ofstream m_file;  // declared last: closed before the staging folder goes
+};
+
+}  // namespace zamcv

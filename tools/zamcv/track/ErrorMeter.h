@@ -1,0 +1,31 @@
+// ErrorMeter: how far the tracked points of the built-in sequence are from
+// where its known motion took them.
+#pragma once
+
+#include "track/PointRecord.h"
+
+namespace zamcv {
+
+// Distance of tracked positions from the true motion, over every tracked point
+// of every frame.
+struct TrackingError
+{
+    double meanPx = 0;
+    double maxPx = 0;
+    long long points = 0;
+};
+
+class ErrorMeter
+{
+public:
+    // Takes in the points tracked into frame `frame` of the built-in sequence.
+    void measure(int frame, const FramePoints& points);
+    TrackingError error() const;
+
+private:
+    double m_total = 0;
+    double m_max = 0;
+    long long m_points = 0;
+};
+
+}  // namespace zamcv

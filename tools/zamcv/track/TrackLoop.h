@@ -1,0 +1,33 @@
+// TrackLoop: the frames of a zamcv track run, each in turn read, followed,
+// recorded, drawn and written.
+#pragma once
+
+#include "input/FrameSource.h"
+#include "output/Output.h"
+#include "output/Summary.h"
+#include "output/TracksFile.h"
+#include "track/Tracker.h"
+
+namespace zamcv {
+
+struct LoopSettings
+{
+    TrackSettings tracker;
+    int trail;           // positions per trail in the drawing
+    bool quiet;          // no progress line
+    bool measuresError;  // the source is the built-in sequence
+};
+
+// Where each frame's results go besides the summary; either may be absent.
+struct LoopOutputs
+{
+    FrameOutput* frames = nullptr;
+    TracksFile* tracks = nullptr;
+};
+
+// Tracks `first` and every frame of `source` after it, and adds what they gave
+// to `summary`.
+void trackFrames(FrameSource& source, Frame first, const LoopSettings& settings,
+                 const LoopOutputs& outputs, TrackSummary& summary);
+
+}  // namespace zamcv
