@@ -119,7 +119,7 @@ def video_output_keeps_the_exact_rate_and_every_frame_and_decodes_cleanly(tools,
     failures = []
     for name, options, codecs, rate in cases:
         out = os.path.join(work, name)
-        code, _, stderr = tools.run("track", clip, "-q", "-o", out, *options)
+        code, _, stderr = tools.run("track", clip, "-o", out, *options)
         assert code == 0, f"{name}: {stderr}"
         codec, frame_rate, frames = probe(out)
         if codec not in codecs or frame_rate != rate or frames != 45:
