@@ -1,13 +1,17 @@
 """zamcv with a user's files: a run stopped by a signal leaves nothing and
-exits 128 + the signal's number, and a completed run replaces an earlier
-output with a whole new one and leaves no temporary file."""
+exits 128 + the signal's number, a completed run replaces an earlier output
+with a whole new one and leaves no temporary file, and a write that fails (the
+file-size limit, a full disk) ends the run with one line and leaves the
+earlier output as it was."""
 
 import os
+import shutil
 import signal
 import stat
+import subprocess
 import time
 
-from zamcv_cli import blocks, case, changes, main, png_size, shifted, snapshot, write_pgm
+from zamcv_cli import SKIPPED, blocks, case, changes, main, png_size, shifted, snapshot, write_pgm
 
 EARLIER = b"an earlier run's output"
 
@@ -73,7 +77,7 @@ def completed_run_replaces_earlier_output_whole(tools, work):
         frames.append(os.path.join(work, f"in_{i}.pgm"))
         write_pgm(frames[-1], shifted(scene, i, i, 120, 90))
     os.mkdir(os.path.join(work, "frames"))
-    videos = ["movie.avi"] if tools.windows else ["movie.avi", "movie.mp4"]
+    videos = ["movie.avi", "movie.mp4"]
     earlier = ["last.png", *videos, os.path.join("frames", "frame_0001.png"),
                os.path.join("frames", "notes.txt")]
     # Private modes, which a replacement must keep as writing over the file would.
@@ -98,6 +102,117 @@ def completed_run_replaces_earlier_output_whole(tools, work):
     left = [name for name in os.listdir(work) + os.listdir(os.path.join(work, "frames"))
             if name.startswith(".")]
     assert not left, f"temporary files left: {left}"
+
+
+def output_kinds(tools, work):
+    """(output name, zamcv arguments with OUT for the output) of every kind of
+    output, with the inputs they read made in `work`."""
+    clip = os.path.join(work, "clip.avi")
+    tools.video(clip, 12, 320, 240)
+    image = os.path.join(work, "scene.pgm")
+    scene = blocks(320, 240, seed=5)
+    write_pgm(image, scene)
+    templ = os.path.join(work, "templ.pgm")
+    write_pgm(templ, shifted(scene, 100, 80, 40, 30))
+    return [("last.png", ["track", clip, "-q", "-o", "OUT"]),
+            ("frames", ["track", clip, "-q", "-o", "OUT"]),
+            ("movie.avi", ["track", clip, "-q", "-o", "OUT"]),
+            ("movie.mp4", ["track", clip, "-q", "-o", "OUT"]),
+            ("tracks.csv", ["track", clip, "-q", "--tracks", "OUT"]),
+            ("corners.png", ["corners", image, "-q", "-o", "OUT"]),
+            ("match.png", ["match", image, templ, "-q", "-o", "OUT"])]
+
+
+def with_output(args, out):
+    return [out if arg == "OUT" else arg for arg in args]
+
+
+def put_earlier(out):
+    """An earlier output at `out`: a file, or for a folder one earlier frame."""
+    if os.path.splitext(out)[1]:
+        with open(out, "wb") as old:
+            old.write(EARLIER)
+    else:
+        os.mkdir(out)
+        with open(os.path.join(out, "frame_0000.png"), "wb") as old:
+            old.write(EARLIER)
+
+
+def failed_writes(tools, folder, kinds, reason, limits=None):
+    """Runs each kind into `folder` over its earlier output; returns what went
+    wrong: a run that did not exit 2 with one line naming the output and
+    `reason`, or that changed anything in the folder."""
+    failures = []
+    for name, args in kinds:
+        out = os.path.join(folder, name)
+        before = snapshot(folder)
+        runner = tools.as_user(["prlimit", f"--fsize={limits[name]}", "--"]) if limits else tools
+        code, stdout, stderr = runner.run(*with_output(args, out))
+        if code != 2 or stderr.count("\n") != 1 or not stderr.startswith(f"zamcv: {out}: ") \
+                or reason not in stderr:
+            failures.append(f"{name}: exit {code}, stderr {stderr!r}")
+        if snapshot(folder) != before:
+            failures.append(f"{name}: folder changed: {changes(before, snapshot(folder))}")
+    return failures
+
+
+def largest_file(path):
+    if os.path.isfile(path):
+        return os.path.getsize(path)
+    return max(os.path.getsize(os.path.join(path, name)) for name in os.listdir(path))
+
+
+@case
+def every_output_over_the_file_size_limit_fails_in_one_line_and_keeps_the_earlier_one(tools, work):
+    if tools.windows:
+        print("skipped: Windows programs have no file-size limit")
+        return SKIPPED
+    kinds = output_kinds(tools, work)
+    # The limit is one byte below the largest file each output writes.
+    full = os.path.join(work, "full")
+    os.mkdir(full)
+    limits = {}
+    for name, args in kinds:
+        out = os.path.join(full, name)
+        code, _, stderr = tools.run(*with_output(args, out))
+        assert code == 0, f"{name}: {stderr}"
+        limits[name] = largest_file(out) - 1
+    folder = os.path.join(work, "limited")
+    os.mkdir(folder)
+    for name, _ in kinds:
+        put_earlier(os.path.join(folder, name))
+    failures = failed_writes(tools, folder, kinds, "File too large", limits)
+    assert not failures, "\n".join(failures)
+
+
+@case
+def every_output_on_a_full_filesystem_fails_in_one_line_and_keeps_the_earlier_one(tools, work):
+    if tools.windows or os.geteuid() != 0 or not shutil.which("mount"):
+        print("skipped: mounting a small filesystem takes root on Linux")
+        return SKIPPED
+    kinds = output_kinds(tools, work)
+    disk = os.path.join(work, "disk")
+    os.mkdir(disk)
+    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=4m", "tmpfs", disk],
+                             capture_output=True, text=True)
+    if mounted.returncode != 0:
+        print(f"skipped: cannot mount a tmpfs here: {mounted.stderr.strip()}")
+        return SKIPPED
+    try:
+        for name, _ in kinds:
+            put_earlier(os.path.join(disk, name))
+        # Filled to the last byte, after the earlier outputs are in place.
+        with open(os.path.join(disk, "filler"), "wb") as filler:
+            try:
+                while True:
+                    filler.write(b"\0" * 65536)
+                    filler.flush()
+            except OSError:
+                pass
+        failures = failed_writes(tools, disk, kinds, "No space left on device")
+    finally:
+        subprocess.run(["umount", disk], check=True)
+    assert not failures, "\n".join(failures)
 
 
 if __name__ == "__main__":

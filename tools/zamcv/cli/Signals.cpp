@@ -40,6 +40,11 @@ void installStopHandlers()
 {
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGTERM, onStopSignal);
+#ifdef SIGXFSZ
+    // A write past the file-size limit then fails with "File too large" and is
+    // reported, instead of ending the process with no word.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
 }
 
 int stopSignal() { return requested.load(std::memory_order_relaxed); }

@@ -19,6 +19,7 @@ private:
     int m_signal;
 };
 
+// Also ignores SIGXFSZ, so that an output over the file-size limit is an error.
 void installStopHandlers();
 
 // The signal that asked to stop, or 0.

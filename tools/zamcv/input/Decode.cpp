@@ -64,7 +64,7 @@ Frame toFrame(const cv::Mat& pixels)
     cv::Mat greyPixels = cv::cvarrToMat(grey.writableIplImage());
     if (pixels.channels() == 1) {
         pixels.copyTo(greyPixels);
-        return {grey, grey};
+        return {grey, grey, nullptr};
     }
     CZamImg8u picture(pixels.cols, pixels.rows, 3);
     cv::Mat colour = cv::cvarrToMat(picture.writableIplImage());
@@ -73,7 +73,7 @@ Frame toFrame(const cv::Mat& pixels)
     else
         pixels.copyTo(colour);
     cv::cvtColor(colour, greyPixels, cv::COLOR_BGR2GRAY);
-    return {grey, picture};
+    return {grey, picture, nullptr};
 }
 
 Frame readImage(const std::string& path)

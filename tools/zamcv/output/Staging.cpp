@@ -5,6 +5,7 @@
 #include "output/Staging.h"
 
 #include "cli/UserError.h"
+#include "output/SyncedFile.h"
 
 #include <cstdio>
 #include <random>
@@ -67,6 +68,7 @@ void moveIntoPlace(const fs::path& from, const fs::path& to)
     fs::rename(from, to, error);
     if (error)
         throw UserError(to.string(), "cannot be put in place: " + error.message());
+    syncFolder(parentOf(to), to.string());
 }
 
 Staging::Staging(const fs::path& parent, const fs::path& output)

@@ -14,8 +14,8 @@ typedef std::vector<std::filesystem::path> Paths;
 // The folder that `path` lies in: "." for a bare name.
 std::filesystem::path parentOf(const std::filesystem::path& path);
 
-// Renames `from` to `to`, replacing a file there; throws UserError naming `to`
-// when it cannot.
+// Renames `from` to `to`, replacing a file there, and syncs the folder of
+// `to`; throws UserError naming `to` when it cannot.
 void moveIntoPlace(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // A folder of the run's own beside an output, where the output is written

@@ -40,13 +40,13 @@ fs::path checkedPath(const std::string& path, const Paths& inputs)
 TracksFile::TracksFile(const std::string& path, const Paths& inputs)
     : m_path(checkedPath(path, inputs)),
       m_json(isJsonLines(m_path)),
-      m_staging(parentOf(m_path), m_path)
+      m_staging(parentOf(m_path), m_path),
+      m_file(m_staging.folder() / m_path.filename(), path)
 {
-    m_file.open(m_staging.folder() / m_path.filename(), std::ios::binary);
-    if (!m_file)
-        throw UserError(path, "cannot be written");
-    if (!m_json)
-        m_file << "id,frame,x,y,state\n";
+    if (!m_json) {
+        const std::string header = "id,frame,x,y,state\n";
+        m_file.write(header.data(), header.size());
+    }
 }
 
 void TracksFile::add(int frame, const FramePoints& points)
@@ -60,15 +60,13 @@ void TracksFile::add(int frame, const FramePoints& points)
             line.data(), line.size(), format, static_cast<long long>(point.id), frame,
             static_cast<double>(point.at.x), static_cast<double>(point.at.y),
             stateNames[static_cast<int>(point.state)]);
-        m_file.write(line.data(), length);
+        m_file.write(line.data(), static_cast<std::size_t>(length));
     }
 }
 
 void TracksFile::finish()
 {
     m_file.close();
-    if (!m_file)
-        throw UserError(m_path.string(), "cannot be written");
     moveIntoPlace(m_staging.folder() / m_path.filename(), m_path);
 }
 

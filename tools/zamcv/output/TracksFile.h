@@ -11,10 +11,10 @@
 #pragma once
 
 #include "output/Staging.h"
+#include "output/SyncedFile.h"
 #include "track/PointRecord.h"
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace zamcv {
@@ -37,7 +37,7 @@ private:
     std::filesystem::path m_path;
     bool m_json;
     Staging m_staging;
-    std::ofstream m_file;  // declared last: closed before the staging folder goes
+    SyncedFile m_file;  // declared last: closed before the staging folder goes
 };
 
 }  // namespace zamcv
