@@ -68,7 +68,9 @@ int main(int argc, char** argv)
     zamcv::silenceLibraries();
     zamcv::installStopHandlers();
     try {
-        return run(std::vector<std::string>(argv + 1, argv + argc));
+        const int code = run(std::vector<std::string>(argv + 1, argv + argc));
+        zamcv::finishStandardOutput();
+        return code;
     } catch (const zamcv::UserError& error) {
         zamcv::printError(error.what());
         return 2;

@@ -40,6 +40,11 @@ void installStopHandlers()
 {
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGTERM, onStopSignal);
+#ifdef SIGXFSZ
+    // A file beyond the size limit then fails its write with a reason, where
+    // the signal would end the run and leave its temporary files.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
 }
 
 int stopSignal() { return requested.load(std::memory_order_relaxed); }

@@ -19,6 +19,8 @@ private:
     int m_signal;
 };
 
+// Also ignores SIGXFSZ, so that a file beyond the size limit fails to be
+// written with a reason instead of ending the run.
 void installStopHandlers();
 
 // The signal that asked to stop, or 0.

@@ -81,15 +81,19 @@ fs::path checkedImagePath(const std::string& path, const Paths& inputs)
     return out;
 }
 
-void writeImageFile(const fs::path& path, const CZamImg8u& image)
+// Encoded here and written by the tool, so that a failed write names the
+// user's output `shown` and the system's reason.
+void writeImageFile(const fs::path& staged, const CZamImg8u& image, const fs::path& shown)
 {
-    bool written = false;
+    std::vector<unsigned char> bytes;
+    bool encoded = false;
     try {
-        written = cv::imwrite(path.string(), pixelsOf(image));
+        encoded = cv::imencode(lowerExtension(staged), pixelsOf(image), bytes);
     } catch (const cv::Exception&) {
     }
-    if (!written)
-        throw UserError(path.string(), "cannot be written");
+    if (!encoded)
+        throw UserError(shown.string(), "cannot be encoded as " + lowerExtension(staged));
+    writeStagedFile(staged, bytes, shown);
 }
 
 // The last frame, written when the sequence is complete.
@@ -151,7 +155,7 @@ public:
         std::array<char, 32> name;
         std::snprintf(name.data(), name.size(), "frame_%04d.png", static_cast<int>(m_names.size()));
         m_names.emplace_back(name.data());
-        writeImageFile(m_staging.folder() / m_names.back(), frame);
+        writeImageFile(m_staging.folder() / m_names.back(), frame, m_folder / m_names.back());
     }
     void finish() override
     {
@@ -176,7 +180,7 @@ public:
     VideoOutput(fs::path path, double framesPerSecond)
         : m_path(std::move(path)),
           m_fps(framesPerSecond),
-          m_staging(parentOf(m_path), m_path),
+          m_staging(parentOf(linkTarget(m_path)), m_path),
           m_staged(m_staging.folder() / ("video" + lowerExtension(m_path)))
     {
     }
@@ -190,7 +194,7 @@ public:
     void finish() override
     {
         m_writer.release();
-        moveIntoPlace(m_staged, m_path);
+        moveIntoPlace(m_staged, linkTarget(m_path));
     }
 
 private:
@@ -228,7 +232,7 @@ private:
 }  // namespace
 
 ImageOutput::ImageOutput(const std::string& path, const Paths& inputs)
-    : m_path(checkedImagePath(path, inputs)), m_staging(parentOf(m_path), m_path)
+    : m_path(checkedImagePath(path, inputs)), m_staging(parentOf(linkTarget(m_path)), m_path)
 {
 }
 
@@ -236,8 +240,8 @@ void ImageOutput::write(const CZamImg8u& image)
 {
     // The temporary file keeps the extension, which picks the encoder.
     const fs::path staged = m_staging.folder() / ("image" + lowerExtension(m_path));
-    writeImageFile(staged, image);
-    moveIntoPlace(staged, m_path);
+    writeImageFile(staged, image, m_path);
+    moveIntoPlace(staged, linkTarget(m_path));
 }
 
 std::unique_ptr<FrameOutput> openFrameOutput(const std::string& path, const Paths& inputs,

@@ -6,6 +6,7 @@
 #include "cli/UserError.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 
 namespace zamcv {
@@ -40,17 +41,19 @@ fs::path checkedPath(const std::string& path, const Paths& inputs)
 TracksFile::TracksFile(const std::string& path, const Paths& inputs)
     : m_path(checkedPath(path, inputs)),
       m_json(isJsonLines(m_path)),
-      m_staging(parentOf(m_path), m_path)
+      m_staging(parentOf(linkTarget(m_path)), m_path)
 {
+    errno = 0;
     m_file.open(m_staging.folder() / m_path.filename(), std::ios::binary);
     if (!m_file)
-        throw UserError(path, "cannot be written");
+        throw UserError(path, "cannot be written: " + systemReason());
     if (!m_json)
         m_file << "id,frame,x,y,state\n";
 }
 
 void TracksFile::add(int frame, const FramePoints& points)
 {
+    errno = 0;
     const char* format = m_json
         ? "{\"id\": %lld, \"frame\": %d, \"x\": %.9g, \"y\": %.9g, \"state\": \"%s\"}\n"
         : "%lld,%d,%.9g,%.9g,%s\n";
@@ -62,14 +65,18 @@ void TracksFile::add(int frame, const FramePoints& points)
             stateNames[static_cast<int>(point.state)]);
         m_file.write(line.data(), length);
     }
+    // At once, while errno still holds the reason.
+    if (!m_file)
+        throw UserError(m_path.string(), "cannot be written: " + systemReason());
 }
 
 void TracksFile::finish()
 {
+    errno = 0;
     m_file.close();
     if (!m_file)
-        throw UserError(m_path.string(), "cannot be written");
-    moveIntoPlace(m_staging.folder() / m_path.filename(), m_path);
+        throw UserError(m_path.string(), "cannot be written: " + systemReason());
+    moveIntoPlace(m_staging.folder() / m_path.filename(), linkTarget(m_path));
 }
 
 }  // namespace zamcv
