@@ -8,6 +8,7 @@
 #include "cli/Parse.h"
 #include "cli/Signals.h"
 #include "cli/UserError.h"
+#include "input/Decode.h"
 
 #include <opencv2/core.hpp>
 
@@ -58,6 +59,7 @@ int run(std::vector<std::string> args)
     }
     const Options options = parseOptions(*command, rest);
     setQuiet(options.quiet);
+    setMaxPixels(options.maxPixels);
     return command->run(options);
 }
 

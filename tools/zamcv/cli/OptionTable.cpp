@@ -109,6 +109,10 @@ const std::vector<OptionSpec>& optionTable()
          noDefault, cornersCommand},
         {{"-q", "--quiet"}, nullptr, &Options::quiet, {}, {}, "print nothing but --json",
          noDefault, matchCommand},
+        {{"--max-pixels"}, "N", &Options::maxPixels, Range{1, 1073741824}, {},
+         "refuse an input image or frame of more than N pixels, before decoding it where its "
+         "header gives its size (PNG, JPEG, BMP, PNM)",
+         derivedDefault, trackCommand | cornersCommand | matchCommand},
         {{"--sequential"}, nullptr, &Options::sequential, {}, {},
          "read, track and write on one thread, one frame after the other. By default frames are "
          "decoded ahead and written behind on threads of their own; the results are the same.",
