@@ -304,5 +304,49 @@ def writes_that_fail_exit_2_naming_the_output_and_the_reason(tools, work):
     assert not failures, "\n".join(failures)
 
 
+@case
+def runs_short_of_threads_or_memory_finish_or_exit_2_leaving_nothing(tools, work):
+    prefix, owner = user_without_root()
+    if prefix is None or tools.windows:
+        print(f"skipped: {owner}")
+        return SKIPPED
+    os.chmod(work, 0o755)
+    user = tools.as_user(with_libraries_for(prefix, os.path.join(work, "libraries")))
+    scratch = os.path.join(work, "user")
+    os.mkdir(scratch)
+    make_inputs(tools, scratch)
+    give_to(scratch, owner)
+    args = ["track", "seq", "-o", "out.avi", "--tracks", "t.csv", "-q"]
+    code, _, stderr = user.run(*args, cwd=scratch)
+    assert code == 0, stderr
+    with open(os.path.join(scratch, "t.csv")) as tracks:
+        expected = tracks.read()
+    before = snapshot(scratch)
+    # A process limit counts the user's threads; an address-space limit their stacks.
+    limits = [(resource.RLIMIT_NPROC, n) for n in (1, 2, 3, 4, 6, 8, 12)]
+    limits += [(resource.RLIMIT_AS, mb << 20) for mb in (500, 700, 1000)]
+    failures = []
+    for limit, value in limits:
+        def limited():
+            resource.setrlimit(limit, (value, value))
+        done = subprocess.run([*user.prefix, *user.launcher, user.zamcv, *args], cwd=scratch,
+                              capture_output=True, text=True, timeout=600, preexec_fn=limited)
+        case = f"limit {limit} at {value}"
+        if done.returncode in (126, 127):
+            continue  # too little to start at all, as under a sanitizer's reservations
+        if done.returncode == 0:
+            with open(os.path.join(scratch, "t.csv")) as tracks:
+                if tracks.read() != expected:
+                    failures.append(f"{case}: the tracks differ from an unlimited run's")
+        elif done.returncode != 2 or done.stderr.count("\n") != 1:
+            failures.append(f"{case}: exit {done.returncode}, stderr {done.stderr!r}")
+        left = [name for name in os.listdir(scratch) if name.startswith(".zamcv-")]
+        if left:
+            failures.append(f"{case}: left {left}")
+        if done.returncode != 0 and snapshot(scratch) != before:
+            failures.append(f"{case}: work folder changed: {changes(before, snapshot(scratch))}")
+    assert not failures, "\n".join(failures)
+
+
 if __name__ == "__main__":
     main()

@@ -2,6 +2,7 @@
 #include "cli/Console.h"
 
 #include "cli/Platform.h"
+#include "cli/Signals.h"
 
 #include "cli/UserError.h"
 
@@ -62,6 +63,7 @@ void silenceLibraries()
     // libpng's default handlers and some OpenCV paths write to stderr directly.
     if (std::FILE* original = platform::divertStandardError())
         messages = original;
+    installLastWords(platform::descriptorOf(messages));
 }
 
 std::FILE* messageStream() { return messages; }

@@ -10,6 +10,7 @@
 #else
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -157,12 +158,31 @@ void keepOwner(const char* file, const char* like)
 }
 #endif
 
+bool addressSpaceLimited()
+{
+#ifdef _WIN32
+    return false;
+#else
+    struct rlimit limit;
+    return getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+#endif
+}
+
+int descriptorOf(std::FILE* stream)
+{
+#ifdef _WIN32
+    return _fileno(stream);
+#else
+    return fileno(stream);
+#endif
+}
+
 bool isTerminal(std::FILE* stream)
 {
 #ifdef _WIN32
-    return _isatty(_fileno(stream)) != 0;
+    return _isatty(descriptorOf(stream)) != 0;
 #else
-    return isatty(fileno(stream)) == 1;
+    return isatty(descriptorOf(stream)) == 1;
 #endif
 }
 

@@ -34,6 +34,13 @@ bool isAbandonedLock(const char* path, const char* marker);
 // which would otherwise own what it writes over a user's file.
 void keepOwner(const char* file, const char* like);
 
+// Whether the process's address space is limited (ulimit -v): threads' stacks
+// then compete with the images for it.
+bool addressSpaceLimited();
+
+// The descriptor a stream writes to.
+int descriptorOf(std::FILE* stream);
+
 // Whether the stream writes to a terminal.
 bool isTerminal(std::FILE* stream);
 
