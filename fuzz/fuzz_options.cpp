@@ -1,0 +1,97 @@
+// fuzz_options: argument vectors (the input split at NUL bytes) through the
+// command table, the help requests and the option parser, as zamcv's main
+// picks them, without running the command. A vector is either refused with a
+// UserError or parsed into Options whose every value the table allows.
+#include "cli/Help.h"
+#include "cli/OptionTable.h"
+#include "cli/Parse.h"
+#include "cli/UserError.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace {
+
+void require(bool condition, const char* what)
+{
+    if (!condition) {
+        std::fprintf(stderr, "fuzz_options: %s\n", what);
+        std::abort();
+    }
+}
+
+bool inRange(double value, const zamcv::Range& range)
+{
+    return (range.lowIncluded ? value >= range.low : value > range.low) &&
+           (range.highIncluded ? value <= range.high : value < range.high);
+}
+
+// Each value that differs from its default came from the command line, so
+// the option's range or choices must allow it.
+void checkParsed(const zamcv::CommandSpec& command, const zamcv::Options& options)
+{
+    const zamcv::Options defaults;
+    for (const zamcv::OptionSpec& option : zamcv::optionTable()) {
+        if (!(option.commands & command.bit))
+            continue;
+        if (const auto* field = std::get_if<int zamcv::Options::*>(&option.target)) {
+            if (options.*(*field) != defaults.*(*field) && option.range)
+                require(inRange(options.*(*field), *option.range), "an int out of its range");
+        } else if (const auto* field = std::get_if<double zamcv::Options::*>(&option.target)) {
+            if (options.*(*field) != defaults.*(*field) && option.range)
+                require(inRange(options.*(*field), *option.range), "a number out of its range");
+        } else if (const auto* field = std::get_if<std::string zamcv::Options::*>(&option.target)) {
+            const std::string& value = options.*(*field);
+            if (value != defaults.*(*field) && !option.choices.empty())
+                require(std::find(option.choices.begin(), option.choices.end(), value) !=
+                            option.choices.end(),
+                        "a text that is none of its choices");
+        }
+    }
+    require(options.operands.size() >= command.minOperands &&
+                options.operands.size() <= command.maxOperands,
+            "an operand count the command does not take");
+}
+
+void dispatch(const std::vector<std::string>& args)
+{
+    if (args.empty())
+        return;
+    const zamcv::CommandSpec* command = zamcv::findCommand(args.front());
+    if (!command) {
+        require(!zamcv::generalHelp().empty(), "no general help");
+        return;
+    }
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (zamcv::asksForHelp(rest)) {
+        require(!zamcv::commandHelp(*command).empty(), "no command help");
+        return;
+    }
+    if (zamcv::asksForVersion(rest))
+        return;
+    try {
+        checkParsed(*command, zamcv::parseOptions(*command, rest));
+    } catch (const zamcv::UserError& error) {
+        require(*error.what() != '\0', "an empty message");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::vector<std::string> args(1);
+    for (size_t i = 0; i < size && args.size() < 64; ++i) {
+        if (data[i] == 0)
+            args.emplace_back();
+        else
+            args.back() += static_cast<char>(data[i]);
+    }
+    dispatch(args);
+    return 0;
+}
