@@ -31,28 +31,38 @@ bool inRange(double value, const zamcv::Range& range)
            (range.highIncluded ? value <= range.high : value < range.high);
 }
 
-// Each value that differs from its default came from the command line, so
-// the option's range or choices must allow it.
+// A value that differs from its default came from the command line, so the
+// option's range or choices must allow it.
+void checkValue(const zamcv::OptionSpec&, bool, bool) {}
+
+void checkValue(const zamcv::OptionSpec& option, int value, int initial)
+{
+    if (value != initial && option.range)
+        require(inRange(value, *option.range), "an integer out of its range");
+}
+
+void checkValue(const zamcv::OptionSpec& option, double value, double initial)
+{
+    if (value != initial && option.range)
+        require(inRange(value, *option.range), "a number out of its range");
+}
+
+void checkValue(const zamcv::OptionSpec& option, const std::string& value,
+                const std::string& initial)
+{
+    if (value != initial && !option.choices.empty())
+        require(std::find(option.choices.begin(), option.choices.end(), value) !=
+                    option.choices.end(),
+                "a text that is none of its choices");
+}
+
 void checkParsed(const zamcv::CommandSpec& command, const zamcv::Options& options)
 {
     const zamcv::Options defaults;
-    for (const zamcv::OptionSpec& option : zamcv::optionTable()) {
-        if (!(option.commands & command.bit))
-            continue;
-        if (const auto* field = std::get_if<int zamcv::Options::*>(&option.target)) {
-            if (options.*(*field) != defaults.*(*field) && option.range)
-                require(inRange(options.*(*field), *option.range), "an int out of its range");
-        } else if (const auto* field = std::get_if<double zamcv::Options::*>(&option.target)) {
-            if (options.*(*field) != defaults.*(*field) && option.range)
-                require(inRange(options.*(*field), *option.range), "a number out of its range");
-        } else if (const auto* field = std::get_if<std::string zamcv::Options::*>(&option.target)) {
-            const std::string& value = options.*(*field);
-            if (value != defaults.*(*field) && !option.choices.empty())
-                require(std::find(option.choices.begin(), option.choices.end(), value) !=
-                            option.choices.end(),
-                        "a text that is none of its choices");
-        }
-    }
+    for (const zamcv::OptionSpec& option : zamcv::optionTable())
+        if (option.commands & command.bit)
+            std::visit([&](auto field) { checkValue(option, options.*field, defaults.*field); },
+                       option.target);
     require(options.operands.size() >= command.minOperands &&
                 options.operands.size() <= command.maxOperands,
             "an operand count the command does not take");
@@ -63,10 +73,8 @@ void dispatch(const std::vector<std::string>& args)
     if (args.empty())
         return;
     const zamcv::CommandSpec* command = zamcv::findCommand(args.front());
-    if (!command) {
-        require(!zamcv::generalHelp().empty(), "no general help");
-        return;
-    }
+    if (!command)
+        return;  // main refuses it, or prints the general help or the version
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (zamcv::asksForHelp(rest)) {
         require(!zamcv::commandHelp(*command).empty(), "no command help");

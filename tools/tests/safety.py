@@ -23,6 +23,13 @@ def staged_files(work):
     return found
 
 
+def wait_for_staged_data(run, work):
+    """Waits until the run has written its first frames: a staged file that has data."""
+    deadline = time.monotonic() + 300
+    while run.poll() is None and not any(staged_files(work)) and time.monotonic() < deadline:
+        time.sleep(0.005)
+
+
 @case
 def interrupted_run_leaves_nothing_and_exits_128_plus_signal(tools, work):
     video = os.path.join(work, "long.avi")
@@ -49,10 +56,7 @@ def interrupted_run_leaves_nothing_and_exits_128_plus_signal(tools, work):
                 old.write(EARLIER)
         before = snapshot(work)
         run = tools.start("track", source, "-o", out, "--max-corners", "500")
-        deadline = time.monotonic() + 300
-        # Once the first frames are written: a staged file that has data.
-        while run.poll() is None and not any(staged_files(work)) and time.monotonic() < deadline:
-            time.sleep(0.005)
+        wait_for_staged_data(run, work)
         run.send_signal(sig)
         stdout, stderr = run.communicate(timeout=300)
         case = f"{sig.name} from {os.path.basename(source)} into {name}"
@@ -208,9 +212,7 @@ def later_run_removes_what_killed_runs_left_and_nothing_else(tools, work):
     tools.video(video, 400, 320, 240)
     run = tools.start("track", video, "-o", os.path.join(work, "killed.avi"),
                       "--max-corners", "500")
-    deadline = time.monotonic() + 300
-    while run.poll() is None and not any(staged_files(work)) and time.monotonic() < deadline:
-        time.sleep(0.005)
+    wait_for_staged_data(run, work)
     run.send_signal(signal.SIGKILL)
     run.communicate(timeout=300)
     killed = [name for name in os.listdir(work) if name.startswith(".zamcv-")]
