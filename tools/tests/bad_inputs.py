@@ -332,8 +332,10 @@ def runs_short_of_threads_or_memory_finish_or_exit_2_leaving_nothing(tools, work
         done = subprocess.run([*user.prefix, *user.launcher, user.zamcv, *args], cwd=scratch,
                               capture_output=True, text=True, timeout=600, preexec_fn=limited)
         case = f"limit {limit} at {value}"
-        if done.returncode in (126, 127):
-            continue  # too little to start at all, as under a sanitizer's reservations
+        # Too little to start at all; or a sanitizer, whose own threads and
+        # address-space reservations do not fit such limits.
+        if done.returncode in (126, 127) or "Sanitizer" in done.stderr:
+            continue
         if done.returncode == 0:
             with open(os.path.join(scratch, "t.csv")) as tracks:
                 if tracks.read() != expected:

@@ -95,14 +95,7 @@ std::FILE* divertStandardError()
 }
 
 #ifdef _WIN32
-int createLockedFile(const char* path, const char* marker)
-{
-    std::FILE* file = std::fopen(path, "wbx");
-    if (!file)
-        return -1;
-    const bool written = std::fputs(marker, file) >= 0;
-    return std::fclose(file) == 0 && written ? 0 : -1;
-}
+int createLockedFile(const char*, const char*) { return -1; }
 
 void releaseLock(int) {}
 

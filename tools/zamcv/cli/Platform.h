@@ -22,7 +22,7 @@ std::FILE* divertStandardError();
 
 // Creates the file `path` holding `marker` and keeps an exclusive lock on it
 // for this process until `releaseLock`, or the process's end; -1 when it
-// cannot. On Windows the file is made but not locked.
+// cannot, and always on Windows, where no file is made.
 int createLockedFile(const char* path, const char* marker);
 void releaseLock(int lock);
 
