@@ -82,20 +82,20 @@ fs::path checkedImagePath(const std::string& path, const Paths& inputs)
     return out;
 }
 
-// Encodes in memory, by the extension of `path`, and writes with every write
-// checked: imwrite does not report a failed final flush. `name` is the output
-// the user gave.
-void writeImageFile(const fs::path& path, const CZamImg8u& image, const std::string& name)
+// Encodes in memory, by the extension of `staged`, and writes with every write
+// checked and synced: imwrite does not report a failed final flush. A failure
+// names the user's output `shown` and the system's reason.
+void writeImageFile(const fs::path& staged, const CZamImg8u& image, const fs::path& shown)
 {
     std::vector<unsigned char> bytes;
     bool encoded = false;
     try {
-        encoded = cv::imencode(path.extension().string(), pixelsOf(image), bytes);
+        encoded = cv::imencode(lowerExtension(staged), pixelsOf(image), bytes);
     } catch (const cv::Exception&) {
     }
     if (!encoded)
-        throw UserError(name, "cannot be encoded as " + path.extension().string());
-    writeSyncedFile(path, bytes, name);
+        throw UserError(shown.string(), "cannot be encoded as " + lowerExtension(staged));
+    writeSyncedFile(staged, bytes, shown.string());
 }
 
 // The last frame, written when the sequence is complete.
@@ -157,7 +157,7 @@ public:
         std::array<char, 32> name;
         std::snprintf(name.data(), name.size(), "frame_%04d.png", static_cast<int>(m_names.size()));
         m_names.emplace_back(name.data());
-        writeImageFile(m_staging.folder() / m_names.back(), frame, m_folder.string());
+        writeImageFile(m_staging.folder() / m_names.back(), frame, m_folder / m_names.back());
     }
     void finish() override
     {
@@ -184,7 +184,7 @@ public:
     VideoOutput(fs::path path, video::Rational frameRate)
         : m_path(std::move(path)),
           m_frameRate(frameRate),
-          m_staging(parentOf(m_path), m_path),
+          m_staging(parentOf(linkTarget(m_path)), m_path),
           m_staged(m_staging.folder() / ("video" + lowerExtension(m_path)))
     {
     }
@@ -209,7 +209,7 @@ public:
             throw UserError(forUser(error.what()));
         }
         syncClosedFile(m_staged, m_path.string());
-        moveIntoPlace(m_staged, m_path);
+        moveIntoPlace(m_staged, linkTarget(m_path));
     }
 
 private:
@@ -234,7 +234,7 @@ private:
 }  // namespace
 
 ImageOutput::ImageOutput(const std::string& path, const Paths& inputs)
-    : m_path(checkedImagePath(path, inputs)), m_staging(parentOf(m_path), m_path)
+    : m_path(checkedImagePath(path, inputs)), m_staging(parentOf(linkTarget(m_path)), m_path)
 {
 }
 
@@ -242,8 +242,8 @@ void ImageOutput::write(const CZamImg8u& image)
 {
     // The temporary file keeps the extension, which picks the encoder.
     const fs::path staged = m_staging.folder() / ("image" + lowerExtension(m_path));
-    writeImageFile(staged, image, m_path.string());
-    moveIntoPlace(staged, m_path);
+    writeImageFile(staged, image, m_path);
+    moveIntoPlace(staged, linkTarget(m_path));
 }
 
 std::unique_ptr<FrameOutput> openFrameOutput(const std::string& path, const Paths& inputs,

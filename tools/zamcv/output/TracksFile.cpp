@@ -40,7 +40,7 @@ fs::path checkedPath(const std::string& path, const Paths& inputs)
 TracksFile::TracksFile(const std::string& path, const Paths& inputs)
     : m_path(checkedPath(path, inputs)),
       m_json(isJsonLines(m_path)),
-      m_staging(parentOf(m_path), m_path),
+      m_staging(parentOf(linkTarget(m_path)), m_path),
       m_file(m_staging.folder() / m_path.filename(), path)
 {
     if (!m_json) {
@@ -67,7 +67,7 @@ void TracksFile::add(int frame, const FramePoints& points)
 void TracksFile::finish()
 {
     m_file.close();
-    moveIntoPlace(m_staging.folder() / m_path.filename(), m_path);
+    moveIntoPlace(m_staging.folder() / m_path.filename(), linkTarget(m_path));
 }
 
 }  // namespace zamcv
