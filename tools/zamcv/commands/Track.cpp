@@ -22,11 +22,18 @@ namespace zamcv {
 
 namespace {
 
+// The check's distance; 0 when it is off.
+double fbCheckOf(const Options& options)
+{
+    return options.noFbCheck ? 0 : options.fbCheckPx;
+}
+
 LoopSettings settingsOf(const Options& options)
 {
-    const TrackSettings tracker{options.maxCorners, options.quality, options.minDistance,
-                                options.window, options.refine, options.fbCheckPx};
-    return {tracker, options.trail, options.quiet, options.operands.empty()};
+    const TrackSettings tracker{options.maxCorners, options.quality,  options.minDistance,
+                                options.window,     options.refine,   fbCheckOf(options),
+                                options.minPoints,  options.detectEvery};
+    return {tracker, options.trail, !options.noOverlay, options.quiet, options.operands.empty()};
 }
 
 // The files named, or the built-in scene when none are.
@@ -42,7 +49,7 @@ TrackSummary summaryOf(const Options& options, const InputInfo& input)
     summary.input = input.name;
     summary.output = options.output;
     summary.tracks = options.tracks;
-    summary.fbCheckPx = options.fbCheckPx;
+    summary.fbCheckPx = fbCheckOf(options);
     return summary;
 }
 

@@ -73,9 +73,12 @@ void printJson(std::ostream& out, const TrackSummary& s)
         .addJson("detection_frames", jsonIntegers(s.detectionFrames))
         .addJson("tracked_per_frame", jsonIntegers(s.trackedPerFrame))
         .addJson("lost_per_frame", jsonIntegers(s.lostPerFrame))
+        .addJson("left_per_frame", jsonIntegers(s.leftPerFrame))
         .add("survivors", s.survivors);
     if (s.fbCheckPx > 0)
         json.add("fb_check_px", s.fbCheckPx);
+    else
+        json.addJson("fb_check_px", "null");
     json.add("seconds", s.totalSeconds)
         .add("frames_per_second", framesPerSecond(s))
         .add("detection_ms", average(s.detectMs, s.detections))

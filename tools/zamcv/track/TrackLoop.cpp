@@ -23,6 +23,7 @@ void record(TrackSummary& summary, int frame, const FrameResult& result)
     } else {
         summary.trackedPerFrame.push_back(countOf(result.points, PointState::tracked));
         summary.lostPerFrame.push_back(countOf(result.points, PointState::lost));
+        summary.leftPerFrame.push_back(countOf(result.points, PointState::left));
     }
     if (result.detectionRan) {
         ++summary.detections;
@@ -41,7 +42,7 @@ void trackFrames(FrameSource& source, Frame first, const LoopSettings& settings,
     summary.width = first.grey.roiWidth();
     summary.height = first.grey.roiHeight();
     Tracker tracker(settings.tracker, summary.width, summary.height);
-    TrackDrawing drawing(settings.trail);
+    TrackDrawing drawing(settings.trail, settings.overlay);
     ErrorMeter errors;
     Progress progress(source.info().frames, settings.quiet);
 

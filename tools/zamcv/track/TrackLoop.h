@@ -14,6 +14,7 @@ struct LoopSettings
 {
     TrackSettings tracker;
     int trail;           // positions per trail in the drawing
+    bool overlay;        // the line of text on the drawing
     bool quiet;          // no progress line
     bool measuresError;  // the source is the built-in sequence
 };
