@@ -8,15 +8,20 @@
 #include "input/BuiltInScene.h"
 #include "input/OpenInput.h"
 #include "input/ReadAhead.h"
+#include "commands/Viewer.h"
 #include "output/Output.h"
+#include "output/ReportFile.h"
 #include "output/Summary.h"
 #include "output/TracksFile.h"
 #include "output/WriteBehind.h"
 #include "track/Points.h"
 #include "track/TrackLoop.h"
 
+#include <Html.h>
+
 #include <chrono>
 #include <iostream>
+#include <optional>
 
 namespace zamcv {
 
@@ -53,12 +58,50 @@ TrackSummary summaryOf(const Options& options, const InputInfo& input)
     return summary;
 }
 
+// The window of --show, or null without it.
+std::unique_ptr<FrameViewer> viewerOf(const Options& options, const InputInfo& input)
+{
+    if (!options.show && !options.showFast)
+        return nullptr;
+    return openViewer("zamcv track: " + input.name, options.showFast ? 0 : input.framesPerSecond);
+}
+
+// The settings the report lists: those that decide what is tracked.
+std::vector<std::pair<std::string, std::string>> reportedSettings(const Options& options)
+{
+    const double fbCheck = fbCheckOf(options);
+    return {{"max-corners", std::to_string(options.maxCorners)},
+            {"quality", report::shortNumber(options.quality, 6)},
+            {"min-distance", report::shortNumber(options.minDistance, 6)},
+            {"window", std::to_string(options.window)},
+            {"refine", options.refine ? "yes" : "no"},
+            {"fb-check", fbCheck > 0 ? report::shortNumber(fbCheck, 6) + " px" : "off"},
+            {"min-points", options.minPoints ? std::to_string(options.minPoints)
+                                             : "half the last count"},
+            {"detect-every", options.detectEvery ? std::to_string(options.detectEvery) : "off"}};
+}
+
+report::RunReport reportOf(const Options& options, const TrackSummary& summary,
+                           const RunRecorder& recorder)
+{
+    report::RunReport run;
+    run.inputs = options.operands.empty() ? std::vector<std::string>{summary.input}
+                                          : options.operands;
+    run.settings = reportedSettings(options);
+    run.width = summary.width;
+    run.height = summary.height;
+    run.totalSeconds = summary.totalSeconds;
+    recorder.finish(run);
+    return run;
+}
+
 }  // namespace
 
 int runTrack(const Options& options)
 {
     const auto begin = std::chrono::steady_clock::now();
     std::unique_ptr<FrameSource> source = openInput(options.operands);
+    const std::unique_ptr<FrameViewer> viewer = viewerOf(options, source->info());
     // Checked, and their temporary places made, before any frame is read.
     std::unique_ptr<FrameOutput> output;
     if (!options.output.empty())
@@ -67,6 +110,9 @@ int runTrack(const Options& options)
     std::unique_ptr<TracksFile> tracks;
     if (!options.tracks.empty())
         tracks = std::make_unique<TracksFile>(options.tracks, source->info().files);
+    std::optional<ReportFile> reportFile;
+    if (!options.report.empty())
+        reportFile.emplace(options.report, source->info().files);
     source->checkFrames();
     if (!options.sequential) {
         source = readAhead(std::move(source));
@@ -80,7 +126,9 @@ int runTrack(const Options& options)
     if (options.refine)
         checkRefinable(first->grey, source->info().name);
     TrackSummary summary = summaryOf(options, source->info());
-    trackFrames(*source, std::move(*first), settingsOf(options), {output.get(), tracks.get()},
+    RunRecorder recorder;
+    trackFrames(*source, std::move(*first), settingsOf(options),
+                {output.get(), tracks.get(), viewer.get(), reportFile ? &recorder : nullptr},
                 summary);
     stopIfAsked();
     if (output)
@@ -91,6 +139,8 @@ int runTrack(const Options& options)
         printWarning(shortfall);
     summary.totalSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    if (reportFile)
+        reportFile->write(reportOf(options, summary, recorder));
     if (options.json)
         printJson(std::cout, summary);
     else if (!options.quiet)

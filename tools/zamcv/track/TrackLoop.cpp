@@ -1,8 +1,10 @@
-// TrackLoop: one pass over the frames, with a progress line for its length.
+// TrackLoop: one pass over the frames, with a progress line for its length and
+// each step timed for the report.
 #include "track/TrackLoop.h"
 
 #include "cli/Progress.h"
 #include "cli/Signals.h"
+#include "track/Elapsed.h"
 #include "track/ErrorMeter.h"
 #include "track/TrackDrawing.h"
 
@@ -45,24 +47,49 @@ void trackFrames(FrameSource& source, Frame first, const LoopSettings& settings,
     TrackDrawing drawing(settings.trail, settings.overlay);
     ErrorMeter errors;
     Progress progress(source.info().frames, settings.quiet);
+    const bool draws = outputs.frames || outputs.viewer || outputs.recorder;
 
     std::optional<CZamImg8u> previous;  // the grey image of the frame before
     std::optional<Frame> frame = std::move(first);
-    for (int index = 0; frame; ++index, frame = source.next()) {
+    FrameTimes times;
+    for (int index = 0; frame; ++index) {
         stopIfAsked();
+        auto begin = Clock::now();
         const FrameResult result =
             previous ? tracker.follow(*previous, frame->grey) : tracker.start(frame->grey);
+        times.trackMs = millisecondsSince(begin);
         record(summary, index, result);
+        double trueError = report::notMeasured;
         if (settings.measuresError && index > 0)
-            errors.measure(index, result.points);
+            trueError = errors.measure(index, result.points);
+
+        begin = Clock::now();
+        std::optional<CZamImg8u> annotated;
+        if (draws) {
+            drawing.add(index, result);
+            annotated = drawing.draw(std::move(frame->picture));
+        }
+        times.drawMs = draws ? millisecondsSince(begin) : report::notMeasured;
+        begin = Clock::now();
         if (outputs.tracks)
             outputs.tracks->add(index, result.points);
-        if (outputs.frames) {
-            drawing.add(index, result);
-            outputs.frames->add(drawing.draw(std::move(frame->picture)));
-        }
+        if (outputs.frames)
+            outputs.frames->add(*annotated);
+        times.writeMs = millisecondsSince(begin);
+        if (outputs.recorder)
+            outputs.recorder->add(index, result, times, *annotated, trueError);
         progress.advance();
+        if (outputs.viewer) {
+            outputs.viewer->show(*annotated);
+            if (outputs.viewer->stopAsked())
+                break;
+        }
+
         previous = frame->grey;
+        begin = Clock::now();
+        frame = source.next();
+        times = FrameTimes();
+        times.readMs = millisecondsSince(begin);
     }
     if (settings.measuresError)
         summary.error = errors.error();

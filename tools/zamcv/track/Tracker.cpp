@@ -2,22 +2,16 @@
 // checked by tracking back unless the check is off.
 #include "track/Tracker.h"
 
+#include "track/Elapsed.h"
 #include "track/Points.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <limits>
 
 namespace zamcv {
 
 namespace {
-
-double millisecondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
-}
 
 // The positions of the tracks, for the library's calls.
 template <class Track>
@@ -43,7 +37,7 @@ Tracker::Tracker(const TrackSettings& settings, int width, int height)
 
 void Tracker::detect(const CZamImg8u& frame, FrameResult& result)
 {
-    const auto begin = std::chrono::steady_clock::now();
+    const auto begin = Clock::now();
     const CZamPointArray corners = FindCorner(frame, m_settings.quality, m_settings.minDistance,
                                               m_settings.refine, m_settings.maxCorners, nullptr);
     std::vector<Point> points = toVector(positionsOf(m_tracks));
@@ -112,7 +106,7 @@ FrameResult Tracker::follow(const CZamImg8u& previous, const CZamImg8u& current)
     // A call without points leaves the buffers as they were, so only a call
     // with points leaves this frame's pyramid for the next one.
     const bool fillsPyramid = from.GetSize() > 0;
-    const auto begin = std::chrono::steady_clock::now();
+    const auto begin = Clock::now();
     OptFlowPyrLK(previous, current, from, next, status, m_pyramids.data(), m_settings.window,
                  m_pyramidReady);
     std::swap(m_pyramids[0], m_pyramids[1]);
