@@ -64,6 +64,11 @@ def show_window_shows_the_annotated_frames_and_q_ends_with_finished_outputs(tool
             return SKIPPED
     frames = pan(work)
     out, tracks, report = (os.path.join(work, name) for name in ("out", "t.csv", "r.html"))
+    # Under AddressSanitizer: the leaks of the libraries under highgui, not of zamcv.
+    suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "preview", "lsan.supp")
+    os.environ["LSAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("LSAN_OPTIONS"),
+                                                        "suppressions=" + suppressions,
+                                                        "print_suppressions=0"]))
     with Display() as display:
         os.environ["DISPLAY"] = display.name
         process = tools.start("track", frames, "--show", "-o", out, "--tracks", tracks,
