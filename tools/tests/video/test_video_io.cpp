@@ -23,9 +23,17 @@ const cv::Size kSize(320, 240);
 struct Container
 {
     const char* extension;
-    const char* codec;  // as the reader names it
+    const char* encoder;  // the writer's first choice
+    const char* codec;    // as the reader names what that encoder wrote
 };
-const Container kContainers[] = {{".avi", "mjpeg"}, {".mp4", "h264"}};
+const Container kContainers[] = {{".avi", "mjpeg", "mjpeg"}, {".mp4", "libx264", "h264"}};
+
+// An FFmpeg without libx264 (the LGPL build for Windows) writes .mp4 as
+// MPEG-4 Part 2, which the reader calls mpeg4.
+std::string codecWritten(const Container& container, const std::string& encoder)
+{
+    return encoder == container.encoder ? container.codec : encoder;
+}
 
 std::string describe(const VideoFrame& frame)
 {
@@ -41,7 +49,11 @@ TEST(VideoRoundTrip, EveryFrameReadsBackInOrderWithinCodecLoss)
         SCOPED_TRACE(container.extension);
         const std::string path = dir.file(std::string("moving") + container.extension);
         const int frames = 40;
-        writeVideo(path, frames, kSize, {25, 1});
+        const std::string encoder = writeVideo(path, frames, kSize, {25, 1});
+        if (std::string(container.extension) == ".mp4")
+            EXPECT_TRUE(encoder == "libx264" || encoder == "mpeg4") << encoder;
+        else
+            EXPECT_EQ(encoder, container.encoder);
 
         VideoReader reader(path);
         const VideoInfo& info = reader.info();
@@ -50,7 +62,7 @@ TEST(VideoRoundTrip, EveryFrameReadsBackInOrderWithinCodecLoss)
         EXPECT_EQ(info.frameRate, (Rational{25, 1}));
         EXPECT_EQ(info.frameCount, frames);
         EXPECT_NEAR(info.duration, frames / 25.0, 1e-9);
-        EXPECT_EQ(info.codec, container.codec);
+        EXPECT_EQ(info.codec, codecWritten(container, encoder));
 
         cv::Mat bgr(kSize, CV_8UC3);
         cv::Mat grey;
