@@ -91,6 +91,14 @@ CASES = [
     ("writable earlier tracks file in a read-only folder", ["track", "{w}/a.pgm", "{w}/b.pgm", "--tracks", "{w}/rofolder/old.csv"], "rofolder", True),
     ("tracks file is an input", ["track", "{w}/frame.csv", "{w}/b.pgm", "--tracks", "{w}/frame.csv"], "is an input", False),
     ("empty tracks file name", ["track", "--tracks="], "--tracks", False),
+    # The report: refused before work, and an earlier one survives a failed run.
+    ("report of unknown type", ["track", "{w}/a.pgm", "{w}/b.pgm", "--report", "{w}/r.htm"], "r.htm", False),
+    ("report in a missing folder", ["track", "{w}/a.pgm", "{w}/b.pgm", "--report", "{w}/nowhere/r.html"], "nowhere", False),
+    ("report, later frame fails", ["track", "{w}/a.pgm", "{w}/big.pgm", "--report", "{w}/old.html"], "big.pgm", False),
+    ("report is an input", ["track", "{w}/frame.html", "{w}/b.pgm", "--report", "{w}/frame.html"], "is an input", False),
+    ("read-only earlier report", ["track", "{w}/a.pgm", "{w}/b.pgm", "--report", "{w}/readonly.html"], "readonly.html", True),
+    ("report in a read-only folder", ["track", "{w}/a.pgm", "{w}/b.pgm", "--report", "{w}/rofolder/r.html"], "rofolder", True),
+    ("empty report name", ["track", "--report="], "--report", False),
     # Options.
     ("negative trail", ["track", "--trail", "-1"], "--trail", False),
     ("trail too long", ["track", "--trail", "10001"], "--trail", False),
@@ -146,6 +154,7 @@ def make_inputs(tools, work):
     write_pgm(os.path.join(work, "-a.pgm"), shifted(scene, 0, 0, 120, 90))
     # A frame whose name is that of a tracks file: images are known by their contents.
     write_pgm(os.path.join(work, "frame.csv"), shifted(scene, 0, 0, 120, 90))
+    write_pgm(os.path.join(work, "frame.html"), shifted(scene, 0, 0, 120, 90))
     write_pgm(os.path.join(work, "big.pgm"), shifted(scene, 0, 0, 200, 150))
     write_pgm(os.path.join(work, "small.pgm"), shifted(scene, 3, 4, 20, 15))
     write_pgm(os.path.join(work, "tiny.pgm"), shifted(scene, 0, 0, 12, 12))
@@ -186,7 +195,7 @@ def make_inputs(tools, work):
     # What earlier runs wrote, which no failed run may change.
     for name in ("old.avi", "old.png", "oldframes/frame_0000.png", "oldframes/frame_0001.png",
                  "roframes/frame_0000.png", "readonly.png", "old.csv", "old.jsonl", "readonly.csv",
-                 "rofolder/old.png", "rofolder/old.csv"):
+                 "rofolder/old.png", "rofolder/old.csv", "old.html", "readonly.html"):
         with open(os.path.join(work, name), "wb") as earlier:
             earlier.write(b"an earlier run's output: " + name.encode())
     tools.video(os.path.join(work, "empty.avi"), 0, 64, 48)
@@ -194,7 +203,7 @@ def make_inputs(tools, work):
 
 
 def protect(work):
-    for name in ("readonly.png", "roframes/frame_0000.png", "readonly.csv"):
+    for name in ("readonly.png", "roframes/frame_0000.png", "readonly.csv", "readonly.html"):
         os.chmod(os.path.join(work, name), 0o444)
     os.chmod(os.path.join(work, "rofolder"), 0o555)
 

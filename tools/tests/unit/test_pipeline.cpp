@@ -93,7 +93,7 @@ private:
 
 std::unique_ptr<DrawStage> drawBehind(int good, FailingOutput::Record& record)
 {
-    return std::make_unique<DrawStage>(std::make_unique<FailingOutput>(good, record), 0, true);
+    return std::make_unique<DrawStage>(std::make_unique<FailingOutput>(good, record), 0, true, true);
 }
 
 void addFrame(DrawStage& stage, int index)

@@ -6,6 +6,7 @@
 #include "cli/UserError.h"
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 
 namespace zamcv {
@@ -15,7 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // By PointState.
-const char* const stateNames[] = {"new", "tracked", "lost"};
+const char* const stateNames[] = {"new", "tracked", "lost", "left"};
 
 bool isJsonLines(const fs::path& path)
 {
@@ -44,7 +45,7 @@ TracksFile::TracksFile(const std::string& path, const Paths& inputs)
       m_file(m_staging.folder() / m_path.filename(), path)
 {
     if (!m_json) {
-        const std::string header = "id,frame,x,y,state\n";
+        const std::string header = "id,frame,x,y,state,fb_error\n";
         m_file.write(header.data(), header.size());
     }
 }
@@ -52,14 +53,22 @@ TracksFile::TracksFile(const std::string& path, const Paths& inputs)
 void TracksFile::add(int frame, const FramePoints& points)
 {
     const char* format = m_json
-        ? "{\"id\": %lld, \"frame\": %d, \"x\": %.9g, \"y\": %.9g, \"state\": \"%s\"}\n"
-        : "%lld,%d,%.9g,%.9g,%s\n";
-    std::array<char, 160> line;
+        ? "{\"id\": %lld, \"frame\": %d, \"x\": %.9g, \"y\": %.9g, \"state\": \"%s\", "
+          "\"fb_error\": %s}\n"
+        : "%lld,%d,%.9g,%.9g,%s,%s\n";
+    std::array<char, 32> fbError;
+    std::array<char, 192> line;
     for (const PointRecord& point : points) {
+        // Empty (null in JSON) where it was not measured.
+        if (std::isnan(point.fbError))
+            std::snprintf(fbError.data(), fbError.size(), "%s", m_json ? "null" : "");
+        else
+            std::snprintf(fbError.data(), fbError.size(), "%.9g",
+                          static_cast<double>(point.fbError));
         const int length = std::snprintf(
             line.data(), line.size(), format, static_cast<long long>(point.id), frame,
             static_cast<double>(point.at.x), static_cast<double>(point.at.y),
-            stateNames[static_cast<int>(point.state)]);
+            stateNames[static_cast<int>(point.state)], fbError.data());
         m_file.write(line.data(), static_cast<std::size_t>(length));
     }
 }

@@ -3,6 +3,7 @@
 #include "track/DrawStage.h"
 
 #include "detail/BoundedQueue.h"
+#include "track/Elapsed.h"
 
 #include <exception>
 #include <mutex>
@@ -74,9 +75,10 @@ struct DrawStage::Behind
     std::thread thread;          // started last
 };
 
-DrawStage::DrawStage(std::unique_ptr<FrameOutput> output, int trail, bool overlapped)
+DrawStage::DrawStage(std::unique_ptr<FrameOutput> output, int trail, bool overlay,
+                     bool overlapped)
     : m_output(std::move(output)),
-      m_drawing(trail),
+      m_drawing(trail, overlay),
       m_behind(overlapped ? std::make_unique<Behind>(*this) : nullptr)
 {
 }
@@ -87,15 +89,14 @@ DrawStage::~DrawStage()
         m_behind->stop();
 }
 
-void DrawStage::add(int index, FrameResult result, Frame frame)
+std::optional<DrawStage::Drawn> DrawStage::add(int index, FrameResult result, Frame frame)
 {
     Job job{index, std::move(result), std::move(frame)};
-    if (!m_behind) {
-        draw(job);
-        return;
-    }
+    if (!m_behind)
+        return draw(job);
     m_behind->raiseFailure();
     m_behind->queue.push(std::move(job));
+    return std::nullopt;
 }
 
 void DrawStage::finish()
@@ -104,13 +105,21 @@ void DrawStage::finish()
         m_behind->drain();
         m_behind->raiseFailure();
     }
-    m_output->finish();
+    if (m_output)
+        m_output->finish();
 }
 
-void DrawStage::draw(Job& job)
+DrawStage::Drawn DrawStage::draw(Job& job)
 {
+    auto begin = Clock::now();
     m_drawing.add(job.index, job.result);
-    m_output->add(m_drawing.draw(job.frame.takePicture()));
+    Drawn drawn{m_drawing.draw(job.frame.takePicture()), 0, 0};
+    drawn.drawMs = millisecondsSince(begin);
+    begin = Clock::now();
+    if (m_output)
+        m_output->add(drawn.picture);
+    drawn.writeMs = millisecondsSince(begin);
+    return drawn;
 }
 
 }  // namespace zamcv

@@ -6,6 +6,7 @@
 #include "output/Summary.h"
 #include "output/TracksFile.h"
 #include "track/DrawStage.h"
+#include "track/RunRecorder.h"
 #include "track/Tracker.h"
 
 namespace zamcv {
@@ -13,19 +14,32 @@ namespace zamcv {
 struct LoopSettings
 {
     TrackSettings tracker;
+    bool overlay;        // the line of text on the drawing
     bool quiet;          // no progress line
     bool measuresError;  // the source is the built-in sequence
 };
 
-// Where each frame's results go besides the summary; either may be absent.
+// A window that shows each annotated frame as it is tracked.
+class FrameViewer
+{
+public:
+    virtual ~FrameViewer() = default;
+    virtual void show(const CZamImg8u& frame) = 0;
+    // Whether the viewer asked the run to end, as after the last frame.
+    virtual bool stopAsked() const = 0;
+};
+
+// Where each frame's results go besides the summary; any may be absent.
 struct LoopOutputs
 {
     DrawStage* frames = nullptr;
     TracksFile* tracks = nullptr;
+    FrameViewer* viewer = nullptr;
+    RunRecorder* recorder = nullptr;
 };
 
-// Tracks `first` and every frame of `source` after it, and adds what they gave
-// to `summary`.
+// Tracks `first` and every frame of `source` after it, or up to the frame
+// after which the viewer asked to stop, and adds what they gave to `summary`.
 void trackFrames(FrameSource& source, Frame first, const LoopSettings& settings,
                  const LoopOutputs& outputs, TrackSummary& summary);
 
