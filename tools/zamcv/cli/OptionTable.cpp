@@ -109,6 +109,9 @@ const std::vector<OptionSpec>& optionTable()
          noDefault, cornersCommand},
         {{"-q", "--quiet"}, nullptr, &Options::quiet, {}, {}, "print nothing but --json",
          noDefault, matchCommand},
+        {{"--start-number"}, "N", &Options::startNumber, Range{0, 1e9}, {},
+         "the index of a frame pattern's first frame (img%03d.png from img005.png: 5)",
+         "the first of 0 to 4 that exists", trackCommand},
         {{"--sequential"}, nullptr, &Options::sequential, {}, {},
          "read, track and write on one thread, one frame after the other. By default frames are "
          "decoded ahead and written behind on threads of their own; the results are the same.",

@@ -29,6 +29,7 @@ struct Options
     int trail = 10;           // positions per trail, 0 for none
     std::string tracks;       // the tracks file, or empty
     bool sequential = false;  // read, track and write on one thread
+    int startNumber = -1;     // a pattern's first index; -1: the first of 0 to 4 found
 
     // Matching.
     std::string method = "TM_CCOEFF_NORMED";  // one of matchMethods

@@ -37,7 +37,8 @@ from the true motion. On a terminal a progress line shows on standard error.
 
 const char* const inputHelp =
     "a video file, two or more image files, a folder of image frames (read in natural order: "
-    "f2 before f10), or a frame pattern such as frame_%04d.png (numbered from 0 or 1 on). The "
+    "f2 before f10), or a frame pattern such as frame_%04d.png (numbered on from the first of "
+    "0 to 4 found, or from --start-number). The "
     "frames of a folder or pattern must share one size. Colour input is tracked in grey and "
     "annotated in colour. Without INPUT a built-in sequence is tracked: a textured scene under "
     "a known motion, so that the tracking error can be measured.";

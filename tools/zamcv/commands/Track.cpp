@@ -29,10 +29,19 @@ LoopSettings settingsOf(const Options& options)
     return {tracker, options.trail, options.quiet, options.operands.empty()};
 }
 
-// The files named, or the built-in scene when none are.
-std::unique_ptr<FrameSource> openInput(const std::vector<std::string>& inputs)
+InputSettings inputSettingsOf(const Options& options)
 {
-    return inputs.empty() ? openBuiltInScene() : openFrames(inputs);
+    InputSettings settings;
+    if (options.startNumber >= 0)
+        settings.startNumber = options.startNumber;
+    return settings;
+}
+
+// The files named, or the built-in scene when none are.
+std::unique_ptr<FrameSource> openInput(const Options& options)
+{
+    return options.operands.empty() ? openBuiltInScene()
+                                    : openFrames(options.operands, inputSettingsOf(options));
 }
 
 TrackSummary summaryOf(const Options& options, const InputInfo& input)
@@ -51,7 +60,7 @@ TrackSummary summaryOf(const Options& options, const InputInfo& input)
 int runTrack(const Options& options)
 {
     const auto begin = std::chrono::steady_clock::now();
-    std::unique_ptr<FrameSource> source = openInput(options.operands);
+    std::unique_ptr<FrameSource> source = openInput(options);
     // Checked, and their temporary places made, before any frame is read.
     std::unique_ptr<FrameOutput> output;
     if (!options.output.empty())
