@@ -24,8 +24,18 @@ struct Container
 {
     const char* extension;
     const char* codec;  // as the reader names it
+    // Times in the rate's own time base and the frame count in the file;
+    // Matroska and WebM keep milliseconds and no count.
+    bool exactTimes;
 };
-const Container kContainers[] = {{".avi", "mjpeg"}, {".mp4", "h264"}};
+const Container kContainers[] = {{".avi", "mjpeg", true}, {".mp4", "h264", true},
+                                 {".mov", "h264", true},  {".mkv", "h264", false},
+                                 {".webm", "vp9", false}};
+// How far a frame time may lie from the exact one: milliseconds are rounded.
+double timeTolerance(const Container& container)
+{
+    return container.exactTimes ? 1e-9 : 0.5e-3 + 1e-9;
+}
 
 std::string describe(const VideoFrame& frame)
 {
@@ -48,8 +58,8 @@ TEST(VideoRoundTrip, EveryFrameReadsBackInOrderWithinCodecLoss)
         EXPECT_EQ(info.width, kSize.width);
         EXPECT_EQ(info.height, kSize.height);
         EXPECT_EQ(info.frameRate, (Rational{25, 1}));
-        EXPECT_EQ(info.frameCount, frames);
-        EXPECT_NEAR(info.duration, frames / 25.0, 1e-9);
+        EXPECT_EQ(info.frameCount, container.exactTimes ? frames : 0);
+        EXPECT_NEAR(info.duration, frames / 25.0, timeTolerance(container));
         EXPECT_EQ(info.codec, container.codec);
 
         cv::Mat bgr(kSize, CV_8UC3);
@@ -59,7 +69,7 @@ TEST(VideoRoundTrip, EveryFrameReadsBackInOrderWithinCodecLoss)
             SCOPED_TRACE(describe(*frame));
             ASSERT_LT(read, frames);
             EXPECT_EQ(frame->index(), read);
-            EXPECT_NEAR(frame->time().seconds(), read / 25.0, 1e-9);
+            EXPECT_NEAR(frame->time().seconds(), read / 25.0, timeTolerance(container));
             // The frame written scores far above the next one, moved by 3 and 2 pixels.
             const cv::Mat original = movingTexture(read, kSize);
             frame->toBgr(bgr);
@@ -91,7 +101,7 @@ TEST(VideoRoundTrip, FramesStayValidAfterTheReaderMovesOn)
     }
 }
 
-TEST(VideoWriter, AviAndMp4DecodeWithNoErrorInFfmpeg)
+TEST(VideoWriter, EveryContainerDecodesWithNoErrorInFfmpeg)
 {
     if (!haveFfmpegPrograms())
         GTEST_SKIP() << "ffmpeg cannot be run beside a build for another system";
@@ -119,19 +129,25 @@ TEST(VideoWriter, NtscRateIsKeptExactlyInEveryContainer)
         int read = 0;
         while (const auto frame = reader.read()) {
             const Timestamp time = frame->time();
-            // ticks / timeBase == read * 1001 / 30000, exactly
-            EXPECT_EQ(time.ticks * time.timeBase.num * 30000,
-                      std::int64_t{read} * 1001 * time.timeBase.den) << "frame " << read;
+            if (container.exactTimes) {
+                // ticks / timeBase == read * 1001 / 30000, exactly
+                EXPECT_EQ(time.ticks * time.timeBase.num * 30000,
+                          std::int64_t{read} * 1001 * time.timeBase.den) << "frame " << read;
+            } else {
+                EXPECT_NEAR(time.seconds(), read * 1001 / 30000.0, timeTolerance(container));
+            }
             ++read;
         }
         EXPECT_EQ(read, frames);
 
         if (haveFfmpegPrograms()) {
             const CommandResult probed = runCommand(ffprobe(
-                "-select_streams v:0 -show_entries stream=r_frame_rate,avg_frame_rate,nb_frames "
-                "-of default=noprint_wrappers=1 " + shellQuoted(path)));
+                "-select_streams v:0 -count_frames -show_entries "
+                "stream=r_frame_rate,avg_frame_rate,nb_read_frames -of default=noprint_wrappers=1 " +
+                shellQuoted(path)));
             EXPECT_EQ(probed.status, 0);
-            EXPECT_EQ(probed.output, "r_frame_rate=30000/1001\navg_frame_rate=30000/1001\nnb_frames=30\n");
+            EXPECT_EQ(probed.output,
+                      "r_frame_rate=30000/1001\navg_frame_rate=30000/1001\nnb_read_frames=30\n");
         }
     }
 }
