@@ -85,6 +85,16 @@ CASES = [
     ("writable earlier tracks file in a read-only folder", ["track", "{w}/a.pgm", "{w}/b.pgm", "--tracks", "{w}/rofolder/old.csv"], "rofolder", True),
     ("tracks file is an input", ["track", "{w}/frame.csv", "{w}/b.pgm", "--tracks", "{w}/frame.csv"], "is an input", False),
     ("empty tracks file name", ["track", "--tracks="], "--tracks", False),
+    ("JSON summary and tracks both on standard output", ["track", "--tracks", "-", "--json"], "--json", False),
+    ("tracks format of a tracks file", ["track", "--tracks", "{w}/t.csv", "--tracks-format", "jsonl"], "--tracks-format", False),
+    ("unknown tracks format", ["track", "--tracks", "-", "--tracks-format", "xml"], "--tracks-format", False),
+    ("summary file is a folder", ["track", "{w}/a.pgm", "{w}/b.pgm", "--summary", "{w}/nothing"], "nothing", False),
+    ("summary file in a missing folder", ["track", "{w}/a.pgm", "{w}/b.pgm", "--summary", "{w}/nowhere/s.json"], "nowhere", False),
+    ("summary file, later frame fails", ["track", "{w}/a.pgm", "{w}/big.pgm", "--summary", "{w}/old.json"], "big.pgm", False),
+    ("summary file is an input", ["track", "{w}/frame.csv", "{w}/b.pgm", "--summary", "{w}/frame.csv"], "is an input", False),
+    ("frame rate of an image output", ["track", "--fps", "24", "-o", "{w}/out.png"], "--fps", False),
+    ("frame rate without an output", ["track", "--fps", "24"], "--fps", False),
+    ("trail without a picture output", ["track", "--trail", "3"], "--trail", False),
     # Options.
     ("negative trail", ["track", "--trail", "-1"], "--trail", False),
     ("trail too long", ["track", "--trail", "10001"], "--trail", False),
@@ -175,7 +185,7 @@ def make_inputs(tools, work):
     os.mkfifo(os.path.join(work, "fifoseq", "f3.pgm"))
     # What earlier runs wrote, which no failed run may change.
     for name in ("old.avi", "old.png", "oldframes/frame_0000.png", "oldframes/frame_0001.png",
-                 "roframes/frame_0000.png", "readonly.png", "old.csv", "old.jsonl", "readonly.csv",
+                 "roframes/frame_0000.png", "readonly.png", "old.csv", "old.jsonl", "old.json", "readonly.csv",
                  "rofolder/old.png", "rofolder/old.csv"):
         with open(os.path.join(work, name), "wb") as earlier:
             earlier.write(b"an earlier run's output: " + name.encode())

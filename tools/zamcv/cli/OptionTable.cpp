@@ -59,8 +59,16 @@ const std::vector<OptionSpec>& optionTable()
         {{"--tracks"}, "FILE", &Options::tracks, {}, {},
          "every point of every frame, one row each: track id, frame index, x, y and state (new, "
          "tracked or lost; a lost point at its last position). FILE ending in .csv is CSV with a "
-         "header line, in .jsonl one JSON object per line. Positions have 9 significant digits: "
-         "they read back exactly. Written under a temporary name and put in place like OUT.",
+         "header line, in .jsonl one JSON object per line (in any case: .CSV too). Positions "
+         "have 9 significant digits: they read back exactly. Written under a temporary name and "
+         "put in place like OUT. FILE - prints the rows on standard output.",
+         noDefault, trackCommand},
+        {{"--tracks-format"}, "FORMAT", &Options::tracksFormat, {}, {"csv", "jsonl"},
+         "the format of --tracks - (a tracks file's extension gives its own)", "csv",
+         trackCommand},
+        {{"--summary"}, "FILE", &Options::summary, {}, {},
+         "write the summary as one JSON object (as --json prints it) to FILE, under a temporary "
+         "name put in place like OUT",
          noDefault, trackCommand},
         {{"--max-corners"}, "N", &Options::maxCorners, Range{1, 100000}, {},
          "at most N corners per detection", derivedDefault, trackCommand},

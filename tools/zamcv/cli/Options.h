@@ -11,6 +11,7 @@ namespace zamcv {
 struct Options
 {
     std::vector<std::string> operands;  // the arguments that are not options, in order
+    std::vector<std::string> given;     // the long names of the options given, in order
     std::string output;                 // -o; empty: no annotated output
     bool quiet = false;                 // no progress, text summary or notes
     bool json = false;
@@ -27,7 +28,9 @@ struct Options
     double fbCheckPx = 0;     // 0: no forward-backward check
     double fps = 0;           // of a video output; 0: the input's own
     int trail = 10;           // positions per trail, 0 for none
-    std::string tracks;       // the tracks file, or empty
+    std::string tracks;       // the tracks file, "-" for standard output, or empty
+    std::string tracksFormat; // of --tracks -: "csv" (when empty) or "jsonl"
+    std::string summary;      // the JSON summary's file, or empty
     bool sequential = false;  // read, track and write on one thread
     int startNumber = -1;     // a pattern's first index; -1: the first of 0 to 4 found
 

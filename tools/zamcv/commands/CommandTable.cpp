@@ -3,7 +3,9 @@
 #include "cli/OptionTable.h"
 #include "cli/UserError.h"
 #include "commands/Commands.h"
+#include "output/Output.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace zamcv {
@@ -14,6 +16,27 @@ void checkOneListing(const Options& options)
 {
     if (options.json && options.csv)
         throw UserError("--csv", "cannot be given with --json; choose one");
+}
+
+bool wasGiven(const Options& options, const char* name)
+{
+    return std::find(options.given.begin(), options.given.end(), name) != options.given.end();
+}
+
+// Refuses options that would have no effect, or clash, in the run given.
+void checkTrackMix(const Options& options)
+{
+    if (options.json && options.tracks == "-")
+        throw UserError("--json", "cannot be given with --tracks -, which prints the tracks on "
+                                  "standard output; --summary FILE writes the JSON summary");
+    if (wasGiven(options, "--tracks-format") && options.tracks != "-")
+        throw UserError("--tracks-format", "has no effect without --tracks - (a tracks file's "
+                                           "extension gives its format)");
+    if (options.fps > 0 && !isVideoName(options.output))
+        throw UserError("--fps", "has no effect without a video output (-o ending in a video "
+                                 "extension)");
+    if (wasGiven(options, "--trail") && options.output.empty())
+        throw UserError("--trail", "has no effect without a picture output (-o)");
 }
 
 const char* const trackDescription =
@@ -66,7 +89,7 @@ const std::vector<CommandSpec>& commandTable()
          "find corners and track them through a video or image sequence (a built-in sequence "
          "without input)",
          "[INPUT...]", {{"INPUT", inputHelp}}, 0, std::numeric_limits<std::size_t>::max(),
-         "any number of INPUTs", trackDescription, trackEpilogue, nullptr},
+         "any number of INPUTs", trackDescription, trackEpilogue, checkTrackMix},
         {"corners", cornersCommand, runCorners, "mark the corners of one image", "IMAGE",
          {{"IMAGE", searchedImage}}, 1, 1, "one IMAGE", cornersDescription, nullptr,
          checkOneListing},

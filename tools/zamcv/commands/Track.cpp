@@ -9,6 +9,7 @@
 #include "input/OpenInput.h"
 #include "input/ReadAhead.h"
 #include "output/Output.h"
+#include "output/StagedFile.h"
 #include "output/Summary.h"
 #include "output/TracksFile.h"
 #include "output/WriteBehind.h"
@@ -16,7 +17,9 @@
 #include "track/TrackLoop.h"
 
 #include <chrono>
+#include <cstdio>
 #include <iostream>
+#include <sstream>
 
 namespace zamcv {
 
@@ -55,6 +58,19 @@ TrackSummary summaryOf(const Options& options, const InputInfo& input)
     return summary;
 }
 
+// The text summary on standard output, or beside the messages when standard
+// output holds the tracks.
+void printTextSummary(const Options& options, const TrackSummary& summary)
+{
+    if (options.tracks != "-") {
+        printText(std::cout, summary);
+        return;
+    }
+    std::ostringstream text;
+    printText(text, summary);
+    std::fputs(text.str().c_str(), messageStream());
+}
+
 }  // namespace
 
 int runTrack(const Options& options)
@@ -68,7 +84,11 @@ int runTrack(const Options& options)
                                  options.fps > 0 ? options.fps : source->info().framesPerSecond);
     std::unique_ptr<TracksFile> tracks;
     if (!options.tracks.empty())
-        tracks = std::make_unique<TracksFile>(options.tracks, source->info().files);
+        tracks = std::make_unique<TracksFile>(options.tracks, options.tracksFormat == "jsonl",
+                                              source->info().files);
+    std::unique_ptr<StagedFile> summaryFile;
+    if (!options.summary.empty())
+        summaryFile = std::make_unique<StagedFile>(options.summary, source->info().files);
     source->checkFrames();
     if (!options.sequential) {
         source = readAhead(std::move(source));
@@ -93,10 +113,14 @@ int runTrack(const Options& options)
         printWarning(shortfall);
     summary.totalSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    if (summaryFile) {
+        printJson(summaryFile->stream(), summary);
+        summaryFile->finish();
+    }
     if (options.json)
         printJson(std::cout, summary);
     else if (!options.quiet)
-        printText(std::cout, summary);
+        printTextSummary(options, summary);
     return 0;
 }
 

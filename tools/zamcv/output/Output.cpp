@@ -26,6 +26,8 @@ cv::Mat pixelsOf(const CZamImg8u& image)
     return cv::cvarrToMat(image.iplImage());
 }
 
+}  // namespace
+
 std::string lowerExtension(const fs::path& path)
 {
     std::string extension = path.extension().string();
@@ -39,6 +41,8 @@ bool isVideoName(const fs::path& path)
     const std::string extension = lowerExtension(path);
     return extension == ".avi" || extension == ".mp4";
 }
+
+namespace {
 
 // Whether `inner` is `folder` or lies anywhere below it.
 bool isWithin(const fs::path& inner, const fs::path& folder)

@@ -1,52 +1,44 @@
-// TracksFile: rows written as they come into the run's staging folder, then
-// moved into place, so that a failed or stopped run leaves an earlier file as
-// it was and nothing new.
+// TracksFile: rows written as they come into a staged file, or onto standard
+// output.
 #include "output/TracksFile.h"
 
 #include "cli/UserError.h"
+#include "output/Output.h"
 
 #include <array>
 #include <cstdio>
+#include <iostream>
 
 namespace zamcv {
-
-namespace fs = std::filesystem;
 
 namespace {
 
 // By PointState.
 const char* const stateNames[] = {"new", "tracked", "lost"};
 
-bool isJsonLines(const fs::path& path)
+bool isJsonLines(const std::string& path)
 {
-    return path.extension() == ".jsonl";
+    return lowerExtension(path) == ".jsonl";
 }
 
-// The path, checked: a tracks file name, of a file that may be written.
-fs::path checkedPath(const std::string& path, const Paths& inputs)
+std::unique_ptr<StagedFile> openFile(const std::string& path, const Paths& inputs)
 {
-    const fs::path name(path);
-    if (name.extension() != ".csv" && !isJsonLines(name))
+    if (path == "-")
+        return nullptr;
+    if (lowerExtension(path) != ".csv" && !isJsonLines(path))
         throw UserError(path, "the tracks file must end in .csv or .jsonl");
-    std::error_code error;
-    if (fs::is_directory(name, error))
-        throw UserError(path, "is a folder; the tracks file must be a file");
-    checkOutputFile(name, inputs);
-    return name;
+    return std::make_unique<StagedFile>(path, inputs);
 }
 
 }  // namespace
 
-TracksFile::TracksFile(const std::string& path, const Paths& inputs)
-    : m_path(checkedPath(path, inputs)),
-      m_json(isJsonLines(m_path)),
-      m_staging(parentOf(m_path), m_path)
+TracksFile::TracksFile(const std::string& path, bool jsonLines, const Paths& inputs)
+    : m_json(path == "-" ? jsonLines : isJsonLines(path)),
+      m_file(openFile(path, inputs)),
+      m_out(m_file ? &m_file->stream() : &std::cout)
 {
-    m_file.open(m_staging.folder() / m_path.filename(), std::ios::binary);
-    if (!m_file)
-        throw UserError(path, "cannot be written");
     if (!m_json)
-        m_file << "id,frame,x,y,state\n";
+        *m_out << "id,frame,x,y,state\n";
 }
 
 void TracksFile::add(int frame, const FramePoints& points)
@@ -60,16 +52,16 @@ void TracksFile::add(int frame, const FramePoints& points)
             line.data(), line.size(), format, static_cast<long long>(point.id), frame,
             static_cast<double>(point.at.x), static_cast<double>(point.at.y),
             stateNames[static_cast<int>(point.state)]);
-        m_file.write(line.data(), length);
+        m_out->write(line.data(), length);
     }
 }
 
 void TracksFile::finish()
 {
-    m_file.close();
-    if (!m_file)
-        throw UserError(m_path.string(), "cannot be written");
-    moveIntoPlace(m_staging.folder() / m_path.filename(), m_path);
+    if (m_file)
+        m_file->finish();
+    else if (!m_out->flush())
+        throw UserError("standard output", "the tracks cannot be written");
 }
 
 }  // namespace zamcv
