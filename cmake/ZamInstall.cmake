@@ -49,8 +49,14 @@ elseif(NOT WIN32)
 endif()
 # OpenCV is linked under the names its libraries have here: OpenCV's own
 # package may give them a version and a folder (libopencv_core460.dll.a on
-# Windows); Debian's are plain -lopencv_core on the default path.
+# Windows); Debian's are plain -lopencv_core on the default path. On Windows
+# the installation carries OpenCV, in its own lib/ and include/.
 set(_zam_opencv_dirs "")
+set(ZAM_PC_OPENCV_CFLAGS "-I${OpenCVModules_INCLUDE_DIR}")
+if(WIN32)
+  get_filename_component(_dir "${OpenCVModules_INCLUDE_DIR}" NAME)
+  set(ZAM_PC_OPENCV_CFLAGS "-I\${includedir}/${_dir}")
+endif()
 foreach(_module imgproc core video)
   set(_file "")
   set(_name opencv_${_module})
@@ -61,8 +67,10 @@ foreach(_module imgproc core video)
     endif()
   endif()
   if(_file)
-    get_filename_component(_dir "${_file}" DIRECTORY)
-    list(APPEND _zam_opencv_dirs "-L${_dir}")
+    if(NOT WIN32)
+      get_filename_component(_dir "${_file}" DIRECTORY)
+      list(APPEND _zam_opencv_dirs "-L${_dir}")
+    endif()
     get_filename_component(_name "${_file}" NAME_WE)
     string(REGEX REPLACE "^lib" "" _name "${_name}")
   endif()
@@ -77,3 +85,6 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/ZamOpenCVTools.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
 
 install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT doc)
+if(WIN32)
+  include(ZamWindowsBundle)
+endif()

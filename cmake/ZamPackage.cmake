@@ -1,3 +1,17 @@
+# Packages. On Windows one zip, made by `cpack -G ZIP` (scripts/package
+# --win32): the whole installation, ZamOpenCVTools-VERSION-win32.zip, with
+# bin/, lib/, include/ and share/ at its top.
+if(WIN32)
+  set(CPACK_PACKAGE_NAME ZamOpenCVTools)
+  set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_SYSTEM_NAME win32)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+  set(CPACK_STRIP_FILES ON)
+  include(CPack)
+  return()
+endif()
+
 # Debian packages, made by `cpack -G DEB` in a build configured with
 # CMAKE_INSTALL_PREFIX=/usr (scripts/package does both), one per component:
 #   libzamopencvtools1     runtime: the shared library (and the bundled ZamLib

@@ -5,6 +5,7 @@
 # man pages.
 include(ZamRunPath)
 zam_set_install_runpath(zamcv ${CMAKE_INSTALL_BINDIR})
+zam_windows_resources(zamcv "ZamOpenCVTools command-line tool")
 install(TARGETS zamcv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
 # Only into the package: an installation from the sources has the README in
 # the library's documentation folder already.

@@ -18,4 +18,14 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# pkg-config looks in the same places only (FFmpeg's files are in the
+# prefixes), never in the host's own folders.
+set(_zam_pc_dirs "")
+foreach(_zam_root IN LISTS CMAKE_PREFIX_PATH _zam_roots)
+  list(APPEND _zam_pc_dirs ${_zam_root}/lib/pkgconfig)
+endforeach()
+string(REPLACE ";" ":" _zam_pc_dirs "${_zam_pc_dirs}")
+set(ENV{PKG_CONFIG_LIBDIR} "${_zam_pc_dirs}")
+unset(ENV{PKG_CONFIG_PATH})
+
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/win32-run)

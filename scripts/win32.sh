@@ -4,24 +4,31 @@
 
 # zam_win32_setup BUILD_DIR: installs the cross compilers and Wine, builds the
 # Windows libraries once (scripts/win32-deps), and exports the Wine settings.
-# Sets ZAM_WIN32_PREFIX to the libraries' prefix.
+# BUILD_DIR is absolute or relative to the tree.
+# Sets ZAM_WIN32_PREFIX to the libraries' prefix, which the calling shell
+# holds (a shared lock on PREFIX.lock, on ZAM_WIN32_LOCK) until it exits.
 zam_win32_setup() {
-    local dir
+    local dir build=$1
+    [[ $build == /* ]] || build=$ZAM_ROOT/$build
     zam_add_i386_architecture  # for wine32
-    zam_install_packages g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386
-    ZAM_WIN32_PREFIX=$("$ZAM_ROOT/scripts/win32-deps")
+    # unzip for the Windows package's check.
+    zam_install_packages g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 unzip
+    zam_win32_hold_prefix
     # A build made against an older recipe's prefix starts afresh: its nested
     # package builds would keep what they found there.
-    if [ -f "$ZAM_ROOT/$1/CMakeCache.txt" ] &&
-        ! grep -qx "CMAKE_PREFIX_PATH:[A-Z]*=$ZAM_WIN32_PREFIX" "$ZAM_ROOT/$1/CMakeCache.txt"; then
-        rm -rf "${ZAM_ROOT:?}/$1"
+    if [ -f "$build/CMakeCache.txt" ] &&
+        ! grep -qx "CMAKE_PREFIX_PATH:[A-Z]*=$ZAM_WIN32_PREFIX" "$build/CMakeCache.txt"; then
+        rm -rf "$build"
     fi
 
     # What the toolchain may find besides CMAKE_PREFIX_PATH: the prefixes that
     # the package tests install into, all inside the build directory.
-    export ZAM_FIND_ROOT_PATH=$ZAM_ROOT/$1
+    export ZAM_FIND_ROOT_PATH=$build
     # One Wine prefix per build directory, made on first use.
-    export WINEPREFIX=$ZAM_ROOT/$1-wine WINEARCH=win32 WINEDEBUG=-all
+    export WINEPREFIX=$build-wine WINEARCH=win32 WINEDEBUG=-all
+    # The runs that scripts/win32-run repeated after Wine's own crash.
+    export ZAM_WINE_RERUN_LOG=$build-wine-reruns.log
+    rm -f "$ZAM_WINE_RERUN_LOG"
     # No Mono or Gecko: nothing here needs them, and Wine would offer to fetch them.
     export WINEDLLOVERRIDES="mscoree,mshtml="
     # Where Windows programs find the DLLs that are not beside them: OpenCV's
@@ -32,6 +39,18 @@ zam_win32_setup() {
         case ";$WINEPATH;" in *";$dir;"*) ;; *) WINEPATH="$WINEPATH;$dir" ;; esac
     done
     export WINEPATH
+}
+
+# zam_win32_hold_prefix: builds the prefix when missing, then holds it. Another
+# recipe's win32-deps may remove it between the two steps; then it is built again.
+zam_win32_hold_prefix() {
+    while :; do
+        ZAM_WIN32_PREFIX=$("$ZAM_ROOT/scripts/win32-deps")
+        exec {ZAM_WIN32_LOCK}>"$ZAM_WIN32_PREFIX.lock"
+        flock -s "$ZAM_WIN32_LOCK"
+        [ -d "$ZAM_WIN32_PREFIX" ] && return 0
+        exec {ZAM_WIN32_LOCK}>&-
+    done
 }
 
 # zam_wine_session_start: sets up the prefix and keeps its Wine server running,
@@ -45,8 +64,12 @@ zam_wine_session_start() {
 }
 
 # zam_wine_session_end: stops the server and waits until Wine's own processes
-# are gone.
+# are gone, then names the runs repeated after Wine's own crash.
 zam_wine_session_end() {
+    if [ -s "${ZAM_WINE_RERUN_LOG:-}" ]; then
+        echo "Runs repeated after Wine crashed (SIGSEGV): $(wc -l <"$ZAM_WINE_RERUN_LOG")"
+        cat "$ZAM_WINE_RERUN_LOG"
+    fi
     wineserver -k 2>/dev/null || true
     wineserver -w 2>/dev/null || true
 }

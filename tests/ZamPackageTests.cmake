@@ -1,6 +1,7 @@
 # The library as its users take it: installed into a prefix and found through
 # CMake or pkg-config, added with add_subdirectory, built against a ZamLib
-# installed on its own, the README's program, and the Debian packages.
+# installed on its own, the README's program, the Debian packages and the
+# Windows zip.
 include(ProcessorCount)
 ProcessorCount(_jobs)
 if(_jobs EQUAL 0)
@@ -104,6 +105,10 @@ if(NOT ZAM_SANITIZER)
     ${CMAKE_CURRENT_SOURCE_DIR}/consumer
     OPTIONS -DZAM_CONSUMER_MODE=subdirectory -DZAM_SOURCE_DIR=${PROJECT_SOURCE_DIR}
     COMMAND consumer)
+  # Its prefix path starts with the stage, which on Windows holds OpenCV too:
+  # it must not see a stage half installed.
+  set_tests_properties(Package.ConsumerAddsSubdirectoryWithoutGoogleTest
+    PROPERTIES FIXTURES_REQUIRED installed)
 
   # The nested builds' options go to a file, which keeps lists whole.
   set(_system_script "set(PREFIX_PATH [==[${CMAKE_PREFIX_PATH}]==])\n")
@@ -132,4 +137,15 @@ if(DPKG_DEB AND NOT CMAKE_CROSSCOMPILING AND NOT ZAM_SANITIZER)
             --build-dir ${CMAKE_CURRENT_BINARY_DIR}/debian)
   set_tests_properties(Package.DebianPackagesPassLintianAndBuildConsumers
     PROPERTIES ENVIRONMENT ZAM_NO_INSTALL=1)
+endif()
+
+# The Windows zip, as a Windows developer receives it: unzipped into an empty
+# folder and a fresh Wine prefix, the tool run and the README's program built
+# against it alone. For the unsanitized Windows build.
+if(WIN32 AND NOT ZAM_SANITIZER)
+  add_test(NAME Package.WindowsZipWorksUnzippedInACleanWinePrefix
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/package --win32 --check
+            --build-dir ${CMAKE_CURRENT_BINARY_DIR}/windows-zip)
+  set_tests_properties(Package.WindowsZipWorksUnzippedInACleanWinePrefix
+    PROPERTIES ENVIRONMENT ZAM_NO_INSTALL=1 TIMEOUT 1800)
 endif()

@@ -41,12 +41,13 @@ cv::Mat movingTexture(int index, cv::Size size)
     return texture(cv::Rect(shift, size)).clone();
 }
 
-void writeVideo(const std::string& path, int frames, cv::Size size, Rational frameRate)
+std::string writeVideo(const std::string& path, int frames, cv::Size size, Rational frameRate)
 {
     VideoWriter writer(path, size, frameRate);
     for (int i = 0; i < frames; ++i)
         writer.write(movingTexture(i, size));
     writer.finish();
+    return writer.encoder();
 }
 
 TempDir::TempDir()

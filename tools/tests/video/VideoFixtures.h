@@ -17,8 +17,9 @@ namespace zamcv::video::testing {
 // frame, in BGR; no two frames alike.
 cv::Mat movingTexture(int index, cv::Size size);
 
-// Writes `frames` frames of movingTexture with the layer's own writer.
-void writeVideo(const std::string& path, int frames, cv::Size size, Rational frameRate);
+// Writes `frames` frames of movingTexture with the layer's own writer; returns
+// the name of the encoder it used.
+std::string writeVideo(const std::string& path, int frames, cv::Size size, Rational frameRate);
 
 // A folder of the test's own, removed with what it holds.
 class TempDir

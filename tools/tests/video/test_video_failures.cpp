@@ -149,7 +149,7 @@ TEST(VideoWriter, UnwritableOutputsFailNamingTheOutput)
     for (const auto& c : cases)
         EXPECT_EQ(writeOutcome(c.path, 1), c.path + ": " + c.problem);
     EXPECT_EQ(writeOutcome(dir.file("upper.AVI"), 1), "");
-    EXPECT_EQ(writeOutcome(dir.file("upper.WebM"), 1), "");
+    EXPECT_EQ(writeOutcome(dir.file("upper.MkV"), 1), "");
 }
 
 TEST(VideoReader, DamagedOrMissingInputFailsCleanly)

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 using namespace zamcv::video;
 using namespace zamcv::video::testing;
@@ -23,18 +24,47 @@ const cv::Size kSize(320, 240);
 struct Container
 {
     const char* extension;
-    const char* codec;  // as the reader names it
+    const char* encoder;  // the writer's first choice
+    const char* codec;    // as the reader names what that encoder wrote
     // Times in the rate's own time base and the frame count in the file;
     // Matroska and WebM keep milliseconds and no count.
     bool exactTimes;
 };
-const Container kContainers[] = {{".avi", "mjpeg", true}, {".mp4", "h264", true},
-                                 {".mov", "h264", true},  {".mkv", "h264", false},
-                                 {".webm", "vp9", false}};
+const Container kContainers[] = {
+    {".avi", "mjpeg", "mjpeg", true},  {".mp4", "libx264", "h264", true},
+    {".mov", "libx264", "h264", true}, {".mkv", "libx264", "h264", false},
+    {".webm", "libvpx-vp9", "vp9", false}};
+
+// An FFmpeg without libx264 (the LGPL build for Windows) writes H.264's
+// containers as MPEG-4 Part 2, which the reader calls mpeg4; one without
+// libvpx-vp9 writes WebM as VP8.
+std::string codecWritten(const Container& container, const std::string& encoder)
+{
+    if (encoder == container.encoder)
+        return container.codec;
+    return encoder == "libvpx" ? "vp8" : encoder;
+}
+
 // How far a frame time may lie from the exact one: milliseconds are rounded.
 double timeTolerance(const Container& container)
 {
     return container.exactTimes ? 1e-9 : 0.5e-3 + 1e-9;
+}
+
+// Writes `frames` frames as `path` in `container`; returns the encoder used,
+// or nothing where this FFmpeg has no encoder for WebM (the LGPL build for
+// Windows), which must then be refused in so many words.
+std::optional<std::string> writeIn(const Container& container, const std::string& path,
+                                   int frames, Rational frameRate)
+{
+    try {
+        return writeVideo(path, frames, kSize, frameRate);
+    } catch (const VideoError& error) {
+        EXPECT_EQ(std::string(container.extension), ".webm") << error.what();
+        EXPECT_EQ(std::string(error.what()),
+                  path + ": cannot be written: FFmpeg here has no VP9 or VP8 encoder");
+        return std::nullopt;
+    }
 }
 
 std::string describe(const VideoFrame& frame)
@@ -51,7 +81,16 @@ TEST(VideoRoundTrip, EveryFrameReadsBackInOrderWithinCodecLoss)
         SCOPED_TRACE(container.extension);
         const std::string path = dir.file(std::string("moving") + container.extension);
         const int frames = 40;
-        writeVideo(path, frames, kSize, {25, 1});
+        const std::optional<std::string> written = writeIn(container, path, frames, {25, 1});
+        if (!written)
+            continue;
+        const std::string encoder = *written;
+        if (std::string(container.encoder) == "libx264")
+            EXPECT_TRUE(encoder == "libx264" || encoder == "mpeg4") << encoder;
+        else if (std::string(container.encoder) == "libvpx-vp9")
+            EXPECT_TRUE(encoder == "libvpx-vp9" || encoder == "libvpx") << encoder;
+        else
+            EXPECT_EQ(encoder, container.encoder);
 
         VideoReader reader(path);
         const VideoInfo& info = reader.info();
@@ -60,7 +99,7 @@ TEST(VideoRoundTrip, EveryFrameReadsBackInOrderWithinCodecLoss)
         EXPECT_EQ(info.frameRate, (Rational{25, 1}));
         EXPECT_EQ(info.frameCount, container.exactTimes ? frames : 0);
         EXPECT_NEAR(info.duration, frames / 25.0, timeTolerance(container));
-        EXPECT_EQ(info.codec, container.codec);
+        EXPECT_EQ(info.codec, codecWritten(container, encoder));
 
         cv::Mat bgr(kSize, CV_8UC3);
         cv::Mat grey;
@@ -108,7 +147,8 @@ TEST(VideoWriter, EveryContainerDecodesWithNoErrorInFfmpeg)
     TempDir dir;
     for (const Container& container : kContainers) {
         const std::string path = dir.file(std::string("clean") + container.extension);
-        writeVideo(path, 30, kSize, {25, 1});
+        if (!writeIn(container, path, 30, {25, 1}))
+            continue;
         const CommandResult decoded = runCommand(ffmpeg("-i " + shellQuoted(path) + " -f null - 2>&1"));
         EXPECT_EQ(decoded.status, 0) << path;
         EXPECT_EQ(decoded.output, "") << path;
@@ -122,7 +162,8 @@ TEST(VideoWriter, NtscRateIsKeptExactlyInEveryContainer)
         SCOPED_TRACE(container.extension);
         const std::string path = dir.file(std::string("ntsc") + container.extension);
         const int frames = 30;
-        writeVideo(path, frames, kSize, {30000, 1001});
+        if (!writeIn(container, path, frames, {30000, 1001}))
+            continue;
 
         VideoReader reader(path);
         EXPECT_EQ(reader.info().frameRate, (Rational{30000, 1001}));
