@@ -107,6 +107,8 @@ const std::vector<OptionSpec>& optionTable()
          noDefault, cornersCommand},
         {{"--json"}, nullptr, &Options::json, {}, {}, "print the result as one JSON object",
          noDefault, matchCommand},
+        {{"--json"}, nullptr, &Options::json, {}, {},
+         "print what every input holds as one JSON object", noDefault, infoCommand},
         {{"--csv"}, nullptr, &Options::csv, {}, {},
          "print the corners as CSV: a header line x,y, then a row per corner", noDefault,
          cornersCommand},

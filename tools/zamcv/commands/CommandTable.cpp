@@ -78,6 +78,13 @@ The best place is the lowest score for the TM_SQDIFF methods and the highest
 for the others.
 )";
 
+const char* const infoDescription =
+    R"(Prints what each video holds, as its container and codec say: the container,
+the codec, the frame size, the frame rate (as a fraction and as a number), the
+frame count and the duration where the container gives them, and whether the
+input is live. Nothing is decoded beyond what opening the video takes.
+)";
+
 const char* const searchedImage = "the image to search (searched in grey, marked in colour)";
 
 }  // namespace
@@ -97,6 +104,9 @@ const std::vector<CommandSpec>& commandTable()
          {{"IMAGE", searchedImage},
           {"TEMPLATE", "the image to look for; no wider and no taller than IMAGE"}},
          2, 2, "an IMAGE and a TEMPLATE", matchDescription, nullptr, nullptr},
+        {"info", infoCommand, runInfo, "describe input videos: container, codec, size, rate",
+         "INPUT...", {{"INPUT", "a video file"}}, 1, std::numeric_limits<std::size_t>::max(),
+         "one or more INPUTs", infoDescription, nullptr, nullptr},
     };
     return table;
 }
