@@ -1,8 +1,9 @@
 // Track: zamcv track, opening the input and the outputs, running the loop
-// over the frames, and reporting the summary.
+// over the frames, and reporting the summary; many inputs run one by one.
 #include "commands/Commands.h"
 
 #include "cli/Console.h"
+#include "commands/Batch.h"
 #include "cli/Signals.h"
 #include "cli/UserError.h"
 #include "input/BuiltInScene.h"
@@ -71,9 +72,7 @@ void printTextSummary(const Options& options, const TrackSummary& summary)
     std::fputs(text.str().c_str(), messageStream());
 }
 
-}  // namespace
-
-int runTrack(const Options& options)
+int trackOne(const Options& options)
 {
     const auto begin = std::chrono::steady_clock::now();
     std::unique_ptr<FrameSource> source = openInput(options);
@@ -122,6 +121,16 @@ int runTrack(const Options& options)
     else if (!options.quiet)
         printTextSummary(options, summary);
     return 0;
+}
+
+}  // namespace
+
+int runTrack(const Options& options)
+{
+    const std::vector<Options> runs = splitIntoRuns(options);
+    if (runs.size() == 1)
+        return trackOne(runs.front());
+    return runEach(runs, trackOne);
 }
 
 }  // namespace zamcv
