@@ -75,6 +75,16 @@ def inputs_that_would_write_one_file_are_refused_before_any_work(tools, work):
 
 
 @case
+def an_image_among_videos_is_refused_in_one_line(tools, work):
+    clips = make_clips(tools, work, ["a.avi"])
+    tools.run("track", "-q", "-o", os.path.join(work, "frame.png"))
+    before = snapshot(work)
+    code, _, stderr = tools.run("track", "frame.png", clips[0], *NAMES, cwd=work)
+    assert code == 2 and len(stderr.splitlines()) == 1 and "a.avi" in stderr, stderr
+    assert snapshot(work) == before
+
+
+@case
 def gnu_parallel_recipe_of_the_readme_tracks_every_input(tools, work):
     if tools.launcher or tools.prefix or not shutil.which("parallel"):
         print("skipped: GNU parallel runs zamcv only natively")

@@ -50,16 +50,6 @@ Options runFor(const Options& options, const std::string& input, std::size_t ind
     return run;
 }
 
-// Refuses image files among other inputs: a list of images is one sequence.
-void checkNoImageAmongOthers(const std::vector<std::string>& inputs)
-{
-    const auto image = std::find_if(inputs.begin(), inputs.end(),
-                                    [](const std::string& input) { return isImageFile(input); });
-    if (image != inputs.end())
-        throw UserError(*image, "is an image among other inputs; images make one sequence of "
-                                "their own (give them alone, or as a folder or pattern)");
-}
-
 // The same file however it is written: "out/a.mp4" and "./out/a.mp4".
 std::string fileKey(const std::string& name)
 {
@@ -91,12 +81,12 @@ void checkDistinctOutputs(const std::vector<Options>& runs)
 std::vector<Options> splitIntoRuns(const Options& options)
 {
     const std::vector<std::string>& inputs = options.operands;
-    const bool allImages = inputs.size() > 1 &&
-                           std::all_of(inputs.begin(), inputs.end(),
-                                       [](const std::string& input) { return isImageFile(input); });
-    if (inputs.empty() || allImages)
+    // With an image among them the inputs are one sequence, which refuses
+    // anything that is not an image.
+    const bool images = std::any_of(inputs.begin(), inputs.end(),
+                                    [](const std::string& input) { return isImageFile(input); });
+    if (inputs.empty() || (inputs.size() > 1 && images))
         return {options};
-    checkNoImageAmongOthers(inputs);
     std::vector<Options> runs;
     for (std::size_t i = 0; i < inputs.size(); ++i)
         runs.push_back(runFor(options, inputs[i], i));

@@ -9,9 +9,9 @@
 
 namespace zamcv {
 
-// One run per input (a video, a folder or a pattern); two or more image files
-// alone are one run, a sequence. Throws UserError, before any work, for image
-// files among other inputs and for two runs that would write one output.
+// One run per input (a video, a folder or a pattern); inputs among which is
+// an image file are one run, a sequence of images. Throws UserError, before
+// any work, for two runs that would write one output.
 std::vector<Options> splitIntoRuns(const Options& options);
 
 // Runs each in turn: a run that fails does not stop the others. Prints one
