@@ -2,8 +2,10 @@
 // loop over the library calls (FindCorner, OptFlowPyrLK without pyramid
 // buffers, a backward OptFlowPyrLK for the check), for the tool's tests to
 // compare with row for row.
-// usage: track_reference MAX_CORNERS FB_CHECK_PX [FRAME...]
-//   FB_CHECK_PX 0 is no check; without frames, the built-in scene is tracked.
+// usage: track_reference MAX_CORNERS FB_CHECK_PX [FRAME... | VIDEO]
+//   FB_CHECK_PX 0 is no check; without frames, the built-in scene is tracked;
+//   a video's grey frames are decoded by the tool's own video reader.
+#include "VideoReader.h"
 #include "input/BuiltInScene.h"
 
 #include <ZamOpenCVTools.h>
@@ -36,6 +38,15 @@ std::vector<CZamImg8u> readFrames(int argc, char** argv)
         const std::unique_ptr<zamcv::FrameSource> scene = zamcv::openBuiltInScene();
         while (std::optional<zamcv::Frame> frame = scene->next())
             frames.push_back(frame->grey);
+        return frames;
+    }
+    if (argc == 4 && !cv::haveImageReader(argv[3])) {
+        zamcv::video::VideoReader video(argv[3]);
+        while (std::optional<zamcv::video::VideoFrame> frame = video.read()) {
+            CZamImg8u grey(frame->grey().cols, frame->grey().rows, 1);
+            frame->grey().copyTo(cv::cvarrToMat(grey.writableIplImage()));
+            frames.push_back(grey);
+        }
         return frames;
     }
     for (int i = 3; i < argc; ++i) {

@@ -71,6 +71,26 @@ def tracks_of_builtin_scene_equal_library_loop(tools, work):
 
 
 @case
+def tracks_of_videos_equal_library_loop_on_the_same_decoded_frames(tools, work):
+    # The tool's rows, as CSV and JSON lines, against the plain loop over the
+    # grey frames that the same video reader decodes.
+    videos = [os.path.join(work, "clip.avi"), os.path.join(work, "clip.mp4")]
+    for video in videos:
+        tools.video(video, 30, 320, 240)
+    for video in videos:
+        for options, fb_check in (([], 0), (["--fb-check", "1"], 1)):
+            name = " ".join([os.path.basename(video), *options])
+            reference = reference_rows(tools, 200, fb_check, [video])
+            as_csv, summary = tracked(tools, work, [video], *options)
+            assert_same_rows(as_csv, reference, name)
+            assert summary["frames"] == 30, name
+            as_jsonl, _ = tracked(tools, work, [video], *options, name="tracks.jsonl")
+            expected = [{"id": int(row["id"]), "frame": int(row["frame"]), "x": float(row["x"]),
+                         "y": float(row["y"]), "state": row["state"]} for row in rows_of(reference)]
+            assert [json.loads(line) for line in as_jsonl.splitlines()] == expected, name
+
+
+@case
 def tracks_of_tree_sequence_equal_library_loop(tools, work):
     tree = tools.data_file("tree")
     if not tree:

@@ -51,10 +51,13 @@ const std::vector<OptionSpec>& optionTable()
          "ending in .avi (MJPEG) or .mp4 (H.264 where OpenCV can write it, else MPEG-4 Part 2), "
          "or a folder (every frame, as frame_0000.png ...; created when missing). It is written "
          "under a temporary name beside OUT and put in place when complete, so a failed or "
-         "stopped run leaves an earlier OUT as it was. Without -o nothing is written.",
+         "stopped run leaves an earlier OUT as it was. An OUT that is a symbolic link stays one "
+         "(the file it points to is replaced); a hard link to OUT is broken, as OUT becomes a "
+         "new file. Without -o nothing is written.",
          noDefault, trackCommand},
         {{"-o"}, "OUT", &Options::output, {}, {},
-         "the annotated image, an image file such as out.png", noDefault,
+         "the annotated image, an image file such as out.png, replaced whole like track's OUT "
+         "(a hard link to it is broken)", noDefault,
          cornersCommand | matchCommand},
         {{"--tracks"}, "FILE", &Options::tracks, {}, {},
          "every point of every frame, one row each: track id, frame index, x, y and state (new, "
@@ -122,6 +125,10 @@ const std::vector<OptionSpec>& optionTable()
         {{"--start-number"}, "N", &Options::startNumber, Range{0, 1e9}, {},
          "the index of a frame pattern's first frame (img%03d.png from img005.png: 5)",
          "the first of 0 to 4 that exists", trackCommand},
+        {{"--max-pixels"}, "N", &Options::maxPixels, Range{1, 1073741824}, {},
+         "refuse an input image or frame of more than N pixels, before decoding it where its "
+         "header gives its size (PNG, JPEG, BMP, PNM)",
+         derivedDefault, trackCommand | cornersCommand | matchCommand},
         {{"--sequential"}, nullptr, &Options::sequential, {}, {},
          "read, track and write on one thread, one frame after the other. By default frames are "
          "decoded ahead and written behind on threads of their own; the results are the same.",

@@ -16,6 +16,7 @@ struct Options
     bool quiet = false;                 // no progress, text summary or notes
     bool json = false;
     bool csv = false;
+    int maxPixels = 100000000;  // of an input image or frame, read from its header
 
     // Detection: FindCorner's settings.
     int maxCorners = 200;

@@ -13,11 +13,14 @@
 #include "output/StagedFile.h"
 #include "output/Summary.h"
 #include "output/TracksFile.h"
-#include "output/WriteBehind.h"
+#include "track/DrawStage.h"
 #include "track/Points.h"
 #include "track/TrackLoop.h"
 
+#include <opencv2/core.hpp>
+
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -30,7 +33,28 @@ LoopSettings settingsOf(const Options& options)
 {
     const TrackSettings tracker{options.maxCorners, options.quality, options.minDistance,
                                 options.window, options.refine, options.fbCheckPx};
-    return {tracker, options.trail, options.quiet, options.operands.empty()};
+    return {tracker, options.quiet, options.operands.empty()};
+}
+
+// --fps as an exact rational: the smallest denominator up to 1001 that gives
+// it to within a millionth (29.97 is 2997/100), else thousandths.
+video::Rational rateOf(double fps)
+{
+    for (int den = 1; den <= 1001; ++den)
+        if (const double num = std::round(fps * den); std::abs(num - fps * den) < 1e-6 * den)
+            return {static_cast<int>(num), den};
+    return {static_cast<int>(std::round(fps * 1000)), 1000};
+}
+
+// The annotated frames' stage: drawn and written on a thread of their own
+// unless the run is sequential.
+std::unique_ptr<DrawStage> openDrawStage(const Options& options, const InputInfo& input)
+{
+    if (options.output.empty())
+        return nullptr;
+    const video::Rational rate = options.fps > 0 ? rateOf(options.fps) : input.frameRate;
+    return std::make_unique<DrawStage>(openFrameOutput(options.output, input.files, rate),
+                                       options.trail, !options.sequential);
 }
 
 InputSettings inputSettingsOf(const Options& options)
@@ -75,12 +99,15 @@ void printTextSummary(const Options& options, const TrackSummary& summary)
 int trackOne(const Options& options)
 {
     const auto begin = std::chrono::steady_clock::now();
+    // One: OpenCV's loops run on the calling thread. A frame's tracking and
+    // drawing are small jobs, the codecs already keep a thread on each core, and
+    // our reading, tracking and drawing run side by side; OpenCV's pool would
+    // spin against all of them, and the tracking and drawing threads would wait
+    // on each other in it. Measured: the .avi run takes a third less time.
+    cv::setNumThreads(1);
     std::unique_ptr<FrameSource> source = openInput(options);
     // Checked, and their temporary places made, before any frame is read.
-    std::unique_ptr<FrameOutput> output;
-    if (!options.output.empty())
-        output = openFrameOutput(options.output, source->info().files,
-                                 options.fps > 0 ? options.fps : source->info().framesPerSecond);
+    std::unique_ptr<DrawStage> output = openDrawStage(options, source->info());
     std::unique_ptr<TracksFile> tracks;
     if (!options.tracks.empty())
         tracks = std::make_unique<TracksFile>(options.tracks, options.tracksFormat == "jsonl",
@@ -89,11 +116,8 @@ int trackOne(const Options& options)
     if (!options.summary.empty())
         summaryFile = std::make_unique<StagedFile>(options.summary, source->info().files);
     source->checkFrames();
-    if (!options.sequential) {
+    if (!options.sequential)
         source = readAhead(std::move(source));
-        if (output)
-            output = writeBehind(std::move(output));
-    }
 
     std::optional<Frame> first = source->next();
     if (!first)
@@ -113,7 +137,9 @@ int trackOne(const Options& options)
     summary.totalSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     if (summaryFile) {
-        printJson(summaryFile->stream(), summary);
+        std::ostringstream json;
+        printJson(json, summary);
+        summaryFile->write(json.str());
         summaryFile->finish();
     }
     if (options.json)

@@ -2,16 +2,25 @@
 // input path is a file that can be read.
 #include "input/Decode.h"
 
+#include "cli/Options.h"
 #include "cli/UserError.h"
+#include "input/ImageSize.h"
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <cstdint>
 #include <new>
 
 namespace zamcv {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+int maxPixels = Options().maxPixels;
+
+}  // namespace
 
 std::string sizeText(cv::Size size)
 {
@@ -35,9 +44,20 @@ void checkRegularFile(const fs::path& path)
         throw UserError(path.string(), "is not a regular file");
 }
 
+void setMaxPixels(int most) { maxPixels = most; }
+
+void checkPixelCount(const std::string& name, cv::Size size)
+{
+    if (static_cast<std::int64_t>(size.width) * size.height > maxPixels)
+        throw UserError(name, sizeText(size) + " pixels, more than the limit of " +
+                                  std::to_string(maxPixels) + " (raise it with --max-pixels)");
+}
+
 cv::Mat decodeImage(const std::string& path)
 {
     checkRegularFile(path);
+    if (const std::optional<cv::Size> declared = headerSize(path))
+        checkPixelCount(path, *declared);
     cv::Mat pixels;
     try {
         // Grey files stay one channel; colour ones come as BGR, made 8-bit.
@@ -50,6 +70,7 @@ cv::Mat decodeImage(const std::string& path)
     }
     if (pixels.empty())
         throw UserError(path, "cannot be read as an image");
+    checkPixelCount(path, pixels.size());  // of a type whose header is not probed
     return pixels;
 }
 
@@ -64,7 +85,7 @@ Frame toFrame(const cv::Mat& pixels)
     cv::Mat greyPixels = cv::cvarrToMat(grey.writableIplImage());
     if (pixels.channels() == 1) {
         pixels.copyTo(greyPixels);
-        return {grey, grey};
+        return {grey, grey, nullptr};
     }
     CZamImg8u picture(pixels.cols, pixels.rows, 3);
     cv::Mat colour = cv::cvarrToMat(picture.writableIplImage());
@@ -73,7 +94,7 @@ Frame toFrame(const cv::Mat& pixels)
     else
         pixels.copyTo(colour);
     cv::cvtColor(colour, greyPixels, cv::COLOR_BGR2GRAY);
-    return {grey, picture};
+    return {grey, picture, nullptr};
 }
 
 Frame readImage(const std::string& path)

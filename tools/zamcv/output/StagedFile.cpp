@@ -22,19 +22,16 @@ fs::path checkedPath(const std::string& path, const Paths& inputs)
 }  // namespace
 
 StagedFile::StagedFile(const std::string& path, const Paths& inputs)
-    : m_path(checkedPath(path, inputs)), m_staging(parentOf(m_path), m_path)
+    : m_path(checkedPath(path, inputs)),
+      m_staging(parentOf(linkTarget(m_path)), m_path),
+      m_file(m_staging.folder() / m_path.filename(), path)
 {
-    m_file.open(m_staging.folder() / m_path.filename(), std::ios::binary);
-    if (!m_file)
-        throw UserError(path, "cannot be written");
 }
 
 void StagedFile::finish()
 {
     m_file.close();
-    if (!m_file)
-        throw UserError(m_path.string(), "cannot be written");
-    moveIntoPlace(m_staging.folder() / m_path.filename(), m_path);
+    moveIntoPlace(m_staging.folder() / m_path.filename(), linkTarget(m_path));
 }
 
 }  // namespace zamcv

@@ -34,11 +34,10 @@ std::unique_ptr<StagedFile> openFile(const std::string& path, const Paths& input
 
 TracksFile::TracksFile(const std::string& path, bool jsonLines, const Paths& inputs)
     : m_json(path == "-" ? jsonLines : isJsonLines(path)),
-      m_file(openFile(path, inputs)),
-      m_out(m_file ? &m_file->stream() : &std::cout)
+      m_file(openFile(path, inputs))
 {
     if (!m_json)
-        *m_out << "id,frame,x,y,state\n";
+        write("id,frame,x,y,state\n", 19);
 }
 
 void TracksFile::add(int frame, const FramePoints& points)
@@ -52,7 +51,7 @@ void TracksFile::add(int frame, const FramePoints& points)
             line.data(), line.size(), format, static_cast<long long>(point.id), frame,
             static_cast<double>(point.at.x), static_cast<double>(point.at.y),
             stateNames[static_cast<int>(point.state)]);
-        m_out->write(line.data(), length);
+        write(line.data(), static_cast<std::size_t>(length));
     }
 }
 
@@ -60,8 +59,16 @@ void TracksFile::finish()
 {
     if (m_file)
         m_file->finish();
-    else if (!m_out->flush())
+    else if (!std::cout.flush())
         throw UserError("standard output", "the tracks cannot be written");
+}
+
+void TracksFile::write(const char* data, std::size_t size)
+{
+    if (m_file)
+        m_file->write(std::string(data, size));
+    else
+        std::cout.write(data, static_cast<std::streamsize>(size));
 }
 
 }  // namespace zamcv

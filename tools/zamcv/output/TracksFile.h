@@ -15,7 +15,6 @@
 #include "track/PointRecord.h"
 
 #include <memory>
-#include <ostream>
 #include <string>
 
 namespace zamcv {
@@ -37,8 +36,9 @@ public:
 
 private:
     bool m_json;
+    void write(const char* data, std::size_t size);
+
     std::unique_ptr<StagedFile> m_file;  // none for standard output
-    std::ostream* m_out;                 // the file's stream, or standard output
 };
 
 }  // namespace zamcv

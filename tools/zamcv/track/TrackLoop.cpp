@@ -4,7 +4,6 @@
 #include "cli/Progress.h"
 #include "cli/Signals.h"
 #include "track/ErrorMeter.h"
-#include "track/TrackDrawing.h"
 
 #include <optional>
 
@@ -41,7 +40,6 @@ void trackFrames(FrameSource& source, Frame first, const LoopSettings& settings,
     summary.width = first.grey.roiWidth();
     summary.height = first.grey.roiHeight();
     Tracker tracker(settings.tracker, summary.width, summary.height);
-    TrackDrawing drawing(settings.trail);
     ErrorMeter errors;
     Progress progress(source.info().frames, settings.quiet);
 
@@ -56,12 +54,10 @@ void trackFrames(FrameSource& source, Frame first, const LoopSettings& settings,
             errors.measure(index, result.points);
         if (outputs.tracks)
             outputs.tracks->add(index, result.points);
-        if (outputs.frames) {
-            drawing.add(index, result);
-            outputs.frames->add(drawing.draw(std::move(frame->picture)));
-        }
-        progress.advance();
         previous = frame->grey;
+        if (outputs.frames)
+            outputs.frames->add(index, result, std::move(*frame));
+        progress.advance();
     }
     if (settings.measuresError)
         summary.error = errors.error();

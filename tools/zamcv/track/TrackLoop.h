@@ -3,9 +3,9 @@
 #pragma once
 
 #include "input/FrameSource.h"
-#include "output/Output.h"
 #include "output/Summary.h"
 #include "output/TracksFile.h"
+#include "track/DrawStage.h"
 #include "track/Tracker.h"
 
 namespace zamcv {
@@ -13,7 +13,6 @@ namespace zamcv {
 struct LoopSettings
 {
     TrackSettings tracker;
-    int trail;           // positions per trail in the drawing
     bool quiet;          // no progress line
     bool measuresError;  // the source is the built-in sequence
 };
@@ -21,7 +20,7 @@ struct LoopSettings
 // Where each frame's results go besides the summary; either may be absent.
 struct LoopOutputs
 {
-    FrameOutput* frames = nullptr;
+    DrawStage* frames = nullptr;
     TracksFile* tracks = nullptr;
 };
 
