@@ -43,7 +43,12 @@ CASES = [
     ("video with no frames", ["track", "{w}/empty.avi", "-o", "{w}/out.png"], "empty.avi", False),
     ("folder without frames", ["track", "{w}/nothing", "-o", "{w}/out.png"], "nothing", False),
     ("pattern without frames", ["track", "{w}/none_%03d.pgm"], "none_%03d.pgm", False),
-    ("pattern OpenCV refuses", ["track", "{w}/seq/f%s.pgm"], "f%s.pgm", False),
+    ("pattern of a string, not a number", ["track", "{w}/seq/f%s.pgm"], "f%s.pgm", False),
+    ("pattern of two numbers", ["track", "{w}/seq/f%d%d.pgm"], "f%d%d.pgm", False),
+    ("pattern that starts after 4", ["track", "{w}/late/f%d.pgm"], "--start-number", False),
+    ("pattern with a missing start number", ["track", "{w}/seq/f%d.pgm", "--start-number", "7"], "f7.pgm", False),
+    ("FIFO among a pattern's frames", ["track", "{w}/fifoseq/f%d.pgm"], "f3.pgm: is not a regular file", False),
+    ("FIFO among a folder's frames", ["track", "{w}/fifoseq"], "f3.pgm: is not a regular file", False),
     ("one image as a sequence", ["track", "{w}/a.pgm", "-o", "{w}/out.png"], "a.pgm", False),
     ("folder with frames of two sizes", ["track", "{w}/sizes", "-o", "{w}/frames"], "f3.pgm", False),
     # A later frame fails: what an earlier run wrote survives.
@@ -99,6 +104,16 @@ CASES = [
     ("read-only earlier report", ["track", "{w}/a.pgm", "{w}/b.pgm", "--report", "{w}/readonly.html"], "readonly.html", True),
     ("report in a read-only folder", ["track", "{w}/a.pgm", "{w}/b.pgm", "--report", "{w}/rofolder/r.html"], "rofolder", True),
     ("empty report name", ["track", "--report="], "--report", False),
+    ("JSON summary and tracks both on standard output", ["track", "--tracks", "-", "--json"], "--json", False),
+    ("tracks format of a tracks file", ["track", "--tracks", "{w}/t.csv", "--tracks-format", "jsonl"], "--tracks-format", False),
+    ("unknown tracks format", ["track", "--tracks", "-", "--tracks-format", "xml"], "--tracks-format", False),
+    ("summary file is a folder", ["track", "{w}/a.pgm", "{w}/b.pgm", "--summary", "{w}/nothing"], "nothing", False),
+    ("summary file in a missing folder", ["track", "{w}/a.pgm", "{w}/b.pgm", "--summary", "{w}/nowhere/s.json"], "nowhere", False),
+    ("summary file, later frame fails", ["track", "{w}/a.pgm", "{w}/big.pgm", "--summary", "{w}/old.json"], "big.pgm", False),
+    ("summary file is an input", ["track", "{w}/frame.csv", "{w}/b.pgm", "--summary", "{w}/frame.csv"], "is an input", False),
+    ("frame rate of an image output", ["track", "--fps", "24", "-o", "{w}/out.png"], "--fps", False),
+    ("frame rate without an output", ["track", "--fps", "24"], "--fps", False),
+    ("trail without a picture output", ["track", "--trail", "3"], "--trail", False),
     # Options.
     ("negative trail", ["track", "--trail", "-1"], "--trail", False),
     ("trail too long", ["track", "--trail", "10001"], "--trail", False),
@@ -184,7 +199,7 @@ def make_inputs(tools, work):
     for name in ("pipe.png", "pipe.avi"):
         os.mkfifo(os.path.join(work, name))
     for folder in ("nothing", "emptydir.avi", "seq", "sizes", "oldframes", "roframes", "rofolder",
-                   "loops"):
+                   "loops", "late", "fifoseq"):
         os.mkdir(os.path.join(work, folder))
     os.symlink("loop_b", os.path.join(work, "loops", "loop_a.png"))
     os.symlink("loop_a.png", os.path.join(work, "loops", "loop_b"))
@@ -192,10 +207,15 @@ def make_inputs(tools, work):
         write_pgm(os.path.join(work, "seq", f"f{i}.pgm"), shifted(scene, i, i, 120, 90))
         size = (120, 90) if i < 3 else (121, 90)
         write_pgm(os.path.join(work, "sizes", f"f{i}.pgm"), shifted(scene, i, 0, *size))
+        write_pgm(os.path.join(work, "late", f"f{i + 4}.pgm"), shifted(scene, i, i, 120, 90))
+    # A FIFO would block whatever opened it, and a stop request with it.
+    for i in (1, 2):
+        write_pgm(os.path.join(work, "fifoseq", f"f{i}.pgm"), shifted(scene, i, i, 120, 90))
+    os.mkfifo(os.path.join(work, "fifoseq", "f3.pgm"))
     # What earlier runs wrote, which no failed run may change.
     for name in ("old.avi", "old.png", "oldframes/frame_0000.png", "oldframes/frame_0001.png",
-                 "roframes/frame_0000.png", "readonly.png", "old.csv", "old.jsonl", "readonly.csv",
-                 "rofolder/old.png", "rofolder/old.csv", "old.html", "readonly.html"):
+                 "roframes/frame_0000.png", "readonly.png", "old.csv", "old.jsonl", "old.json",
+                 "readonly.csv", "rofolder/old.png", "rofolder/old.csv", "old.html", "readonly.html"):
         with open(os.path.join(work, name), "wb") as earlier:
             earlier.write(b"an earlier run's output: " + name.encode())
     tools.video(os.path.join(work, "empty.avi"), 0, 64, 48)

@@ -87,7 +87,7 @@ def quiet_prints_only_json(tools, work):
 
 
 @case
-def folders_read_in_natural_order_and_patterns_as_opencv_reads_them(tools, work):
+def folders_read_in_natural_order_and_patterns_from_where_their_files_start(tools, work):
     # Frame i shifted by i pixels: plain name order would jump f1, f10, f11, f2.
     names = [f"f{i}.pgm" for i in range(1, 13)]
     natural = frames_in(work, "seq", names)
@@ -96,9 +96,14 @@ def folders_read_in_natural_order_and_patterns_as_opencv_reads_them(tools, work)
         "folder": [os.path.join(work, "seq")],
         "pattern": [os.path.join(work, "seq", "f%d.pgm")],
     }
-    # Numbered from 0, which the reader tries before 1.
+    # Numbered from 0, the first index tried; from 3, found by trying 0 to 4;
+    # from 5, found only when told.
     frames_in(work, "padded", [f"frame_{i:04d}.png" for i in range(12)])
     runs["padded pattern"] = [os.path.join(work, "padded", "frame_%04d.png")]
+    frames_in(work, "from3", [f"img{i:03d}.png" for i in range(3, 15)])
+    runs["pattern from 3"] = [os.path.join(work, "from3", "img%03d.png")]
+    frames_in(work, "from5", [f"100%_{i}.png" for i in range(5, 17)])
+    runs["pattern from 5"] = [os.path.join(work, "from5", "100%%_%u.png"), "--start-number=5"]
     results = {}
     for name, inputs in runs.items():
         out = os.path.join(work, "out_" + name.replace(" ", "_"))
@@ -119,7 +124,11 @@ def video_output_keeps_frame_rate_and_writes_h264(tools, work):
     frames = frames_in(work, "seq", ["a.pgm", "b.pgm", "c.pgm"])
     # (inputs, options, output, expected frame rate)
     cases = [([clip], [], "kept.avi", "17/1"), ([clip], [], "kept.mp4", "17/1"),
+             ([clip], [], "kept.mkv", "17/1"), ([clip], [], "kept.MOV", "17/1"),
              (frames, [], "images.avi", "10/1"), (frames, ["--fps=24"], "given.mp4", "24/1")]
+    if not tools.windows:
+        # Windows' FFmpeg is built without the VP8/VP9 encoders.
+        cases.append(([clip], [], "kept.webm", "17/1"))
     for inputs, options, name, rate in cases:
         out = os.path.join(work, name)
         code, _, stderr = tools.run("track", *inputs, *options, "-o", out)

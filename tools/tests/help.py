@@ -13,7 +13,7 @@ def every_command_explains_itself(tools, work):
     assert code == 0 and not stderr, (code, stderr)
     commands = re.findall(r"^  ([a-z]+)  ", general.split("commands:\n")[1].split("\n\n")[0],
                           re.M)
-    assert commands == ["track", "corners", "match"], commands
+    assert commands == ["track", "corners", "match", "info"], commands
     for word in ("--version", "help COMMAND", "--name=value", "--", "130"):
         assert word in general, word
     for command in commands:

@@ -84,6 +84,8 @@ def make_inputs(work, folder_name="frames", image_name="image.pgm"):
 def every_json_output_carries_its_documented_fields(tools, work):
     folder, image, templ = make_inputs(work)
     out = lambda name: os.path.join(work, name)
+    clip = out("clip.avi")
+    tools.video(clip, 4, 64, 48)
     # (command, arguments, whether every documented field must be present)
     cases = [
         ("track", ["track", "--json", "-o", out("a.png"), "--tracks", out("a.csv"),
@@ -94,6 +96,7 @@ def every_json_output_carries_its_documented_fields(tools, work):
         ("corners", ["corners", image, "--json"], False),
         ("match", ["match", image, templ, "--json", "--top", "3"], True),
         ("match", ["match", image, templ, "--json", "--method", "TM_SQDIFF"], False),
+        ("info", ["info", "--json", clip], True),
     ]
     failures = []
     for command, args, all_present in cases:

@@ -163,6 +163,31 @@ def jsonl_rows_equal_csv_rows(tools, work):
 
 
 @case
+def tracks_on_standard_output_and_in_any_case_of_extension_equal_the_file(tools, work):
+    frames = occluded_sequence(work)
+    as_csv, summary = tracked(tools, work, frames, name="t.csv")
+    as_jsonl, _ = tracked(tools, work, frames, name="t.jsonl")
+    upper, _ = tracked(tools, work, frames, name="t.CSV")
+    assert upper == as_csv
+    upper, _ = tracked(tools, work, frames, name="t.JsonL")
+    assert upper == as_jsonl
+    for options, expected in (([], as_csv), (["--tracks-format", "jsonl"], as_jsonl)):
+        # The text summary moves to standard error, which stdout holds the rows.
+        code, stdout, stderr = tools.run("track", *frames, "--tracks", "-", *options)
+        assert code == 0, stderr
+        assert stdout == expected, options
+        assert "frames" in stderr, stderr
+    # --summary writes what --json prints.
+    path = os.path.join(work, "summary.json")
+    code, stdout, stderr = tools.run("track", *frames, "--tracks", "-", "--summary", path)
+    assert code == 0 and stdout == as_csv, stderr
+    with open(path) as written:
+        in_file = json.load(written)
+    assert sorted(in_file) == sorted(summary)
+    assert in_file["tracked_per_frame"] == summary["tracked_per_frame"]
+
+
+@case
 def fb_check_drops_occluded_points_and_keeps_clean_ones(tools, work):
     occluded = occluded_sequence(work, frames=2, occluded_from=1)
     clean = occluded_sequence(work, frames=2, occluded_from=2, name="clean")

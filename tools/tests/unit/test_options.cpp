@@ -15,12 +15,28 @@
 namespace zamcv {
 namespace {
 
-// The command's arguments for one option given `value`, with the operands it needs.
+// What an option needs beside it to have an effect, which zamcv track checks.
+std::vector<std::string> companionsOf(const CommandSpec& command, const OptionSpec& option)
+{
+    const std::string name = option.names.front();
+    if (command.bit != trackCommand)
+        return {};
+    if (name == "--fps" || name == "--trail")
+        return {"-o", "out.avi"};
+    if (name == "--tracks-format")
+        return {"--tracks", "-"};
+    return {};
+}
+
+// The command's arguments for one option given `value`, with the operands and
+// the other options it needs.
 std::vector<std::string> argsFor(const CommandSpec& command, const OptionSpec& option,
                                  const std::string& value)
 {
     std::vector<std::string> args(command.minOperands, "operand");
     args.push_back(option.names.front() + std::string("=") + value);
+    const std::vector<std::string> companions = companionsOf(command, option);
+    args.insert(args.end(), companions.begin(), companions.end());
     return args;
 }
 
@@ -190,7 +206,10 @@ TEST(Help, EveryEntryIsInItsCommandsHelpAndOnThePage)
                 << command.name << " " << operand.name;
         for (const OptionSpec* option : optionsOf(command)) {
             const std::string term = termOf(*option);
-            EXPECT_NE(help.find("\n" + term + " "), std::string::npos) << command.name << " " << term;
+            // A term too long for its column has its text on the lines below.
+            EXPECT_TRUE(help.find("\n" + term + " ") != std::string::npos ||
+                        help.find("\n" + term + "\n") != std::string::npos)
+                << command.name << " " << term;
             EXPECT_NE(help.find("[" + std::string(option->names.front())), std::string::npos)
                 << command.name << " usage lacks " << term;
             if (option->range) {

@@ -1,4 +1,5 @@
-// Natural order of file names and the UTF-8 check of JSON strings.
+// Natural order of file names, frame patterns, and the UTF-8 check of JSON strings.
+#include "input/FramePattern.h"
 #include "input/NaturalOrder.h"
 #include "output/Json.h"
 
@@ -6,6 +7,31 @@
 
 namespace zamcv {
 namespace {
+
+TEST(FramePattern, NamesFramesAsPrintfWouldAndRefusesAnyOtherFormat)
+{
+    const struct
+    {
+        const char* pattern;
+        long long index;
+        const char* name;  // nullptr: not a pattern
+    } cases[] = {
+        {"f%d.png", 7, "f7.png"},          {"img%03d.jpg", 5, "img005.jpg"},
+        {"img%03d.jpg", 12345, "img12345.jpg"}, {"%4u", 42, "  42"},
+        {"100%%_%i%%", 3, "100%_3%"},      {"%0d", 9, "9"},
+        {"a%s.png", 0, nullptr},          {"%d%d", 0, nullptr},
+        {"plain.png", 0, nullptr},        {"f%", 0, nullptr},
+        {"f%1234d", 0, nullptr},          {"f%n", 0, nullptr},
+        {"f%-3d", 0, nullptr},            {"%%d", 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::optional<FramePattern> pattern = FramePattern::parse(c.pattern);
+        ASSERT_EQ(pattern.has_value(), c.name != nullptr) << c.pattern;
+        if (pattern) {
+            EXPECT_EQ(pattern->name(c.index), c.name) << c.pattern;
+        }
+    }
+}
 
 TEST(NaturalOrder, NumbersCompareByValueAndTextByByte)
 {

@@ -30,7 +30,7 @@ using namespace zamcv::video::testing;
 namespace {
 
 const cv::Size kSize(320, 240);
-const char* const kExtensions[] = {".avi", ".mp4"};
+const char* const kExtensions[] = {".avi", ".mp4", ".mkv", ".mov", ".webm"};
 
 // What writing a video ended with: "" when finish() returned, else the error.
 std::string writeOutcome(const std::string& path, int frames)
@@ -142,12 +142,14 @@ TEST(VideoWriter, UnwritableOutputsFailNamingTheOutput)
         const char* problem;
     } cases[] = {
         {dir.file("no-such-folder/out.avi"), "cannot be written: No such file or directory"},
-        {dir.file("out.mkv"), "is not a video type that can be written (try .avi or .mp4)"},
-        {dir.file("out"), "is not a video type that can be written (try .avi or .mp4)"},
+        {dir.file("out.ogv"),
+         "is not a video type that can be written (.avi, .mp4, .mkv, .mov or .webm)"},
+        {dir.file("out"), "is not a video type that can be written (.avi, .mp4, .mkv, .mov or .webm)"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(writeOutcome(c.path, 1), c.path + ": " + c.problem);
     EXPECT_EQ(writeOutcome(dir.file("upper.AVI"), 1), "");
+    EXPECT_EQ(writeOutcome(dir.file("upper.MkV"), 1), "");
 }
 
 TEST(VideoReader, DamagedOrMissingInputFailsCleanly)

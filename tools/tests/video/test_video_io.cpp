@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 using namespace zamcv::video;
 using namespace zamcv::video::testing;
@@ -25,14 +26,45 @@ struct Container
     const char* extension;
     const char* encoder;  // the writer's first choice
     const char* codec;    // as the reader names what that encoder wrote
+    // Times in the rate's own time base and the frame count in the file;
+    // Matroska and WebM keep milliseconds and no count.
+    bool exactTimes;
 };
-const Container kContainers[] = {{".avi", "mjpeg", "mjpeg"}, {".mp4", "libx264", "h264"}};
+const Container kContainers[] = {
+    {".avi", "mjpeg", "mjpeg", true},  {".mp4", "libx264", "h264", true},
+    {".mov", "libx264", "h264", true}, {".mkv", "libx264", "h264", false},
+    {".webm", "libvpx-vp9", "vp9", false}};
 
-// An FFmpeg without libx264 (the LGPL build for Windows) writes .mp4 as
-// MPEG-4 Part 2, which the reader calls mpeg4.
+// An FFmpeg without libx264 (the LGPL build for Windows) writes H.264's
+// containers as MPEG-4 Part 2, which the reader calls mpeg4; one without
+// libvpx-vp9 writes WebM as VP8.
 std::string codecWritten(const Container& container, const std::string& encoder)
 {
-    return encoder == container.encoder ? container.codec : encoder;
+    if (encoder == container.encoder)
+        return container.codec;
+    return encoder == "libvpx" ? "vp8" : encoder;
+}
+
+// How far a frame time may lie from the exact one: milliseconds are rounded.
+double timeTolerance(const Container& container)
+{
+    return container.exactTimes ? 1e-9 : 0.5e-3 + 1e-9;
+}
+
+// Writes `frames` frames as `path` in `container`; returns the encoder used,
+// or nothing where this FFmpeg has no encoder for WebM (the LGPL build for
+// Windows), which must then be refused in so many words.
+std::optional<std::string> writeIn(const Container& container, const std::string& path,
+                                   int frames, Rational frameRate)
+{
+    try {
+        return writeVideo(path, frames, kSize, frameRate);
+    } catch (const VideoError& error) {
+        EXPECT_EQ(std::string(container.extension), ".webm") << error.what();
+        EXPECT_EQ(std::string(error.what()),
+                  path + ": cannot be written: FFmpeg here has no VP9 or VP8 encoder");
+        return std::nullopt;
+    }
 }
 
 std::string describe(const VideoFrame& frame)
@@ -49,9 +81,14 @@ TEST(VideoRoundTrip, EveryFrameReadsBackInOrderWithinCodecLoss)
         SCOPED_TRACE(container.extension);
         const std::string path = dir.file(std::string("moving") + container.extension);
         const int frames = 40;
-        const std::string encoder = writeVideo(path, frames, kSize, {25, 1});
-        if (std::string(container.extension) == ".mp4")
+        const std::optional<std::string> written = writeIn(container, path, frames, {25, 1});
+        if (!written)
+            continue;
+        const std::string encoder = *written;
+        if (std::string(container.encoder) == "libx264")
             EXPECT_TRUE(encoder == "libx264" || encoder == "mpeg4") << encoder;
+        else if (std::string(container.encoder) == "libvpx-vp9")
+            EXPECT_TRUE(encoder == "libvpx-vp9" || encoder == "libvpx") << encoder;
         else
             EXPECT_EQ(encoder, container.encoder);
 
@@ -60,8 +97,8 @@ TEST(VideoRoundTrip, EveryFrameReadsBackInOrderWithinCodecLoss)
         EXPECT_EQ(info.width, kSize.width);
         EXPECT_EQ(info.height, kSize.height);
         EXPECT_EQ(info.frameRate, (Rational{25, 1}));
-        EXPECT_EQ(info.frameCount, frames);
-        EXPECT_NEAR(info.duration, frames / 25.0, 1e-9);
+        EXPECT_EQ(info.frameCount, container.exactTimes ? frames : 0);
+        EXPECT_NEAR(info.duration, frames / 25.0, timeTolerance(container));
         EXPECT_EQ(info.codec, codecWritten(container, encoder));
 
         cv::Mat bgr(kSize, CV_8UC3);
@@ -71,7 +108,7 @@ TEST(VideoRoundTrip, EveryFrameReadsBackInOrderWithinCodecLoss)
             SCOPED_TRACE(describe(*frame));
             ASSERT_LT(read, frames);
             EXPECT_EQ(frame->index(), read);
-            EXPECT_NEAR(frame->time().seconds(), read / 25.0, 1e-9);
+            EXPECT_NEAR(frame->time().seconds(), read / 25.0, timeTolerance(container));
             // The frame written scores far above the next one, moved by 3 and 2 pixels.
             const cv::Mat original = movingTexture(read, kSize);
             frame->toBgr(bgr);
@@ -103,14 +140,15 @@ TEST(VideoRoundTrip, FramesStayValidAfterTheReaderMovesOn)
     }
 }
 
-TEST(VideoWriter, AviAndMp4DecodeWithNoErrorInFfmpeg)
+TEST(VideoWriter, EveryContainerDecodesWithNoErrorInFfmpeg)
 {
     if (!haveFfmpegPrograms())
         GTEST_SKIP() << "ffmpeg cannot be run beside a build for another system";
     TempDir dir;
     for (const Container& container : kContainers) {
         const std::string path = dir.file(std::string("clean") + container.extension);
-        writeVideo(path, 30, kSize, {25, 1});
+        if (!writeIn(container, path, 30, {25, 1}))
+            continue;
         const CommandResult decoded = runCommand(ffmpeg("-i " + shellQuoted(path) + " -f null - 2>&1"));
         EXPECT_EQ(decoded.status, 0) << path;
         EXPECT_EQ(decoded.output, "") << path;
@@ -124,26 +162,33 @@ TEST(VideoWriter, NtscRateIsKeptExactlyInEveryContainer)
         SCOPED_TRACE(container.extension);
         const std::string path = dir.file(std::string("ntsc") + container.extension);
         const int frames = 30;
-        writeVideo(path, frames, kSize, {30000, 1001});
+        if (!writeIn(container, path, frames, {30000, 1001}))
+            continue;
 
         VideoReader reader(path);
         EXPECT_EQ(reader.info().frameRate, (Rational{30000, 1001}));
         int read = 0;
         while (const auto frame = reader.read()) {
             const Timestamp time = frame->time();
-            // ticks / timeBase == read * 1001 / 30000, exactly
-            EXPECT_EQ(time.ticks * time.timeBase.num * 30000,
-                      std::int64_t{read} * 1001 * time.timeBase.den) << "frame " << read;
+            if (container.exactTimes) {
+                // ticks / timeBase == read * 1001 / 30000, exactly
+                EXPECT_EQ(time.ticks * time.timeBase.num * 30000,
+                          std::int64_t{read} * 1001 * time.timeBase.den) << "frame " << read;
+            } else {
+                EXPECT_NEAR(time.seconds(), read * 1001 / 30000.0, timeTolerance(container));
+            }
             ++read;
         }
         EXPECT_EQ(read, frames);
 
         if (haveFfmpegPrograms()) {
             const CommandResult probed = runCommand(ffprobe(
-                "-select_streams v:0 -show_entries stream=r_frame_rate,avg_frame_rate,nb_frames "
-                "-of default=noprint_wrappers=1 " + shellQuoted(path)));
+                "-select_streams v:0 -count_frames -show_entries "
+                "stream=r_frame_rate,avg_frame_rate,nb_read_frames -of default=noprint_wrappers=1 " +
+                shellQuoted(path)));
             EXPECT_EQ(probed.status, 0);
-            EXPECT_EQ(probed.output, "r_frame_rate=30000/1001\navg_frame_rate=30000/1001\nnb_frames=30\n");
+            EXPECT_EQ(probed.output,
+                      "r_frame_rate=30000/1001\navg_frame_rate=30000/1001\nnb_read_frames=30\n");
         }
     }
 }

@@ -63,9 +63,17 @@ const std::vector<OptionSpec>& optionTable()
          "every point of every frame, one row each: track id, frame index, x, y, state (new, "
          "tracked, lost or left: a lost point at its last position, a point that left the frame "
          "at its first position outside it) and fb_error, the forward-backward distance in "
-         "pixels of a tracked point (empty otherwise and without the check). FILE ending in .csv is CSV with a "
-         "header line, in .jsonl one JSON object per line. Positions have 9 significant digits: "
-         "they read back exactly. Written under a temporary name and put in place like OUT.",
+         "pixels of a tracked point (empty otherwise and without the check). FILE ending in .csv "
+         "is CSV with a header line, in .jsonl one JSON object per line (in any case: .CSV too). "
+         "Positions have 9 significant digits: they read back exactly. Written under a temporary "
+         "name and put in place like OUT. FILE - prints the rows on standard output.",
+         noDefault, trackCommand},
+        {{"--tracks-format"}, "FORMAT", &Options::tracksFormat, {}, {"csv", "jsonl"},
+         "the format of --tracks - (a tracks file's extension gives its own)", "csv",
+         trackCommand},
+        {{"--summary"}, "FILE", &Options::summary, {}, {},
+         "write the summary as one JSON object (as --json prints it) to FILE, under a temporary "
+         "name put in place like OUT",
          noDefault, trackCommand},
         {{"--max-corners"}, "N", &Options::maxCorners, Range{1, 100000}, {},
          "at most N corners per detection", derivedDefault, trackCommand},
@@ -114,6 +122,8 @@ const std::vector<OptionSpec>& optionTable()
          noDefault, cornersCommand},
         {{"--json"}, nullptr, &Options::json, {}, {}, "print the result as one JSON object",
          noDefault, matchCommand},
+        {{"--json"}, nullptr, &Options::json, {}, {},
+         "print what every input holds as one JSON object", noDefault, infoCommand},
         {{"--csv"}, nullptr, &Options::csv, {}, {},
          "print the corners as CSV: a header line x,y, then a row per corner", noDefault,
          cornersCommand},
@@ -124,6 +134,9 @@ const std::vector<OptionSpec>& optionTable()
          noDefault, cornersCommand},
         {{"-q", "--quiet"}, nullptr, &Options::quiet, {}, {}, "print nothing but --json",
          noDefault, matchCommand},
+        {{"--start-number"}, "N", &Options::startNumber, Range{0, 1e9}, {},
+         "the index of a frame pattern's first frame (img%03d.png from img005.png: 5)",
+         "the first of 0 to 4 that exists", trackCommand},
         {{"--max-pixels"}, "N", &Options::maxPixels, Range{1, 1073741824}, {},
          "refuse an input image or frame of more than N pixels, before decoding it where its "
          "header gives its size (PNG, JPEG, BMP, PNM)",

@@ -27,6 +27,7 @@ enum CommandBit : unsigned
     trackCommand = 1u << 0,
     cornersCommand = 1u << 1,
     matchCommand = 1u << 2,
+    infoCommand = 1u << 3,
 };
 
 // The numbers an option accepts: from low to high, each end included or not.

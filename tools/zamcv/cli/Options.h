@@ -11,6 +11,7 @@ namespace zamcv {
 struct Options
 {
     std::vector<std::string> operands;  // the arguments that are not options, in order
+    std::vector<std::string> given;     // the long names of the options given, in order
     std::string output;                 // -o; empty: no annotated output
     bool quiet = false;                 // no progress, text summary or notes
     bool json = false;
@@ -31,12 +32,15 @@ struct Options
     int detectEvery = 0;      // 0: re-detect only when too few points remain
     double fps = 0;           // of a video output; 0: the input's own
     int trail = 10;           // positions per trail, 0 for none
-    std::string tracks;       // the tracks file, or empty
+    std::string tracks;       // the tracks file, "-" for standard output, or empty
+    std::string tracksFormat; // of --tracks -: "csv" (when empty) or "jsonl"
+    std::string summary;      // the JSON summary's file, or empty
     bool sequential = false;  // read, track and write on one thread
     bool noOverlay = false;   // no line of text on the annotated frames
     bool show = false;        // a preview window at the source's rate
     bool showFast = false;    // a preview window, as fast as the frames come
     std::string report;       // the HTML report, or empty
+    int startNumber = -1;     // a pattern's first index; -1: the first of 0 to 4 found
 
     // Matching.
     std::string method = "TM_CCOEFF_NORMED";  // one of matchMethods

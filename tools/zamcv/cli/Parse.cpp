@@ -170,6 +170,7 @@ Options parseOptions(const CommandSpec& command, const std::vector<std::string>&
             value = checkedValue(name, args[++i]);
         }
         std::visit(ValueSetter{*option, name, value, options}, option->target);
+        options.given.push_back(option->names.back());
     }
     if (command.check)
         command.check(options);

@@ -3,7 +3,9 @@
 #include "cli/OptionTable.h"
 #include "cli/UserError.h"
 #include "commands/Commands.h"
+#include "output/Output.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace zamcv {
@@ -14,6 +16,30 @@ void checkOneListing(const Options& options)
 {
     if (options.json && options.csv)
         throw UserError("--csv", "cannot be given with --json; choose one");
+}
+
+bool wasGiven(const Options& options, const char* name)
+{
+    return std::find(options.given.begin(), options.given.end(), name) != options.given.end();
+}
+
+// Refuses options that would have no effect, or clash, in the run given.
+void checkTrackMix(const Options& options)
+{
+    if (options.json && options.tracks == "-")
+        throw UserError("--json", "cannot be given with --tracks -, which prints the tracks on "
+                                  "standard output; --summary FILE writes the JSON summary");
+    if (wasGiven(options, "--tracks-format") && options.tracks != "-")
+        throw UserError("--tracks-format", "has no effect without --tracks - (a tracks file's "
+                                           "extension gives its format)");
+    if (options.fps > 0 && !isVideoName(options.output))
+        throw UserError("--fps", "has no effect without a video output (-o ending in a video "
+                                 "extension)");
+    const bool drawsPictures =
+        !options.output.empty() || options.show || options.showFast || !options.report.empty();
+    if (wasGiven(options, "--trail") && !drawsPictures)
+        throw UserError("--trail", "has no effect without a picture output (-o, --show or "
+                                   "--report)");
 }
 
 const char* const trackDescription =
@@ -40,7 +66,8 @@ from the true motion. On a terminal a progress line shows on standard error.
 
 const char* const inputHelp =
     "a video file, two or more image files, a folder of image frames (read in natural order: "
-    "f2 before f10), or a frame pattern such as frame_%04d.png (numbered from 0 or 1 on). The "
+    "f2 before f10), or a frame pattern such as frame_%04d.png (numbered on from the first of "
+    "0 to 4 found, or from --start-number). The "
     "frames of a folder or pattern must share one size. Colour input is tracked in grey and "
     "annotated in colour. Without INPUT a built-in sequence is tracked: a textured scene under "
     "a known motion, so that the tracking error can be measured.";
@@ -57,6 +84,13 @@ The best place is the lowest score for the TM_SQDIFF methods and the highest
 for the others.
 )";
 
+const char* const infoDescription =
+    R"(Prints what each video holds, as its container and codec say: the container,
+the codec, the frame size, the frame rate (as a fraction and as a number), the
+frame count and the duration where the container gives them, and whether the
+input is live. Nothing is decoded beyond what opening the video takes.
+)";
+
 const char* const searchedImage = "the image to search (searched in grey, marked in colour)";
 
 }  // namespace
@@ -68,7 +102,7 @@ const std::vector<CommandSpec>& commandTable()
          "find corners and track them through a video or image sequence (a built-in sequence "
          "without input)",
          "[INPUT...]", {{"INPUT", inputHelp}}, 0, std::numeric_limits<std::size_t>::max(),
-         "any number of INPUTs", trackDescription, trackEpilogue, nullptr},
+         "any number of INPUTs", trackDescription, trackEpilogue, checkTrackMix},
         {"corners", cornersCommand, runCorners, "mark the corners of one image", "IMAGE",
          {{"IMAGE", searchedImage}}, 1, 1, "one IMAGE", cornersDescription, nullptr,
          checkOneListing},
@@ -76,6 +110,9 @@ const std::vector<CommandSpec>& commandTable()
          {{"IMAGE", searchedImage},
           {"TEMPLATE", "the image to look for; no wider and no taller than IMAGE"}},
          2, 2, "an IMAGE and a TEMPLATE", matchDescription, nullptr, nullptr},
+        {"info", infoCommand, runInfo, "describe input videos: container, codec, size, rate",
+         "INPUT...", {{"INPUT", "a video file"}}, 1, std::numeric_limits<std::size_t>::max(),
+         "one or more INPUTs", infoDescription, nullptr, nullptr},
     };
     return table;
 }

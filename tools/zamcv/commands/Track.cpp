@@ -1,8 +1,9 @@
 // Track: zamcv track, opening the input and the outputs, running the loop
-// over the frames, and reporting the summary.
+// over the frames, and reporting the summary; many inputs run one by one.
 #include "commands/Commands.h"
 
 #include "cli/Console.h"
+#include "commands/Batch.h"
 #include "cli/Signals.h"
 #include "cli/UserError.h"
 #include "input/BuiltInScene.h"
@@ -11,6 +12,7 @@
 #include "commands/Viewer.h"
 #include "output/Output.h"
 #include "output/ReportFile.h"
+#include "output/StagedFile.h"
 #include "output/Summary.h"
 #include "output/TracksFile.h"
 #include "track/DrawStage.h"
@@ -22,8 +24,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <iostream>
 #include <optional>
+#include <sstream>
 
 namespace zamcv {
 
@@ -70,10 +74,19 @@ std::unique_ptr<DrawStage> openDrawStage(const Options& options, const InputInfo
                                        !options.sequential && !takesPictures);
 }
 
-// The files named, or the built-in scene when none are.
-std::unique_ptr<FrameSource> openInput(const std::vector<std::string>& inputs)
+InputSettings inputSettingsOf(const Options& options)
 {
-    return inputs.empty() ? openBuiltInScene() : openFrames(inputs);
+    InputSettings settings;
+    if (options.startNumber >= 0)
+        settings.startNumber = options.startNumber;
+    return settings;
+}
+
+// The files named, or the built-in scene when none are.
+std::unique_ptr<FrameSource> openInput(const Options& options)
+{
+    return options.operands.empty() ? openBuiltInScene()
+                                    : openFrames(options.operands, inputSettingsOf(options));
 }
 
 TrackSummary summaryOf(const Options& options, const InputInfo& input)
@@ -124,9 +137,21 @@ report::RunReport reportOf(const Options& options, const TrackSummary& summary,
     return run;
 }
 
-}  // namespace
 
-int runTrack(const Options& options)
+// The text summary on standard output, or beside the messages when standard
+// output holds the tracks.
+void printTextSummary(const Options& options, const TrackSummary& summary)
+{
+    if (options.tracks != "-") {
+        printText(std::cout, summary);
+        return;
+    }
+    std::ostringstream text;
+    printText(text, summary);
+    std::fputs(text.str().c_str(), messageStream());
+}
+
+int trackOne(const Options& options)
 {
     const auto begin = std::chrono::steady_clock::now();
     // One: OpenCV's loops run on the calling thread. A frame's tracking and
@@ -135,12 +160,16 @@ int runTrack(const Options& options)
     // spin against all of them, and the tracking and drawing threads would wait
     // on each other in it. Measured: the .avi run takes a third less time.
     cv::setNumThreads(1);
-    std::unique_ptr<FrameSource> source = openInput(options.operands);
+    std::unique_ptr<FrameSource> source = openInput(options);
     const std::unique_ptr<FrameViewer> viewer = viewerOf(options, source->info());
     // Checked, and their temporary places made, before any frame is read.
     std::unique_ptr<TracksFile> tracks;
     if (!options.tracks.empty())
-        tracks = std::make_unique<TracksFile>(options.tracks, source->info().files);
+        tracks = std::make_unique<TracksFile>(options.tracks, options.tracksFormat == "jsonl",
+                                              source->info().files);
+    std::unique_ptr<StagedFile> summaryFile;
+    if (!options.summary.empty())
+        summaryFile = std::make_unique<StagedFile>(options.summary, source->info().files);
     std::optional<ReportFile> reportFile;
     if (!options.report.empty())
         reportFile.emplace(options.report, source->info().files);
@@ -171,11 +200,27 @@ int runTrack(const Options& options)
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     if (reportFile)
         reportFile->write(reportOf(options, summary, recorder));
+    if (summaryFile) {
+        std::ostringstream json;
+        printJson(json, summary);
+        summaryFile->write(json.str());
+        summaryFile->finish();
+    }
     if (options.json)
         printJson(std::cout, summary);
     else if (!options.quiet)
-        printText(std::cout, summary);
+        printTextSummary(options, summary);
     return 0;
+}
+
+}  // namespace
+
+int runTrack(const Options& options)
+{
+    const std::vector<Options> runs = splitIntoRuns(options);
+    if (runs.size() == 1)
+        return trackOne(runs.front());
+    return runEach(runs, trackOne);
 }
 
 }  // namespace zamcv

@@ -6,6 +6,8 @@
 #include "cli/UserError.h"
 #include "input/Decode.h"
 
+#include <opencv2/imgcodecs.hpp>
+
 #include <algorithm>
 #include <atomic>
 #include <system_error>
@@ -39,6 +41,9 @@ std::vector<FrameCheck> checkEach(const std::vector<fs::path>& paths)
             }
         }
     };
+    // OpenCV sets up its codecs on first use: do that on this thread, before
+    // the helpers share them.
+    cv::haveImageReader(paths.front().string());
     const std::size_t threads =
         std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), paths.size());
     std::vector<std::thread> helpers;

@@ -4,12 +4,12 @@
 
 #include "cli/UserError.h"
 #include "input/Decode.h"
+#include "input/FramePattern.h"
 #include "input/ImageFiles.h"
 #include "input/NaturalOrder.h"
 #include "input/VideoFile.h"
 
 #include <opencv2/imgcodecs.hpp>
-#include <opencv2/videoio.hpp>
 
 #include <algorithm>
 
@@ -19,15 +19,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The image files directly inside a folder, in natural order.
+// Whether a folder entry is a FIFO, socket or device: nothing may open it.
+bool isSpecialFile(const fs::directory_entry& entry)
+{
+    std::error_code error;
+    const fs::file_type type = entry.status(error).type();
+    return type == fs::file_type::fifo || type == fs::file_type::socket ||
+           type == fs::file_type::block || type == fs::file_type::character;
+}
+
+// The image files directly inside a folder, in natural order. A special file
+// there is refused: it may be a frame that cannot be read without blocking.
 std::vector<fs::path> framesInFolder(const fs::path& folder)
 {
     std::vector<fs::path> frames;
     std::error_code error;
     for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
-         entry.increment(error))
+         entry.increment(error)) {
+        if (isSpecialFile(*entry))
+            throw UserError(entry->path().string(), "is not a regular file");
         if (isImageFile(entry->path()))
             frames.push_back(entry->path());
+    }
     if (error)
         throw UserError(folder.string(), "cannot be listed: " + error.message());
     if (frames.empty())
@@ -38,28 +51,6 @@ std::vector<fs::path> framesInFolder(const fs::path& folder)
     return frames;
 }
 
-// The files of a frame pattern, as OpenCV's image-sequence reader finds them:
-// numbered on from 0, or from 1 when there is no frame 0, while files exist.
-std::vector<fs::path> framesOfPattern(const std::string& pattern)
-{
-    cv::VideoCapture sequence;
-    try {
-        sequence.open(pattern, cv::CAP_IMAGES);
-    } catch (const cv::Exception&) {
-    }
-    if (!sequence.isOpened())
-        throw UserError(pattern, "no such file, and no frames match it as a pattern "
-                                  "(one %d, %04d or %u in the name)");
-    // The reader accepted the pattern, so it holds one integer conversion only.
-    const int count = static_cast<int>(sequence.get(cv::CAP_PROP_FRAME_COUNT));
-    std::error_code error;
-    const int first = fs::exists(cv::format(pattern.c_str(), 0), error) ? 0 : 1;
-    std::vector<fs::path> frames;
-    for (int i = 0; i < count; ++i)
-        frames.emplace_back(cv::format(pattern.c_str(), first + i));
-    return frames;
-}
-
 bool isPattern(const std::string& input)
 {
     std::error_code error;
@@ -67,10 +58,10 @@ bool isPattern(const std::string& input)
            fs::status(input, error).type() == fs::file_type::not_found;
 }
 
-std::unique_ptr<FrameSource> openOne(const std::string& input)
+std::unique_ptr<FrameSource> openOne(const std::string& input, const InputSettings& settings)
 {
     if (isPattern(input))
-        return openImageFiles(framesOfPattern(input), input);
+        return openImageFiles(framesOfPattern(input, settings.startNumber), input);
     const fs::path path(input);
     if (fs::is_directory(statusOf(path)))
         return openImageFiles(framesInFolder(path), input);
@@ -96,10 +87,11 @@ std::unique_ptr<FrameSource> openList(const std::vector<std::string>& inputs)
 
 }  // namespace
 
-std::unique_ptr<FrameSource> openFrames(const std::vector<std::string>& inputs)
+std::unique_ptr<FrameSource> openFrames(const std::vector<std::string>& inputs,
+                                        const InputSettings& settings)
 {
     if (inputs.size() == 1)
-        return openOne(inputs.front());
+        return openOne(inputs.front(), settings);
     return openList(inputs);
 }
 

@@ -4,15 +4,24 @@
 #include "input/FrameSource.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace zamcv {
 
+// How the inputs are read, from the command line.
+struct InputSettings
+{
+    std::optional<int> startNumber;  // a pattern's first index; else the first of 0 to 4
+};
+
 // The frames of a video file, of two or more image files, of a folder (in
 // natural order: f2 before f10) or of a printf-style pattern (frame_%04d.png,
-// numbered from 0 or 1 as OpenCV's image-sequence reader reads it). Throws
-// UserError for a missing input or one that is not such a sequence.
-std::unique_ptr<FrameSource> openFrames(const std::vector<std::string>& inputs);
+// see FramePattern). Throws UserError for a missing input or one that is not
+// such a sequence, and for any file of a folder or pattern that is not a
+// regular file.
+std::unique_ptr<FrameSource> openFrames(const std::vector<std::string>& inputs,
+                                        const InputSettings& settings);
 
 }  // namespace zamcv

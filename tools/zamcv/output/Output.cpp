@@ -27,6 +27,8 @@ cv::Mat pixelsOf(const CZamImg8u& image)
     return cv::cvarrToMat(image.iplImage());
 }
 
+}  // namespace
+
 std::string lowerExtension(const fs::path& path)
 {
     std::string extension = path.extension().string();
@@ -37,9 +39,10 @@ std::string lowerExtension(const fs::path& path)
 
 bool isVideoName(const fs::path& path)
 {
-    const std::string extension = lowerExtension(path);
-    return extension == ".avi" || extension == ".mp4";
+    return video::isWritableVideoName(path.u8string());
 }
+
+namespace {
 
 // Whether `inner` is `folder` or lies anywhere below it.
 bool isWithin(const fs::path& inner, const fs::path& folder)

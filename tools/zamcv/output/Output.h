@@ -38,6 +38,11 @@ public:
     virtual void finish() = 0;
 };
 
+// The extension of `path` in lower case: ".avi" for "Out.AVI".
+std::string lowerExtension(const std::filesystem::path& path);
+// Whether `path` names a video output, by its extension in any case.
+bool isVideoName(const std::filesystem::path& path);
+
 // The output that `path` names: a video for .avi or .mp4, a folder for an
 // existing folder or a name without extension, otherwise an image file of the
 // last frame. Throws UserError, before writing anything, for a path that

@@ -1,52 +1,45 @@
-// TracksFile: rows written as they come into the run's staging folder, then
-// moved into place, so that a failed or stopped run leaves an earlier file as
-// it was and nothing new.
+// TracksFile: rows written as they come into a staged file, or onto standard
+// output.
 #include "output/TracksFile.h"
 
 #include "cli/UserError.h"
+#include "output/Output.h"
 
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <iostream>
 
 namespace zamcv {
-
-namespace fs = std::filesystem;
 
 namespace {
 
 // By PointState.
 const char* const stateNames[] = {"new", "tracked", "lost", "left"};
 
-bool isJsonLines(const fs::path& path)
+bool isJsonLines(const std::string& path)
 {
-    return path.extension() == ".jsonl";
+    return lowerExtension(path) == ".jsonl";
 }
 
-// The path, checked: a tracks file name, of a file that may be written.
-fs::path checkedPath(const std::string& path, const Paths& inputs)
+std::unique_ptr<StagedFile> openFile(const std::string& path, const Paths& inputs)
 {
-    const fs::path name(path);
-    if (name.extension() != ".csv" && !isJsonLines(name))
+    if (path == "-")
+        return nullptr;
+    if (lowerExtension(path) != ".csv" && !isJsonLines(path))
         throw UserError(path, "the tracks file must end in .csv or .jsonl");
-    std::error_code error;
-    if (fs::is_directory(name, error))
-        throw UserError(path, "is a folder; the tracks file must be a file");
-    checkOutputFile(name, inputs);
-    return name;
+    return std::make_unique<StagedFile>(path, inputs);
 }
 
 }  // namespace
 
-TracksFile::TracksFile(const std::string& path, const Paths& inputs)
-    : m_path(checkedPath(path, inputs)),
-      m_json(isJsonLines(m_path)),
-      m_staging(parentOf(linkTarget(m_path)), m_path),
-      m_file(m_staging.folder() / m_path.filename(), path)
+TracksFile::TracksFile(const std::string& path, bool jsonLines, const Paths& inputs)
+    : m_json(path == "-" ? jsonLines : isJsonLines(path)),
+      m_file(openFile(path, inputs))
 {
     if (!m_json) {
         const std::string header = "id,frame,x,y,state,fb_error\n";
-        m_file.write(header.data(), header.size());
+        write(header.data(), header.size());
     }
 }
 
@@ -69,14 +62,24 @@ void TracksFile::add(int frame, const FramePoints& points)
             line.data(), line.size(), format, static_cast<long long>(point.id), frame,
             static_cast<double>(point.at.x), static_cast<double>(point.at.y),
             stateNames[static_cast<int>(point.state)], fbError.data());
-        m_file.write(line.data(), static_cast<std::size_t>(length));
+        write(line.data(), static_cast<std::size_t>(length));
     }
 }
 
 void TracksFile::finish()
 {
-    m_file.close();
-    moveIntoPlace(m_staging.folder() / m_path.filename(), linkTarget(m_path));
+    if (m_file)
+        m_file->finish();
+    else if (!std::cout.flush())
+        throw UserError("standard output", "the tracks cannot be written");
+}
+
+void TracksFile::write(const char* data, std::size_t size)
+{
+    if (m_file)
+        m_file->write(std::string(data, size));
+    else
+        std::cout.write(data, static_cast<std::streamsize>(size));
 }
 
 }  // namespace zamcv

@@ -5,16 +5,16 @@
 //   0,0,113.5,42.25,new,
 //   0,1,114.759163,42.7425766,tracked,0.0213623047
 //
-// or one JSON object per line (.jsonl) with the same fields. Rows come in
+// or one JSON object per line (.jsonl, any case) with the same fields; "-" is
+// standard output, in either format. Rows come in
 // frame order and, within a frame, in increasing id order. Positions have 9
 // significant digits, so that they read back as the very floats tracked.
 #pragma once
 
-#include "output/Staging.h"
-#include "output/SyncedFile.h"
+#include "output/StagedFile.h"
 #include "track/PointRecord.h"
 
-#include <filesystem>
+#include <memory>
 #include <string>
 
 namespace zamcv {
@@ -25,8 +25,9 @@ public:
     // Throws UserError, before anything is written, for a name that ends in
     // neither .csv nor .jsonl or that cannot be written as an output. The rows
     // go to a file in a folder of the run's own beside `path`, which finish()
-    // moves to `path`; destroyed before, it leaves nothing.
-    TracksFile(const std::string& path, const Paths& inputs);
+    // moves to `path`; destroyed before, it leaves nothing. For "-" they go to
+    // standard output as they come, as JSON lines when `jsonLines`.
+    TracksFile(const std::string& path, bool jsonLines, const Paths& inputs);
 
     // The rows of one frame: a new point where it was found, a tracked point
     // where it was followed to, a lost point where it was last seen, a point
@@ -35,10 +36,10 @@ public:
     void finish();
 
 private:
-    std::filesystem::path m_path;
     bool m_json;
-    Staging m_staging;
-    SyncedFile m_file;  // declared last: closed before the staging folder goes
+    void write(const char* data, std::size_t size);
+
+    std::unique_ptr<StagedFile> m_file;  // none for standard output
 };
 
 }  // namespace zamcv

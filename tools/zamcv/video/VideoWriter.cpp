@@ -12,6 +12,7 @@ extern "C" {
 #include <cctype>
 #include <filesystem>
 #include <stdexcept>
+#include <vector>
 
 namespace zamcv::video {
 
@@ -26,6 +27,13 @@ constexpr const char* kX264Preset = "veryfast";
 constexpr const char* kX264Crf = "20";
 // MPEG-4 Part 2's quantiser, where there is no libx264.
 constexpr int kMpeg4Quality = 3;
+// libvpx in real time at its fastest, so that VP8 and VP9 keep up with
+// tracking, at a constant quality (VP8 takes it under a bit-rate ceiling).
+constexpr const char* kVpxDeadline = "realtime";
+constexpr const char* kVpxSpeed = "8";
+constexpr const char* kVp9Crf = "30";
+constexpr const char* kVp8Crf = "10";
+constexpr const char* kVp8MaxBitRate = "8M";
 
 struct CloseOutput
 {
@@ -36,6 +44,41 @@ struct CloseOutput
     }
 };
 using OutputContext = std::unique_ptr<AVFormatContext, CloseOutput>;
+
+// A container the writer makes, and its encoders, best first: the first one
+// FFmpeg here has is used.
+struct Container
+{
+    const char* extension;
+    const char* muxer;
+    std::vector<const char*> encoders;
+};
+
+const std::vector<Container>& containers()
+{
+    static const std::vector<Container> table = {
+        {".avi", "avi", {"mjpeg"}},
+        {".mp4", "mp4", {"libx264", "mpeg4"}},
+        {".mkv", "matroska", {"libx264", "mpeg4"}},
+        {".mov", "mov", {"libx264", "mpeg4"}},
+        {".webm", "webm", {"libvpx-vp9", "libvpx"}},
+    };
+    return table;
+}
+
+// The name users know an encoder's format by.
+std::string formatName(const std::string& encoder)
+{
+    if (encoder == "libx264")
+        return "H.264";
+    if (encoder == "mpeg4")
+        return "MPEG-4 Part 2";
+    if (encoder == "libvpx-vp9")
+        return "VP9";
+    if (encoder == "libvpx")
+        return "VP8";
+    return encoder;
+}
 
 // What an extension is written as.
 struct Format
@@ -53,25 +96,40 @@ std::string lowerExtension(const std::string& path)
     return extension;
 }
 
-Format formatFor(const std::string& path, const VideoWriter::Note& note)
+const Container* findContainer(const std::string& path)
 {
     const std::string extension = lowerExtension(path);
-    Format format{};
-    if (extension == ".avi") {
-        format = {"avi", avcodec_find_encoder_by_name("mjpeg"), AV_PIX_FMT_YUVJ420P};
-    } else if (extension == ".mp4") {
-        format = {"mp4", avcodec_find_encoder_by_name("libx264"), AV_PIX_FMT_YUV420P};
-        if (!format.codec) {
-            format.codec = avcodec_find_encoder_by_name("mpeg4");
-            if (format.codec && note)
-                note(path + ": no H.264 encoder here, written as MPEG-4 Part 2");
+    for (const Container& container : containers())
+        if (extension == container.extension)
+            return &container;
+    return nullptr;
+}
+
+const Container& containerFor(const std::string& path)
+{
+    if (const Container* container = findContainer(path))
+        return *container;
+    throw VideoError(path, "is not a video type that can be written (" +
+                               writableVideoExtensions() + ")");
+}
+
+Format formatFor(const std::string& path, const VideoWriter::Note& note)
+{
+    const Container& container = containerFor(path);
+    for (const char* name : container.encoders) {
+        if (const AVCodec* codec = avcodec_find_encoder_by_name(name)) {
+            if (note && name != container.encoders.front())
+                note(path + ": no " + formatName(container.encoders.front()) +
+                     " encoder here, written as " + formatName(name));
+            const AVPixelFormat pixels = codec->id == AV_CODEC_ID_MJPEG ? AV_PIX_FMT_YUVJ420P
+                                                                         : AV_PIX_FMT_YUV420P;
+            return {container.muxer, codec, pixels};
         }
-    } else {
-        throw VideoError(path, "is not a video type that can be written (try .avi or .mp4)");
     }
-    if (!format.codec)
-        throw VideoError(path, std::string("cannot be written: FFmpeg here has no encoder for ") + extension);
-    return format;
+    std::string wanted = formatName(container.encoders.front());
+    for (std::size_t i = 1; i < container.encoders.size(); ++i)
+        wanted += " or " + formatName(container.encoders[i]);
+    throw VideoError(path, "cannot be written: FFmpeg here has no " + wanted + " encoder");
 }
 
 // Sets the quantiser of a codec that encodes at a fixed one.
@@ -88,6 +146,7 @@ struct VideoWriter::Impl
     Impl(const std::string& path, cv::Size size, Rational frameRate, const Note& note);
 
     void openEncoder(const Format& format, cv::Size size, Rational frameRate);
+    void setOption(AVDictionary** options, const char* key, const char* value) const;
     void openFile(Rational frameRate);
     void write(const cv::Mat& bgr);
     void encode(const AVFrame* frame);
@@ -150,14 +209,26 @@ void VideoWriter::Impl::openEncoder(const Format& format, cv::Size size, Rationa
         encoder->color_range = AVCOL_RANGE_JPEG;
         fixQuality(*encoder, kMjpegQuality);
     } else if (encoderName == "libx264") {
-        libav::check(av_dict_set(&options, "preset", kX264Preset, 0), path, "cannot be written");
-        libav::check(av_dict_set(&options, "crf", kX264Crf, 0), path, "cannot be written");
+        setOption(&options, "preset", kX264Preset);
+        setOption(&options, "crf", kX264Crf);
+    } else if (encoderName == "libvpx-vp9" || encoderName == "libvpx") {
+        const bool vp9 = encoderName == "libvpx-vp9";
+        setOption(&options, "deadline", kVpxDeadline);
+        setOption(&options, "cpu-used", kVpxSpeed);
+        setOption(&options, "crf", vp9 ? kVp9Crf : kVp8Crf);
+        setOption(&options, "b", vp9 ? "0" : kVp8MaxBitRate);
     } else {
         fixQuality(*encoder, kMpeg4Quality);
     }
     const int opened = avcodec_open2(encoder.get(), format.codec, &options);
     av_dict_free(&options);
     libav::check(opened, path, "cannot be encoded");
+}
+
+void VideoWriter::Impl::setOption(AVDictionary** options, const char* key,
+                                  const char* value) const
+{
+    libav::check(av_dict_set(options, key, value, 0), path, "cannot be written");
 }
 
 void VideoWriter::Impl::openFile(Rational frameRate)
@@ -218,6 +289,21 @@ void VideoWriter::Impl::finish()
     libav::check(av_write_trailer(output.get()), path, "cannot be written");
     libav::check(output->pb->error, path, "cannot be written");
     libav::check(avio_closep(&output->pb), path, "cannot be written");
+}
+
+bool isWritableVideoName(const std::string& path)
+{
+    return findContainer(path) != nullptr;
+}
+
+std::string writableVideoExtensions()
+{
+    std::string text;
+    const std::vector<Container>& table = containers();
+    for (std::size_t i = 0; i < table.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == table.size() ? " or " : ", ") +
+                std::string(table[i].extension);
+    return text;
 }
 
 VideoWriter::VideoWriter(const std::string& path, cv::Size size, Rational frameRate, const Note& note)

@@ -6,9 +6,13 @@
 //   .avi  MJPEG at quality -q:v 2 (the size and look of OpenCV's own MJPEG
 //         output); FFmpeg's avi muxer writes an OpenDML index, so a file may
 //         pass 1 GB.
-//   .mp4  H.264 with libx264, preset "veryfast", CRF 20; where FFmpeg has no
+//   .mp4, .mkv, .mov
+//         H.264 with libx264, preset "veryfast", CRF 20; where FFmpeg has no
 //         libx264, MPEG-4 Part 2 at -q:v 3, said in one note.
-// The frame rate is kept exact in both (30000/1001 stays 30000/1001). The
+//   .webm VP9 with libvpx in real time at constant quality; where FFmpeg has
+//         no libvpx-vp9, VP8, said in one note; refused without either.
+// The frame rate is kept exact (30000/1001 stays 30000/1001; Matroska and
+// WebM store times in milliseconds, and the rate itself). The
 // codecs encode on their own frame and slice threads, which hold only a few
 // frames each.
 //
@@ -40,7 +44,7 @@ public:
     // Creates the video file `path` (UTF-8) for frames of `size` at
     // `frameRate`, as a file whatever its name holds; `path` names it in
     // errors. `note` gets the fallback note, if any. Throws VideoError for an
-    // extension other than .avi or .mp4 (any case), or a file or encoder that
+    // extension not listed above (in any case), or a file or encoder that
     // cannot be opened.
     VideoWriter(const std::string& path, cv::Size size, Rational frameRate, const Note& note = {});
     VideoWriter(VideoWriter&&) noexcept;
@@ -56,12 +60,18 @@ public:
     // only be destroyed.
     void finish();
 
-    // FFmpeg's name of the encoder used: "mjpeg", "libx264" or "mpeg4".
+    // FFmpeg's name of the encoder used: "mjpeg", "libx264", "mpeg4",
+    // "libvpx-vp9" or "libvpx".
     const std::string& encoder() const;
 
 private:
     struct Impl;
     std::unique_ptr<Impl> m;
 };
+
+// Whether a VideoWriter takes `path`'s extension (in any case).
+bool isWritableVideoName(const std::string& path);
+// The extensions a VideoWriter takes, for messages: ".avi, .mp4, ... or .webm".
+std::string writableVideoExtensions();
 
 }  // namespace zamcv::video

@@ -1,0 +1,113 @@
+// Batch: many inputs, each tracked on its own, with output names made from a
+// template and checked for clashes before the first run.
+#include "commands/Batch.h"
+
+#include "cli/Console.h"
+#include "cli/Signals.h"
+#include "cli/UserError.h"
+#include "input/Decode.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+namespace zamcv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The input's name without folder or extension: "a" for clips/a.mp4 and for frames/a/.
+std::string stemOf(const std::string& input)
+{
+    fs::path path(input);
+    if (!path.has_filename())
+        path = path.parent_path();
+    return path.stem().string();
+}
+
+void replaceAll(std::string& text, const std::string& field, const std::string& value)
+{
+    for (std::size_t at = text.find(field); at != std::string::npos;
+         at = text.find(field, at + value.size()))
+        text.replace(at, field.size(), value);
+}
+
+// `name` with {stem} and {index} filled in for one input.
+std::string named(std::string name, const std::string& input, std::size_t index)
+{
+    replaceAll(name, "{stem}", stemOf(input));
+    replaceAll(name, "{index}", std::to_string(index));
+    return name;
+}
+
+Options runFor(const Options& options, const std::string& input, std::size_t index)
+{
+    Options run = options;
+    run.operands = {input};
+    for (std::string Options::*field : {&Options::output, &Options::tracks, &Options::summary})
+        run.*field = named(options.*field, input, index);
+    return run;
+}
+
+// The same file however it is written: "out/a.mp4" and "./out/a.mp4".
+std::string fileKey(const std::string& name)
+{
+    if (name == "-")
+        return name;
+    return fs::absolute(name).lexically_normal().string();
+}
+
+// Refuses two runs that would write one file.
+void checkDistinctOutputs(const std::vector<Options>& runs)
+{
+    std::map<std::string, const std::string*> writer;  // file, the input writing it
+    for (const Options& run : runs)
+        for (const std::string* name : {&run.output, &run.tracks, &run.summary}) {
+            if (name->empty())
+                continue;
+            const auto [at, isNew] = writer.emplace(fileKey(*name), &run.operands.front());
+            if (!isNew && *name == "-")
+                throw UserError("--tracks -", "cannot print the tracks of more than one input");
+            if (!isNew)
+                throw UserError(*name, "would be written for both " + *at->second + " and " +
+                                           run.operands.front() +
+                                           "; put {stem} or {index} in the name");
+        }
+}
+
+}  // namespace
+
+std::vector<Options> splitIntoRuns(const Options& options)
+{
+    const std::vector<std::string>& inputs = options.operands;
+    // With an image among them the inputs are one sequence, which refuses
+    // anything that is not an image.
+    const bool images = std::any_of(inputs.begin(), inputs.end(),
+                                    [](const std::string& input) { return isImageFile(input); });
+    if (inputs.empty() || (inputs.size() > 1 && images))
+        return {options};
+    std::vector<Options> runs;
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+        runs.push_back(runFor(options, inputs[i], i));
+    checkDistinctOutputs(runs);
+    return runs;
+}
+
+int runEach(const std::vector<Options>& runs, int (*run)(const Options&))
+{
+    bool failed = false;
+    for (const Options& each : runs) {
+        stopIfAsked();
+        try {
+            run(each);
+            printNote(each.operands.front() + ": done");
+        } catch (const UserError& error) {
+            printError(error.what());
+            failed = true;
+        }
+    }
+    return failed ? 2 : 0;
+}
+
+}  // namespace zamcv
