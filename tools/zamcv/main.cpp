@@ -6,6 +6,7 @@
 #include "cli/Console.h"
 #include "cli/Help.h"
 #include "cli/Parse.h"
+#include "cli/Platform.h"
 #include "cli/Signals.h"
 #include "cli/UserError.h"
 
@@ -66,9 +67,10 @@ int run(std::vector<std::string> args)
 int main(int argc, char** argv)
 {
     zamcv::silenceLibraries();
+    zamcv::routeStandardOutput();
     zamcv::installStopHandlers();
     try {
-        return run(std::vector<std::string>(argv + 1, argv + argc));
+        return run(zamcv::platform::arguments(argc, argv));
     } catch (const zamcv::UserError& error) {
         zamcv::printError(error.what());
         return 2;

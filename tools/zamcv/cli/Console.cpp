@@ -5,6 +5,9 @@
 
 #include <opencv2/core/utils/logger.hpp>
 
+#include <iostream>
+#include <streambuf>
+
 namespace zamcv {
 
 namespace {
@@ -14,9 +17,46 @@ bool quietRun = false;
 
 void printLine(const std::string& line)
 {
-    std::fputs(("zamcv: " + line + "\n").c_str(), messages);
+    platform::writeText(messages, "zamcv: " + line + "\n");
     std::fflush(messages);
 }
+
+// Standard output for a console that takes text through platform::writeText:
+// whole lines, so that no character is split between two writes.
+class ConsoleLines : public std::streambuf
+{
+public:
+    ConsoleLines() : m_original(std::cout.rdbuf(this)) {}
+    ConsoleLines(const ConsoleLines&) = delete;
+    ConsoleLines& operator=(const ConsoleLines&) = delete;
+    ~ConsoleLines() override
+    {
+        sync();
+        std::cout.rdbuf(m_original);
+    }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (traits_type::eq_int_type(c, traits_type::eof()))
+            return traits_type::not_eof(c);
+        m_pending += traits_type::to_char_type(c);
+        if (m_pending.back() == '\n' && sync() != 0)
+            return traits_type::eof();
+        return c;
+    }
+
+    int sync() override
+    {
+        const bool written = platform::writeText(stdout, m_pending);
+        m_pending.clear();
+        return written ? 0 : -1;
+    }
+
+private:
+    std::streambuf* m_original;
+    std::string m_pending;
+};
 
 }  // namespace
 
@@ -28,6 +68,12 @@ void silenceLibraries()
     // libpng's default handlers and some OpenCV paths write to stderr directly.
     if (std::FILE* original = platform::divertStandardError())
         messages = original;
+}
+
+void routeStandardOutput()
+{
+    if (platform::isConsole(stdout))
+        static ConsoleLines lines;
 }
 
 std::FILE* messageStream() { return messages; }

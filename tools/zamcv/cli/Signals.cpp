@@ -2,6 +2,8 @@
 // second Ctrl-C ends a run that does not reach its next frame.
 #include "cli/Signals.h"
 
+#include "cli/Platform.h"
+
 #include <atomic>
 #include <csignal>
 #include <string>
@@ -17,6 +19,12 @@ extern "C" void onStopSignal(int signal)
 {
     requested.store(signal, std::memory_order_relaxed);
     std::signal(signal, SIG_DFL);
+}
+
+// Ctrl+Break and the console closing stop the run as Ctrl-C does.
+extern "C" void onConsoleStop()
+{
+    requested.store(SIGINT, std::memory_order_relaxed);
 }
 
 std::string signalName(int signal)
@@ -40,6 +48,7 @@ void installStopHandlers()
 {
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGTERM, onStopSignal);
+    platform::onConsoleStop(onConsoleStop);
 }
 
 int stopSignal() { return requested.load(std::memory_order_relaxed); }

@@ -3,6 +3,7 @@
 #include "input/OpenInput.h"
 
 #include "cli/UserError.h"
+#include "detail/Utf8Path.h"
 #include "input/Decode.h"
 #include "input/ImageFiles.h"
 #include "input/NaturalOrder.h"
@@ -29,11 +30,11 @@ std::vector<fs::path> framesInFolder(const fs::path& folder)
         if (isImageFile(entry->path()))
             frames.push_back(entry->path());
     if (error)
-        throw UserError(folder.string(), "cannot be listed: " + error.message());
+        throw UserError(textOf(folder), "cannot be listed: " + error.message());
     if (frames.empty())
-        throw UserError(folder.string(), "holds no image frames");
+        throw UserError(textOf(folder), "holds no image frames");
     std::sort(frames.begin(), frames.end(), [](const fs::path& a, const fs::path& b) {
-        return naturalLess(a.filename().string(), b.filename().string());
+        return naturalLess(textOf(a.filename()), textOf(b.filename()));
     });
     return frames;
 }
@@ -53,10 +54,10 @@ std::vector<fs::path> framesOfPattern(const std::string& pattern)
     // The reader accepted the pattern, so it holds one integer conversion only.
     const int count = static_cast<int>(sequence.get(cv::CAP_PROP_FRAME_COUNT));
     std::error_code error;
-    const int first = fs::exists(cv::format(pattern.c_str(), 0), error) ? 0 : 1;
+    const int first = fs::exists(pathOf(cv::format(pattern.c_str(), 0)), error) ? 0 : 1;
     std::vector<fs::path> frames;
     for (int i = 0; i < count; ++i)
-        frames.emplace_back(cv::format(pattern.c_str(), first + i));
+        frames.push_back(pathOf(cv::format(pattern.c_str(), first + i)));
     return frames;
 }
 
@@ -64,14 +65,14 @@ bool isPattern(const std::string& input)
 {
     std::error_code error;
     return input.find('%') != std::string::npos &&
-           fs::status(input, error).type() == fs::file_type::not_found;
+           fs::status(pathOf(input), error).type() == fs::file_type::not_found;
 }
 
 std::unique_ptr<FrameSource> openOne(const std::string& input)
 {
     if (isPattern(input))
         return openImageFiles(framesOfPattern(input), input);
-    const fs::path path(input);
+    const fs::path path = pathOf(input);
     if (fs::is_directory(statusOf(path)))
         return openImageFiles(framesInFolder(path), input);
     if (isImageFile(path))
@@ -84,9 +85,9 @@ std::unique_ptr<FrameSource> openList(const std::vector<std::string>& inputs)
 {
     std::vector<fs::path> paths;
     for (const std::string& input : inputs) {
-        const fs::path path(input);
+        const fs::path path = pathOf(input);
         checkRegularFile(path);
-        if (!cv::haveImageReader(input))
+        if (!isImageFile(path))
             throw UserError(input, "is not an image file (a list of frames takes images only)");
         paths.push_back(path);
     }

@@ -2,6 +2,7 @@
 #include "input/VideoFile.h"
 
 #include "cli/UserError.h"
+#include "detail/Utf8Path.h"
 #include "input/Decode.h"
 
 #include <opencv2/videoio.hpp>
@@ -21,7 +22,7 @@ public:
     {
         checkRegularFile(path);
         open(path);
-        m_info.name = path.string();
+        m_info.name = textOf(path);
         m_info.size = cv::Size(static_cast<int>(m_capture.get(cv::CAP_PROP_FRAME_WIDTH)),
                                static_cast<int>(m_capture.get(cv::CAP_PROP_FRAME_HEIGHT)));
         m_info.frames = std::max(0, static_cast<int>(m_capture.get(cv::CAP_PROP_FRAME_COUNT)));
@@ -61,11 +62,11 @@ private:
     {
         // Only file readers, and an absolute path: no backend may take the
         // name for a camera, a URL or a pipeline.
-        const std::string file = fs::absolute(path).string();
+        const std::string file = textOf(fs::absolute(path));
         for (const int backend : {cv::CAP_FFMPEG, cv::CAP_OPENCV_MJPEG})
             if (m_capture.open(file, backend))
                 return;
-        throw UserError(path.string(), "cannot be opened as a video");
+        throw UserError(textOf(path), "cannot be opened as a video");
     }
 
     InputInfo m_info;

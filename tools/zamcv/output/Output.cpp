@@ -4,6 +4,8 @@
 
 #include "cli/Console.h"
 #include "cli/UserError.h"
+#include "detail/FileBytes.h"
+#include "detail/Utf8Path.h"
 #include "output/Staging.h"
 
 #include <opencv2/imgcodecs.hpp>
@@ -28,7 +30,7 @@ cv::Mat pixelsOf(const CZamImg8u& image)
 
 std::string lowerExtension(const fs::path& path)
 {
-    std::string extension = path.extension().string();
+    std::string extension = textOf(path.extension());
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return extension;
@@ -53,8 +55,8 @@ bool isWithin(const fs::path& inner, const fs::path& folder)
 
 void checkImageType(const fs::path& path)
 {
-    if (!cv::haveImageWriter(path.string()))
-        throw UserError(path.string(), "is not an image type that can be written (try .png)");
+    if (!cv::haveImageWriter(textOf(path)))
+        throw UserError(textOf(path), "is not an image type that can be written (try .png)");
 }
 
 // An output image file: not an input, not a folder, of a type OpenCV writes.
@@ -62,7 +64,7 @@ void checkImageFile(const fs::path& path, const Paths& inputs)
 {
     std::error_code error;
     if (fs::is_directory(path, error))
-        throw UserError(path.string(), "is a folder; name an image file such as out.png");
+        throw UserError(textOf(path), "is a folder; name an image file such as out.png");
     checkImageType(path);
     checkOutputFile(path, inputs);
 }
@@ -70,7 +72,7 @@ void checkImageFile(const fs::path& path, const Paths& inputs)
 // The path without a trailing separator, so that "out/" names the folder out.
 fs::path outputPath(const std::string& path)
 {
-    fs::path out(path);
+    fs::path out = pathOf(path);
     return out.has_filename() || !out.has_parent_path() ? out : out.parent_path();
 }
 
@@ -83,13 +85,14 @@ fs::path checkedImagePath(const std::string& path, const Paths& inputs)
 
 void writeImageFile(const fs::path& path, const CZamImg8u& image)
 {
-    bool written = false;
+    std::vector<unsigned char> bytes;
+    bool encoded = false;
     try {
-        written = cv::imwrite(path.string(), pixelsOf(image));
+        encoded = cv::imencode(lowerExtension(path), pixelsOf(image), bytes);
     } catch (const cv::Exception&) {
     }
-    if (!written)
-        throw UserError(path.string(), "cannot be written");
+    if (!encoded || !writeFileBytes(path, bytes))
+        throw UserError(textOf(path), "cannot be written");
 }
 
 // The last frame, written when the sequence is complete.
@@ -140,10 +143,10 @@ public:
     {
         std::error_code error;
         for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
-            if (isFrameName(entry.path().filename().string()))
+            if (isFrameName(textOf(entry.path().filename())))
                 checkOutputFile(entry.path(), {});
         if (error)
-            throw UserError(folder.string(), "cannot be listed: " + error.message());
+            throw UserError(textOf(folder), "cannot be listed: " + error.message());
     }
 
     void add(const CZamImg8u& frame) override
@@ -197,7 +200,7 @@ private:
     bool openWith(int backend, int fourcc, cv::Size size)
     {
         // An absolute path, so that the writer cannot take the name for a URL.
-        return m_writer.open(fs::absolute(m_staged).string(), backend, fourcc, m_fps, size);
+        return m_writer.open(textOf(fs::absolute(m_staged)), backend, fourcc, m_fps, size);
     }
 
     void open(cv::Size size)
@@ -209,11 +212,11 @@ private:
         } else if (openWith(cv::CAP_FFMPEG, VideoWriter::fourcc('a', 'v', 'c', '1'), size)) {
             return;
         } else if (openWith(cv::CAP_FFMPEG, VideoWriter::fourcc('m', 'p', '4', 'v'), size)) {
-            printNote(m_path.string() + ": this OpenCV cannot write H.264; written as MPEG-4 "
+            printNote(textOf(m_path) + ": this OpenCV cannot write H.264; written as MPEG-4 "
                                         "Part 2 (mp4v), which browsers may not play");
             return;
         }
-        throw UserError(m_path.string(), "cannot be written as a video");
+        throw UserError(textOf(m_path), "cannot be written as a video");
     }
 
     fs::path m_path;
@@ -223,7 +226,6 @@ private:
     // Declared last: closed before the staging folder is removed.
     cv::VideoWriter m_writer;
 };
-
 
 }  // namespace
 
@@ -235,7 +237,7 @@ ImageOutput::ImageOutput(const std::string& path, const Paths& inputs)
 void ImageOutput::write(const CZamImg8u& image)
 {
     // The temporary file keeps the extension, which picks the encoder.
-    const fs::path staged = m_staging.folder() / ("image" + lowerExtension(m_path));
+    const fs::path staged = m_staging.folder() / pathOf("image" + lowerExtension(m_path));
     writeImageFile(staged, image);
     moveIntoPlace(staged, m_path);
 }

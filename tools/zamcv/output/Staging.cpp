@@ -4,7 +4,9 @@
 // only by a whole new one, and a run that fails or is stopped leaves nothing.
 #include "output/Staging.h"
 
+#include "cli/Platform.h"
 #include "cli/UserError.h"
+#include "detail/Utf8Path.h"
 
 #include <cstdio>
 #include <random>
@@ -23,10 +25,10 @@ void checkReplaceable(const fs::path& path)
     if (!fs::exists(status))
         return;
     if (!fs::is_regular_file(status))
-        throw UserError(path.string(), "exists and is not a regular file; choose another output");
-    std::FILE* file = std::fopen(path.string().c_str(), "r+b");
+        throw UserError(textOf(path), "exists and is not a regular file; choose another output");
+    std::FILE* file = platform::openFile(path, "r+b");
     if (!file)
-        throw UserError(path.string(), "exists and cannot be written over");
+        throw UserError(textOf(path), "exists and cannot be written over");
     std::fclose(file);
 }
 
@@ -35,7 +37,7 @@ void checkNotInput(const fs::path& path, const Paths& inputs)
     std::error_code error;
     for (const fs::path& input : inputs)
         if (fs::equivalent(path, input, error))
-            throw UserError(path.string(), "is an input file; choose another output");
+            throw UserError(textOf(path), "is an input file; choose another output");
 }
 
 std::string randomSuffix()
@@ -66,24 +68,24 @@ void moveIntoPlace(const fs::path& from, const fs::path& to)
     std::error_code error;
     fs::rename(from, to, error);
     if (error)
-        throw UserError(to.string(), "cannot be put in place: " + error.message());
+        throw UserError(textOf(to), "cannot be put in place: " + error.message());
 }
 
 Staging::Staging(const fs::path& parent, const fs::path& output)
 {
-    const std::string stem = ".zamcv-" + output.filename().string() + "-";
+    const std::string stem = ".zamcv-" + textOf(output.filename()) + "-";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const fs::path folder = parent / (stem + randomSuffix());
+        const fs::path folder = parent / pathOf(stem + randomSuffix());
         std::error_code error;
         if (fs::create_directory(folder, error)) {
             m_folder = folder;
             return;
         }
         if (error)
-            throw UserError(output.string(), "cannot be written in " + parent.string() + ": " +
+            throw UserError(textOf(output), "cannot be written in " + textOf(parent) + ": " +
                                                   error.message());
     }
-    throw UserError(output.string(), "no temporary name is free in " + parent.string());
+    throw UserError(textOf(output), "no temporary name is free in " + textOf(parent));
 }
 
 Staging::~Staging()
@@ -105,7 +107,7 @@ void checkParentExists(const fs::path& path)
     std::error_code error;
     const fs::path parent = parentOf(path);
     if (!fs::is_directory(parent, error))
-        throw UserError(path.string(), "its folder " + parent.string() + " does not exist");
+        throw UserError(textOf(path), "its folder " + textOf(parent) + " does not exist");
 }
 
 void checkOutputFile(const fs::path& path, const Paths& inputs)

@@ -4,6 +4,7 @@
 #include "output/TracksFile.h"
 
 #include "cli/UserError.h"
+#include "detail/Utf8Path.h"
 
 #include <array>
 #include <cstdio>
@@ -25,7 +26,7 @@ bool isJsonLines(const fs::path& path)
 // The path, checked: a tracks file name, of a file that may be written.
 fs::path checkedPath(const std::string& path, const Paths& inputs)
 {
-    const fs::path name(path);
+    const fs::path name = pathOf(path);
     if (name.extension() != ".csv" && !isJsonLines(name))
         throw UserError(path, "the tracks file must end in .csv or .jsonl");
     std::error_code error;
@@ -68,7 +69,7 @@ void TracksFile::finish()
 {
     m_file.close();
     if (!m_file)
-        throw UserError(m_path.string(), "cannot be written");
+        throw UserError(textOf(m_path), "cannot be written");
     moveIntoPlace(m_staging.folder() / m_path.filename(), m_path);
 }
 
