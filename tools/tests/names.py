@@ -1,5 +1,5 @@
-"""Files named in any language: zamcv reads images, folders, videos and frame
-patterns, and writes images, folders, videos and tracks files, under names
+"""Files named in any language: zamcv reads images, folders, videos and (but
+on Windows) frame patterns, and writes images, folders, videos and tracks files, under names
 with accents, in Japanese and in Greek (outside the Windows console's code
 page 1252), and its JSON names them in UTF-8 exactly as they were given."""
 
@@ -36,7 +36,12 @@ def images_folders_and_patterns_named_in_any_language_are_tracked(tools, work):
         folder = os.path.join(work, name)
         frames = frames_in(folder, name)
         pattern = os.path.join(folder, f"{name}_%d.pgm")
-        for label, inputs in [("images", frames), ("folder", [folder]), ("pattern", [pattern])]:
+        sources = [("images", frames), ("folder", [folder]), ("pattern", [pattern])]
+        # OpenCV's image-sequence reader, which checks and counts a pattern's
+        # frames, opens names in the ANSI code page only.
+        if tools.windows:
+            sources.pop()
+        for label, inputs in sources:
             code, stdout, stderr = tools.run("track", *inputs, "--json")
             if code != 0:
                 failures.append(f"{name} {label}: exit {code}: {stderr}")

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <limits>
 #include <new>
 
 namespace zamcv {
@@ -14,11 +15,13 @@ std::optional<std::vector<unsigned char>> readFileBytes(const std::filesystem::p
     const std::streamoff size = file.tellg();
     if (!file || size < 0)
         return std::nullopt;
-    if (static_cast<std::uintmax_t>(size) > std::vector<unsigned char>().max_size())
+    // std::streamsize is 32 bits wide on 32-bit Windows.
+    if (size > std::numeric_limits<std::streamsize>::max() ||
+        static_cast<std::uintmax_t>(size) > std::vector<unsigned char>().max_size())
         throw std::bad_alloc();
     std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
     file.seekg(0);
-    file.read(reinterpret_cast<char*>(bytes.data()), size);
+    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
     if (file.gcount() != size)
         return std::nullopt;
     return bytes;

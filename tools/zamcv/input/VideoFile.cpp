@@ -1,6 +1,7 @@
 // VideoFile: the frames of a video file, decoded with OpenCV's VideoCapture.
 #include "input/VideoFile.h"
 
+#include "cli/Platform.h"
 #include "cli/UserError.h"
 #include "detail/Utf8Path.h"
 #include "input/Decode.h"
@@ -61,11 +62,14 @@ private:
     void open(const fs::path& path)
     {
         // Only file readers, and an absolute path: no backend may take the
-        // name for a camera, a URL or a pipeline.
-        const std::string file = textOf(fs::absolute(path));
-        for (const int backend : {cv::CAP_FFMPEG, cv::CAP_OPENCV_MJPEG})
-            if (m_capture.open(file, backend))
-                return;
+        // name for a camera, a URL or a pipeline. FFmpeg takes UTF-8 names,
+        // OpenCV's own reader those of the C runtime.
+        const fs::path file = fs::absolute(path);
+        if (m_capture.open(textOf(file), cv::CAP_FFMPEG))
+            return;
+        if (const std::string name = platform::narrowName(file);
+            !name.empty() && m_capture.open(name, cv::CAP_OPENCV_MJPEG))
+            return;
         throw UserError(textOf(path), "cannot be opened as a video");
     }
 

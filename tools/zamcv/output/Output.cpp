@@ -3,6 +3,7 @@
 #include "output/Output.h"
 
 #include "cli/Console.h"
+#include "cli/Platform.h"
 #include "cli/UserError.h"
 #include "detail/FileBytes.h"
 #include "detail/Utf8Path.h"
@@ -199,8 +200,19 @@ public:
 private:
     bool openWith(int backend, int fourcc, cv::Size size)
     {
-        // An absolute path, so that the writer cannot take the name for a URL.
-        return m_writer.open(textOf(fs::absolute(m_staged)), backend, fourcc, m_fps, size);
+        return m_writer.open(writerName(backend), backend, fourcc, m_fps, size);
+    }
+
+    // An absolute path, so that the writer cannot take the name for a URL:
+    // UTF-8 for FFmpeg, else the C runtime's narrow name of the staging folder
+    // (the file in it does not exist yet).
+    std::string writerName(int backend) const
+    {
+        const fs::path staged = fs::absolute(m_staged);
+        if (backend == cv::CAP_FFMPEG)
+            return textOf(staged);
+        const std::string folder = platform::narrowName(staged.parent_path());
+        return folder.empty() ? textOf(staged) : folder + "/" + textOf(staged.filename());
     }
 
     void open(cv::Size size)
