@@ -129,7 +129,8 @@ int runMatch(const Options& options)
 {
     std::optional<ImageOutput> output;
     if (!options.output.empty())
-        output.emplace(options.output, Paths{pathOf(options.operands[0]), pathOf(options.operands[1])});
+        output.emplace(options.output,
+                       Paths{pathOf(options.operands[0]), pathOf(options.operands[1])});
     const Frame image = readImage(pathOf(options.operands[0]));
     const Frame templ = readImage(pathOf(options.operands[1]));
     const CZamImg32f scores = scoreMap(image.grey, templ.grey, options);

@@ -1,28 +1,25 @@
-// FileBytes: std::ifstream takes a std::filesystem::path as it is, wide on
-// Windows, so no name goes through the ANSI code page.
+// FileBytes: std::fstream takes a std::filesystem::path as it is, wide on
+// Windows, so no name goes through the ANSI code page. Reads go to the end of
+// the file rather than trust its size, which a folder or a device misstates.
 #include "detail/FileBytes.h"
 
-#include <cstdint>
+#include <array>
 #include <fstream>
-#include <limits>
-#include <new>
 
 namespace zamcv {
 
 std::optional<std::vector<unsigned char>> readFileBytes(const std::filesystem::path& path)
 {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    const std::streamoff size = file.tellg();
-    if (!file || size < 0)
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
         return std::nullopt;
-    // std::streamsize is 32 bits wide on 32-bit Windows.
-    if (size > std::numeric_limits<std::streamsize>::max() ||
-        static_cast<std::uintmax_t>(size) > std::vector<unsigned char>().max_size())
-        throw std::bad_alloc();
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
-    file.seekg(0);
-    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-    if (file.gcount() != size)
+    std::vector<unsigned char> bytes;
+    std::array<char, 1 << 16> chunk;
+    while (file.read(chunk.data(), chunk.size()) || file.gcount() > 0) {
+        const auto* start = reinterpret_cast<const unsigned char*>(chunk.data());
+        bytes.insert(bytes.end(), start, start + file.gcount());
+    }
+    if (file.bad())
         return std::nullopt;
     return bytes;
 }
