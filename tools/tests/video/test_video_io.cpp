@@ -305,3 +305,23 @@ TEST(VideoReader, ToBgrRefusesAPictureOfAnotherSizeOrType)
     for (cv::Mat* wrong : {&smaller, &grey, &empty})
         EXPECT_THROW(frame->toBgr(*wrong), std::invalid_argument);
 }
+
+// swscale converts in blocks of pixels; a row whose width is not a multiple of
+// the block must still be converted without a byte past its end.
+TEST(VideoReader, ToBgrOfAnOddWidthWritesNothingBesideThePicture)
+{
+    TempDir dir;
+    for (const cv::Size size : {cv::Size(50, 20), cv::Size(42, 14), cv::Size(30, 10)}) {
+        SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height);
+        const std::string path = dir.file("odd.avi");
+        writeVideo(path, 2, size, {25, 1});
+        VideoReader reader(path);
+        const cv::Scalar guard(1, 2, 3);
+        cv::Mat picture(size.height + 2, size.width + 32, CV_8UC3, guard);
+        cv::Mat bgr = picture(cv::Rect(cv::Point(0, 0), size));
+        while (const auto frame = reader.read())
+            frame->toBgr(bgr);
+        bgr.setTo(guard);
+        EXPECT_EQ(cv::norm(picture, cv::Mat(picture.size(), CV_8UC3, guard), cv::NORM_INF), 0);
+    }
+}

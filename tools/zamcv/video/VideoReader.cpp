@@ -32,7 +32,10 @@ bool hasLumaPlane(AVPixelFormat format)
 // swscale, as ffmpeg's own format conversion does: bicubic, with the frame's
 // colour matrix and range. Keeps its scaler while the frames stay alike; a
 // scaler is made anew otherwise, since swscale's cached one would keep the
-// range of a full-range (yuvj) format for the next.
+// range of a full-range (yuvj) format for the next. swscale writes whole
+// blocks of pixels, past the end of a row whose width is not a multiple of the
+// block, so it converts into a frame FFmpeg pads for that, and the rows are
+// copied out: the caller's picture gets not a byte beside it.
 class Converter
 {
 public:
@@ -46,12 +49,14 @@ public:
             if (!m_scaler)
                 throw cannotConvert(name, from);
             takeColourDetails(frame);
+            m_converted = paddedFrame(frame, to, name);
             m_key = key;
         }
-        uint8_t* const planes[] = {out.data};
-        const int strides[] = {static_cast<int>(out.step)};
-        if (sws_scale(m_scaler.get(), frame.data, frame.linesize, 0, frame.height, planes, strides) != out.rows)
+        if (sws_scale(m_scaler.get(), frame.data, frame.linesize, 0, frame.height, m_converted->data,
+                      m_converted->linesize) != out.rows)
             throw cannotConvert(name, from);
+        cv::Mat(out.size(), out.type(), m_converted->data[0], static_cast<size_t>(m_converted->linesize[0]))
+            .copyTo(out);
     }
 
 private:
@@ -74,6 +79,17 @@ private:
         }
     };
 
+    // A frame of `frame`'s size in the pixel format `to`, with FFmpeg's own padding.
+    static libav::Frame paddedFrame(const AVFrame& frame, AVPixelFormat to, const std::string& name)
+    {
+        libav::Frame padded = libav::newFrame(name);
+        padded->format = to;
+        padded->width = frame.width;
+        padded->height = frame.height;
+        libav::check(av_frame_get_buffer(padded.get(), 0), name, "cannot be converted");
+        return padded;
+    }
+
     // The frame's matrix, and its range where it states one. Both calls
     // return -1 for pairs of formats they do not apply to; swscale's own
     // defaults then stand, so neither return is an error.
@@ -93,6 +109,7 @@ private:
     }
 
     libav::Scaler m_scaler;
+    libav::Frame m_converted;
     Key m_key;
 };
 
