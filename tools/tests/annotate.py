@@ -1,5 +1,5 @@
 """zamcv track's annotated frames: colour kept, a trail where each point went,
-the text line at the top left, and markers thick enough on large frames."""
+the text line at the top left (unless --no-overlay), and markers thick enough on large frames."""
 
 import csv
 import os
@@ -76,6 +76,12 @@ def colour_kept_trails_drawn_and_text_line_shown(tools, work):
     assert all(pixel == (0, 0, 0) for pixel in band), "no dark band at the top left"
     text = [with_trails[y][x] for y in range(2, 16) for x in range(2, 120)]
     assert (255, 255, 255) in text, "no text at the top left"
+
+    # --no-overlay changes the band's pixels and nothing else.
+    no_text, _ = track_to_ppm(tools, work, frames, "no_text", "--no-overlay")
+    band_rows = 30
+    assert no_text[band_rows:] == with_trails[band_rows:], "--no-overlay changed the tracks"
+    assert no_text[:2] != with_trails[:2], "--no-overlay left the band"
 
 
 @case

@@ -5,7 +5,9 @@ file of an earlier run unchanged. Run as the current user, and again as a user
 without root, for whom permissions count."""
 
 import os
+import resource
 import struct
+import subprocess
 import zlib
 
 from zamcv_cli import (SKIPPED, blocks, case, changes, give_to, main, shifted, snapshot,
@@ -22,6 +24,15 @@ CASES = [
     ("corrupt PNG", ["corners", "{w}/corrupt.png"], "corrupt.png", False),
     ("corrupt PNG in a sequence", ["track", "{w}/a.pgm", "{w}/corrupt.png", "-o", "{w}/frames"], "corrupt.png", False),
     ("image beyond OpenCV's size limit", ["corners", "{w}/huge.png"], "huge.png", False),
+    # Refused from the header, before the pixels are allocated.
+    ("PNG beyond the pixel limit", ["corners", "{w}/wide.png"], "wide.png: 30000x30000 pixels", False),
+    ("JPEG beyond the pixel limit", ["match", "{w}/wide.jpg", "{w}/small.pgm"], "wide.jpg: 20000x40000 pixels", False),
+    ("PGM frame beyond the pixel limit", ["track", "{w}/a.pgm", "{w}/wide.pgm", "-o", "{w}/old.png"], "wide.pgm: 12000x9000 pixels", False),
+    ("image beyond a lowered pixel limit", ["corners", "{w}/a.pgm", "--max-pixels", "10799"], "a.pgm: 120x90 pixels", False),
+    ("pixel limit zero", ["corners", "{w}/a.pgm", "--max-pixels", "0"], "--max-pixels", False),
+    # Names that would break the message line are shown quoted and escaped.
+    ("frame whose name holds a newline", ["track", "{w}/new\nline.pgm", "{w}/b.pgm", "-o", "{w}/out.png"], "\"{w}/new\\nline.pgm\": no such file", False),
+    ("output whose name holds an escape", ["corners", "{w}/a.pgm", "-o", "{w}/\x1b[31m.xyz"], "\"{w}/\\x1b[31m.xyz\"", False),
     ("image too small to refine", ["corners", "{w}/tiny.pgm", "--refine"], "tiny.pgm", False),
     ("frames too small to refine", ["track", "{w}/tiny.pgm", "{w}/tiny.pgm", "--refine"], "tiny.pgm", False),
     ("folder of symbolic-link loops", ["track", "{w}/loops"], "loops", False),
@@ -80,6 +91,14 @@ CASES = [
     ("writable earlier tracks file in a read-only folder", ["track", "{w}/a.pgm", "{w}/b.pgm", "--tracks", "{w}/rofolder/old.csv"], "rofolder", True),
     ("tracks file is an input", ["track", "{w}/frame.csv", "{w}/b.pgm", "--tracks", "{w}/frame.csv"], "is an input", False),
     ("empty tracks file name", ["track", "--tracks="], "--tracks", False),
+    # The report: refused before work, and an earlier one survives a failed run.
+    ("report of unknown type", ["track", "{w}/a.pgm", "{w}/b.pgm", "--report", "{w}/r.htm"], "r.htm", False),
+    ("report in a missing folder", ["track", "{w}/a.pgm", "{w}/b.pgm", "--report", "{w}/nowhere/r.html"], "nowhere", False),
+    ("report, later frame fails", ["track", "{w}/a.pgm", "{w}/big.pgm", "--report", "{w}/old.html"], "big.pgm", False),
+    ("report is an input", ["track", "{w}/frame.html", "{w}/b.pgm", "--report", "{w}/frame.html"], "is an input", False),
+    ("read-only earlier report", ["track", "{w}/a.pgm", "{w}/b.pgm", "--report", "{w}/readonly.html"], "readonly.html", True),
+    ("report in a read-only folder", ["track", "{w}/a.pgm", "{w}/b.pgm", "--report", "{w}/rofolder/r.html"], "rofolder", True),
+    ("empty report name", ["track", "--report="], "--report", False),
     # Options.
     ("negative trail", ["track", "--trail", "-1"], "--trail", False),
     ("trail too long", ["track", "--trail", "10001"], "--trail", False),
@@ -135,6 +154,7 @@ def make_inputs(tools, work):
     write_pgm(os.path.join(work, "-a.pgm"), shifted(scene, 0, 0, 120, 90))
     # A frame whose name is that of a tracks file: images are known by their contents.
     write_pgm(os.path.join(work, "frame.csv"), shifted(scene, 0, 0, 120, 90))
+    write_pgm(os.path.join(work, "frame.html"), shifted(scene, 0, 0, 120, 90))
     write_pgm(os.path.join(work, "big.pgm"), shifted(scene, 0, 0, 200, 150))
     write_pgm(os.path.join(work, "small.pgm"), shifted(scene, 3, 4, 20, 15))
     write_pgm(os.path.join(work, "tiny.pgm"), shifted(scene, 0, 0, 12, 12))
@@ -146,6 +166,15 @@ def make_inputs(tools, work):
         notes.write("a file where a folder output would go\n")
     with open(os.path.join(work, "huge.png"), "wb") as huge:
         huge.write(png_with_size(100000, 100000))
+    with open(os.path.join(work, "wide.png"), "wb") as wide:
+        wide.write(png_with_size(30000, 30000))
+    # A JPEG whose frame header (after an APP0 segment) declares 20000x40000.
+    with open(os.path.join(work, "wide.jpg"), "wb") as wide:
+        wide.write(b"\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00"
+                   b"\xff\xc0\x00\x0b\x08" + struct.pack(">HH", 40000, 20000) +
+                   b"\x01\x01\x11\x00" + b"\0" * 100)
+    with open(os.path.join(work, "wide.pgm"), "wb") as wide:
+        wide.write(b"P5\n# a comment\n12000 9000\n255\n" + b"\0" * 100)
     # A real PNG with its pixel data damaged: libpng complains as it decodes.
     good = png_with_size(64, 48)
     with open(os.path.join(work, "corrupt.png"), "wb") as corrupt:
@@ -166,7 +195,7 @@ def make_inputs(tools, work):
     # What earlier runs wrote, which no failed run may change.
     for name in ("old.avi", "old.png", "oldframes/frame_0000.png", "oldframes/frame_0001.png",
                  "roframes/frame_0000.png", "readonly.png", "old.csv", "old.jsonl", "readonly.csv",
-                 "rofolder/old.png", "rofolder/old.csv"):
+                 "rofolder/old.png", "rofolder/old.csv", "old.html", "readonly.html"):
         with open(os.path.join(work, name), "wb") as earlier:
             earlier.write(b"an earlier run's output: " + name.encode())
     tools.video(os.path.join(work, "empty.avi"), 0, 64, 48)
@@ -174,7 +203,7 @@ def make_inputs(tools, work):
 
 
 def protect(work):
-    for name in ("readonly.png", "roframes/frame_0000.png", "readonly.csv"):
+    for name in ("readonly.png", "roframes/frame_0000.png", "readonly.csv", "readonly.html"):
         os.chmod(os.path.join(work, name), 0o444)
     os.chmod(os.path.join(work, "rofolder"), 0o555)
 
@@ -234,6 +263,99 @@ def the_same_as_a_user_without_root(tools, work):
     scratch = os.path.join(work, "user")
     os.mkdir(scratch)
     failures = run_table(user, scratch, permissions_count=True, owner=owner)
+    assert not failures, "\n".join(failures)
+
+
+def run_with(tools, args, cwd, stdout=None, preexec_fn=None):
+    done = subprocess.run([*tools.prefix, *tools.launcher, tools.zamcv, *args], cwd=cwd,
+                          stdout=stdout, stderr=subprocess.PIPE, text=True, timeout=600,
+                          preexec_fn=preexec_fn)
+    return done.returncode, done.stderr
+
+
+@case
+def writes_that_fail_exit_2_naming_the_output_and_the_reason(tools, work):
+    if tools.windows:
+        return SKIPPED
+    make_inputs(tools, work)
+    closed = lambda: os.close(1)  # noqa: E731, as the shell's >&- does
+    small_files = lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (300, 300))  # noqa: E731
+    full = open("/dev/full", "w")
+    # (case, arguments, standard output, preparation, what the line must name)
+    cases = [
+        ("CSV into a full device", ["corners", "a.pgm", "--csv"], full, None,
+         "standard output: cannot be written: No space left on device"),
+        ("JSON into a full device", ["track", "a.pgm", "b.pgm", "--json"], full, None,
+         "standard output: cannot be written: No space left on device"),
+        ("summary into a full device", ["track", "a.pgm", "b.pgm"], full, None,
+         "standard output: cannot be written"),
+        ("JSON with standard output closed", ["track", "a.pgm", "b.pgm", "--json"], None, closed,
+         "standard output: cannot be written: Bad file descriptor"),
+        ("image beyond the file size limit", ["corners", "big.pgm", "-o", "new.png"], None,
+         small_files, "new.png: cannot be written: File too large"),
+        ("frames beyond the file size limit", ["track", "a.pgm", "b.pgm", "-o", "frames"], None,
+         small_files, "frame_0000.png: cannot be written: File too large"),
+        ("tracks beyond the file size limit", ["track", "a.pgm", "b.pgm", "b.pgm", "b.pgm",
+         "--tracks", "t.csv"], None, small_files, "t.csv: cannot be written: File too large"),
+    ]
+    failures = []
+    before = snapshot(work)
+    for name, args, stdout, preparation, named in cases:
+        code, stderr = run_with(tools, args, work, stdout or subprocess.DEVNULL, preparation)
+        if code != 2:
+            failures.append(f"{name}: exit {code}, not 2")
+        if stderr.count("\n") != 1 or named not in stderr or ".zamcv-" in stderr:
+            failures.append(f"{name}: not one line naming {named!r}: {stderr!r}")
+        if snapshot(work) != before:
+            failures.append(f"{name}: work folder changed: {changes(before, snapshot(work))}")
+            before = snapshot(work)
+    full.close()
+    assert not failures, "\n".join(failures)
+
+
+@case
+def runs_short_of_threads_or_memory_finish_or_exit_2_leaving_nothing(tools, work):
+    prefix, owner = user_without_root()
+    if prefix is None or tools.windows:
+        print(f"skipped: {owner}")
+        return SKIPPED
+    os.chmod(work, 0o755)
+    user = tools.as_user(with_libraries_for(prefix, os.path.join(work, "libraries")))
+    scratch = os.path.join(work, "user")
+    os.mkdir(scratch)
+    make_inputs(tools, scratch)
+    give_to(scratch, owner)
+    args = ["track", "seq", "-o", "out.avi", "--tracks", "t.csv", "-q"]
+    code, _, stderr = user.run(*args, cwd=scratch)
+    assert code == 0, stderr
+    with open(os.path.join(scratch, "t.csv")) as tracks:
+        expected = tracks.read()
+    before = snapshot(scratch)
+    # A process limit counts the user's threads; an address-space limit their stacks.
+    limits = [(resource.RLIMIT_NPROC, n) for n in (1, 2, 3, 4, 6, 8, 12)]
+    limits += [(resource.RLIMIT_AS, mb << 20) for mb in (500, 700, 1000)]
+    failures = []
+    for limit, value in limits:
+        def limited():
+            resource.setrlimit(limit, (value, value))
+        done = subprocess.run([*user.prefix, *user.launcher, user.zamcv, *args], cwd=scratch,
+                              capture_output=True, text=True, timeout=600, preexec_fn=limited)
+        case = f"limit {limit} at {value}"
+        # Too little to start at all; or a sanitizer, whose own threads and
+        # address-space reservations do not fit such limits.
+        if done.returncode in (126, 127) or "Sanitizer" in done.stderr:
+            continue
+        if done.returncode == 0:
+            with open(os.path.join(scratch, "t.csv")) as tracks:
+                if tracks.read() != expected:
+                    failures.append(f"{case}: the tracks differ from an unlimited run's")
+        elif done.returncode != 2 or done.stderr.count("\n") != 1:
+            failures.append(f"{case}: exit {done.returncode}, stderr {done.stderr!r}")
+        left = [name for name in os.listdir(scratch) if name.startswith(".zamcv-")]
+        if left:
+            failures.append(f"{case}: left {left}")
+        if done.returncode != 0 and snapshot(scratch) != before:
+            failures.append(f"{case}: work folder changed: {changes(before, snapshot(scratch))}")
     assert not failures, "\n".join(failures)
 
 

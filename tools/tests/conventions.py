@@ -7,7 +7,7 @@ import json
 import os
 import re
 
-from zamcv_cli import SKIPPED, blocks, case, main, shifted, write_pgm
+from zamcv_cli import blocks, case, main, shifted, write_pgm
 
 # Summary fields that measure time and so differ from run to run.
 TIMINGS = ("detection_ms_per_frame", "tracking_ms_per_frame", "detection_ms", "seconds",
@@ -118,31 +118,23 @@ def video_output_keeps_frame_rate_and_writes_h264(tools, work):
     tools.video(clip, 8, 160, 120, fps=17)
     frames = frames_in(work, "seq", ["a.pgm", "b.pgm", "c.pgm"])
     # (inputs, options, output, expected frame rate)
-    cases = [([clip], [], "kept.avi", 17), ([clip], [], "kept.mp4", 17),
-             (frames, [], "images.avi", 10), (frames, ["--fps=24"], "given.mp4", 24)]
-    if tools.windows:
-        cases = [case for case in cases if not case[2].endswith(".mp4")]
-    for inputs, options, name, fps in cases:
+    cases = [([clip], [], "kept.avi", "17/1"), ([clip], [], "kept.mp4", "17/1"),
+             (frames, [], "images.avi", "10/1"), (frames, ["--fps=24"], "given.mp4", "24/1")]
+    for inputs, options, name, rate in cases:
         out = os.path.join(work, name)
         code, _, stderr = tools.run("track", *inputs, *options, "-o", out)
         assert code == 0, f"{name}: {stderr}"
         info = tools.video_info(out)
-        assert abs(info["fps"] - fps) < 0.01, (name, info)
+        assert info["rate"] == rate, (name, info)
         assert info["frames"] == (8 if inputs == [clip] else 3), (name, info)
         if name.endswith(".mp4"):
-            # This test's helper writes H.264 when OpenCV can; the tool must then too.
-            probe = os.path.join(work, "probe.mp4")
-            tools.video(probe, 2, 64, 48)
-            can = tools.video_info(probe)["fourcc"] in ("avc1", "h264", "H264")
-            assert info["fourcc"] == ("avc1" if can else "mp4v"), (name, info)
-            assert ("mp4v" in stderr) == (not can), stderr
+            # H.264, or MPEG-4 Part 2 where FFmpeg has no H.264 encoder, said in one note.
+            assert info["codec"] in ("h264", "mpeg4"), (name, info)
+            assert ("MPEG-4 Part 2" in stderr) == (info["codec"] == "mpeg4"), stderr
 
 
 @case
 def video_ending_early_warns_in_one_line(tools, work):
-    if tools.windows:
-        print("skipped: OpenCV's own AVI reader, the only one on Windows, cannot open a cut file")
-        return SKIPPED
     whole = os.path.join(work, "whole.avi")
     tools.video(whole, 20, 160, 120)
     cut = os.path.join(work, "cut.avi")
@@ -166,12 +158,16 @@ def overlapped_run_gives_the_sequential_results(tools, work):
         outputs = {}
         for name in ("frames", "movie.avi"):
             out = os.path.join(work, mode + "_" + name)
-            code, stdout, stderr = tools.run("track", clip, *flags, "--refine", "--json", "-o", out)
+            tracks = os.path.join(work, mode + "_" + name + ".csv")
+            code, stdout, stderr = tools.run("track", clip, *flags, "--refine", "--json", "-o", out,
+                                             "--tracks", tracks)
             assert code == 0, f"{mode} {name}: {stderr}"
             summary = summary_of(stdout)
             assert summary.pop("output") == out
-            outputs[name] = (summary, folder_bytes(out) if name == "frames" else
-                             open(out, "rb").read())
+            assert summary.pop("tracks_file") == tracks
+            with open(tracks, "rb") as rows:
+                outputs[name] = (summary, folder_bytes(out) if name == "frames" else
+                                 open(out, "rb").read(), rows.read())
         results[mode] = outputs
     assert len(results["sequential"]["frames"][1]) == 40
     for name in ("frames", "movie.avi"):

@@ -4,7 +4,7 @@ import json
 import os
 import re
 
-from zamcv_cli import SKIPPED, blocks, case, main, png_pixels, shifted, write_pgm
+from zamcv_cli import SKIPPED, blocks, case, main, png_pixels, read_ppm, shifted, write_pgm
 
 # TM_CCORR is left out: unnormalised, it favours bright places over the template.
 METHODS = ("TM_SQDIFF", "TM_SQDIFF_NORMED", "TM_CCORR_NORMED", "TM_CCOEFF", "TM_CCOEFF_NORMED")
@@ -85,6 +85,18 @@ def top_places_are_the_pasted_copies_best_first_without_overlap(tools, work):
         scores = [p["score"] for p in result["top"]]
         ordered = sorted(scores, reverse=not method.startswith("TM_SQDIFF"))
         assert scores == ordered, f"{method}: {scores} not best first"
+
+    # Each box carries its rank on a dark band inside its top left corner, in
+    # the box's colour: green for the best, yellow for the others.
+    out = os.path.join(work, "top.ppm")
+    code, stdout, stderr = tools.run("match", image, templ, "--top", "3", "-o", out, "--json")
+    assert code == 0, stderr
+    drawn = read_ppm(out)[2]
+    for rank, place in enumerate(json.loads(stdout)["top"], 1):
+        x, y = place["x"] + 2, place["y"] + 2
+        label = [drawn[y + dy][x + dx] for dy in range(14) for dx in range(10)]
+        colour = (0, 220, 0) if rank == 1 else (255, 220, 0)
+        assert drawn[y][x:x + 6] == [(0, 0, 0)] * 6 and colour in label, f"no label {rank}"
 
 
 @case

@@ -3,6 +3,7 @@ each kind of annotated output."""
 
 import json
 import os
+import subprocess
 
 from zamcv_cli import (SKIPPED, blocks, case, main, png_pixels, png_size, shifted,
                        video_decoded, write_pgm)
@@ -89,18 +90,58 @@ def every_output_kind_holds_the_annotated_frames(tools, work):
             f"video frame {i}: {differences}"
 
 
+def probe(path):
+    """The first video stream's codec, frame rate and frames counted by decoding."""
+    done = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-count_frames",
+                           "-show_entries", "stream=codec_name,r_frame_rate,nb_read_frames",
+                           "-of", "json", path], capture_output=True, text=True, check=True)
+    stream = json.loads(done.stdout)["streams"][0]
+    return stream["codec_name"], stream["r_frame_rate"], int(stream["nb_read_frames"])
+
+
+def decode_errors(path):
+    done = subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-i", path, "-f", "null", "-"],
+                          capture_output=True, text=True)
+    return done.stdout + done.stderr
+
+
 @case
-def mp4_output_is_a_video_or_refused_in_one_line(tools, work):
-    # Without FFmpeg (OpenCV on Windows) .mp4 cannot be written: one line
-    # pointing at .avi, and no file left behind.
-    path = os.path.join(work, "movie.mp4")
-    code, _, stderr = tools.run("track", "-o", path)
-    if code == 0:
-        assert os.path.getsize(path) > 0, "empty video"
-    else:
-        assert code == 2, (code, stderr)
-        assert stderr.count("\n") == 1 and ".avi" in stderr, stderr
-        assert not os.path.exists(path), "refused output left behind"
+def video_output_keeps_the_exact_rate_and_every_frame_and_decodes_cleanly(tools, work):
+    clip = os.path.join(work, "ntsc.avi")
+    subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
+                    "testsrc2=size=320x240:rate=30000/1001", "-frames:v", "45", "-c:v", "mjpeg",
+                    clip], check=True)
+    # (output, options, codecs it may hold, rate)
+    cases = [("movie.avi", [], ("mjpeg",), "30000/1001"),
+             ("movie.mp4", [], ("h264", "mpeg4"), "30000/1001"),
+             ("faster.avi", ["--fps", "12.5"], ("mjpeg",), "25/2"),
+             ("faster.mp4", ["--fps", "29.97"], ("h264", "mpeg4"), "2997/100")]
+    failures = []
+    for name, options, codecs, rate in cases:
+        out = os.path.join(work, name)
+        code, _, stderr = tools.run("track", clip, "-o", out, *options)
+        assert code == 0, f"{name}: {stderr}"
+        codec, frame_rate, frames = probe(out)
+        if codec not in codecs or frame_rate != rate or frames != 45:
+            failures.append(f"{name}: {codec} at {frame_rate}, {frames} frames")
+        if codec == "mpeg4" and not ("MPEG-4 Part 2" in stderr and stderr.count("\n") == 1):
+            failures.append(f"{name}: written as MPEG-4 Part 2 without one note: {stderr!r}")
+        if errors := decode_errors(out):
+            failures.append(f"{name}: decodes with errors: {errors!r}")
+    assert not failures, "\n".join(failures)
+
+
+@case
+def h264_mp4_input_is_read_with_every_frame(tools, work):
+    clip = os.path.join(work, "clip.mp4")
+    subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
+                    "testsrc2=size=320x240:rate=25", "-frames:v", "20", "-c:v", "libx264",
+                    "-pix_fmt", "yuv420p", clip], check=True)
+    code, stdout, stderr = tools.run("track", clip, "--json")
+    assert code == 0, stderr
+    summary = json.loads(stdout)
+    assert (summary["frames"], summary["width"], summary["height"]) == (20, 320, 240), summary
+    assert summary["first_corners"] > 0, summary
 
 
 if __name__ == "__main__":

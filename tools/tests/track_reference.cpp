@@ -2,8 +2,11 @@
 // loop over the library calls (FindCorner, OptFlowPyrLK without pyramid
 // buffers, a backward OptFlowPyrLK for the check), for the tool's tests to
 // compare with row for row.
-// usage: track_reference MAX_CORNERS FB_CHECK_PX [FRAME...]
-//   FB_CHECK_PX 0 is no check; without frames, the built-in scene is tracked.
+// usage: track_reference MAX_CORNERS FB_CHECK_PX MIN_POINTS DETECT_EVERY [FRAME... | VIDEO]
+//   FB_CHECK_PX 0 is no check, MIN_POINTS 0 is half the last count, DETECT_EVERY
+//   0 is never; without frames, the built-in scene is tracked; a video's grey
+//   frames are decoded by the tool's own video reader.
+#include "VideoReader.h"
 #include "input/BuiltInScene.h"
 
 #include <ZamOpenCVTools.h>
@@ -32,13 +35,22 @@ struct Track
 std::vector<CZamImg8u> readFrames(int argc, char** argv)
 {
     std::vector<CZamImg8u> frames;
-    if (argc == 3) {
+    if (argc == 5) {
         const std::unique_ptr<zamcv::FrameSource> scene = zamcv::openBuiltInScene();
         while (std::optional<zamcv::Frame> frame = scene->next())
             frames.push_back(frame->grey);
         return frames;
     }
-    for (int i = 3; i < argc; ++i) {
+    if (argc == 6 && !cv::haveImageReader(argv[5])) {
+        zamcv::video::VideoReader video(argv[5]);
+        while (std::optional<zamcv::video::VideoFrame> frame = video.read()) {
+            CZamImg8u grey(frame->grey().cols, frame->grey().rows, 1);
+            frame->grey().copyTo(cv::cvarrToMat(grey.writableIplImage()));
+            frames.push_back(grey);
+        }
+        return frames;
+    }
+    for (int i = 5; i < argc; ++i) {
         cv::Mat pixels = cv::imread(argv[i], cv::IMREAD_ANYCOLOR);
         if (pixels.channels() == 3)
             cv::cvtColor(pixels, pixels, cv::COLOR_BGR2GRAY);
@@ -49,10 +61,17 @@ std::vector<CZamImg8u> readFrames(int argc, char** argv)
     return frames;
 }
 
-void printRow(const Track& track, int frame, const char* state)
+void printRow(const Track& track, int frame, const char* state, std::string fbError = "")
 {
-    std::printf("%lld,%d,%.9g,%.9g,%s\n", track.id, frame, static_cast<double>(track.at.x),
-                static_cast<double>(track.at.y), state);
+    std::printf("%lld,%d,%.9g,%.9g,%s,%s\n", track.id, frame, static_cast<double>(track.at.x),
+                static_cast<double>(track.at.y), state, fbError.c_str());
+}
+
+std::string exactText(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+    return text;
 }
 
 bool farFromAll(const std::vector<Track>& tracks, const Tmpl2DPoint<float>& corner)
@@ -90,12 +109,15 @@ CZamPointArray positions(const std::vector<Track>& tracks)
 
 int main(int argc, char** argv)
 {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: track_reference MAX_CORNERS FB_CHECK_PX [FRAME...]\n");
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: track_reference MAX_CORNERS FB_CHECK_PX MIN_POINTS "
+                             "DETECT_EVERY [FRAME...]\n");
         return 2;
     }
     const int maxCorners = std::stoi(argv[1]);
     const double fbCheck = std::stod(argv[2]);
+    const std::size_t minPoints = std::stoul(argv[3]);
+    const std::size_t detectEvery = std::stoul(argv[4]);
     const std::vector<CZamImg8u> frames = readFrames(argc, argv);
 
     std::vector<Track> tracks;
@@ -115,20 +137,28 @@ int main(int argc, char** argv)
         std::vector<Track> kept;
         for (std::size_t i = 0; i < tracks.size(); ++i) {
             const int k = static_cast<int>(i);
-            bool ok = found.GetData()[k] != 0;
-            if (ok && fbCheck > 0)
-                ok = foundBack.GetData()[k] &&
-                     std::hypot(back.GetData()[k].x - from.GetData()[k].x,
-                                back.GetData()[k].y - from.GetData()[k].y) <= fbCheck;
-            if (ok) {
-                kept.push_back({tracks[i].id, to.GetData()[k]});
-                printRow(kept.back(), index, "tracked");
-            } else {
+            const Tmpl2DPoint<float> at = to.GetData()[k];
+            const bool inside = at.x >= 0 && at.x < static_cast<float>(frames[f].roiWidth()) &&
+                                at.y >= 0 && at.y < static_cast<float>(frames[f].roiHeight());
+            float miss = 0;
+            if (fbCheck > 0)
+                miss = std::hypot(back.GetData()[k].x - from.GetData()[k].x,
+                                  back.GetData()[k].y - from.GetData()[k].y);
+            const bool checked = fbCheck <= 0 || (foundBack.GetData()[k] && miss <= fbCheck);
+            if (!found.GetData()[k] || (inside && !checked)) {
                 printRow(tracks[i], index, "lost");
+            } else if (!inside) {
+                printRow({tracks[i].id, at}, index, "left");
+            } else {
+                kept.push_back({tracks[i].id, at});
+                printRow(kept.back(), index, "tracked", fbCheck > 0 ? exactText(miss) : "");
             }
         }
         tracks = kept;
-        if (tracks.empty() || 2 * tracks.size() < afterDetection) {
+        const bool tooFew =
+            minPoints > 0 ? tracks.size() < minPoints : 2 * tracks.size() < afterDetection;
+        const bool due = detectEvery > 0 && f % detectEvery == 0;
+        if (tracks.empty() || tooFew || due) {
             detect(frames[f], index, maxCorners, tracks, nextId);
             afterDetection = tracks.size();
         }

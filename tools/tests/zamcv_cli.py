@@ -26,8 +26,8 @@ class Tools:
         # Runs every program, after the prefix: empty, or what runs programs
         # built for another platform (scripts/win32-run for Windows programs).
         self.launcher = [args.launcher] if args.launcher else []
-        # Built for Windows: OpenCV there has no FFmpeg (no .mp4), and a Windows
-        # program receives SIGINT (as Ctrl+C) but no SIGTERM from outside.
+        # Built for Windows: a Windows program receives SIGINT (as Ctrl+C) but
+        # no SIGTERM from outside.
         self.windows = args.platform == "Windows"
         self.zamcv = args.zamcv
         self.data = args.data
@@ -61,12 +61,12 @@ class Tools:
                         str(height), str(fps)], check=True)
 
     def video_info(self, path):
-        """{"fourcc": ..., "fps": ..., "frames": ...} of a video, as OpenCV reads it."""
+        """{"codec": ..., "rate": "N/D", "frames": ...} of a video, as the tool's
+        video layer reads it."""
         done = subprocess.run([*self.launcher, self.test_video, "info", path], check=True,
                               capture_output=True, text=True)
         fields = dict(field.split("=") for field in done.stdout.split())
-        return {"fourcc": fields["fourcc"], "fps": float(fields["fps"]),
-                "frames": int(fields["frames"])}
+        return {"codec": fields["codec"], "rate": fields["rate"], "frames": int(fields["frames"])}
 
     def data_file(self, *parts):
         path = os.path.join(self.data, *parts)

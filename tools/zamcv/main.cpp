@@ -8,12 +8,16 @@
 #include "cli/Parse.h"
 #include "cli/Platform.h"
 #include "cli/Signals.h"
+#include "cli/Threads.h"
 #include "cli/UserError.h"
+#include "input/Decode.h"
 
 #include <opencv2/core.hpp>
 
 #include <iostream>
+#include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -57,8 +61,12 @@ int run(std::vector<std::string> args)
         printVersion();
         return 0;
     }
-    const Options options = parseOptions(*command, rest);
+    Options options = parseOptions(*command, rest);
     setQuiet(options.quiet);
+    // zamcv track reads ahead and writes behind on two threads of its own.
+    if (!fitThreads(command->bit == trackCommand && !options.sequential ? 2 : 0))
+        options.sequential = true;
+    setMaxPixels(options.maxPixels);
     return command->run(options);
 }
 
@@ -70,13 +78,24 @@ int main(int argc, char** argv)
     zamcv::routeStandardOutput();
     zamcv::installStopHandlers();
     try {
-        return run(zamcv::platform::arguments(argc, argv));
+        const int code = run(zamcv::platform::arguments(argc, argv));
+        zamcv::finishStandardOutput();
+        return code;
     } catch (const zamcv::UserError& error) {
         zamcv::printError(error.what());
         return 2;
     } catch (const zamcv::Interrupted& stop) {
         zamcv::printError(stop.what());
         return stop.exitCode();
+    } catch (const std::bad_alloc&) {
+        // As under a limit on the address space (ulimit -v).
+        zamcv::printError("not enough memory for this input");
+        return 2;
+    } catch (const std::system_error& error) {
+        if (error.code() != std::errc::resource_unavailable_try_again)
+            throw;
+        zamcv::printError("cannot start a thread: " + error.code().message() + " (try --sequential)");
+        return 2;
     } catch (const cv::Exception& error) {
         zamcv::printError("OpenCV failed: " + error.err);
         return 1;

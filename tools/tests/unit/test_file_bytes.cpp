@@ -1,6 +1,8 @@
 // Whole files read and written as bytes, under names in any language.
+#include "cli/UserError.h"
 #include "detail/FileBytes.h"
 #include "detail/Utf8Path.h"
+#include "output/SyncedFile.h"
 
 #include <gtest/gtest.h>
 
@@ -38,19 +40,19 @@ TEST_F(FileBytesTest, BytesWrittenReadBackWholeUnderTheirNames)
     const char* names[] = {"café.bin", "日本.bin", "Ελληνικά.bin"};
     for (const char* name : names) {
         for (const std::vector<unsigned char>& bytes : cases) {
-            ASSERT_TRUE(writeFileBytes(file(name), bytes)) << name;
+            ASSERT_NO_THROW(writeSyncedFile(file(name), bytes, name)) << name;
             EXPECT_EQ(readFileBytes(file(name)), bytes) << name << ", " << bytes.size() << " bytes";
         }
         EXPECT_EQ(textOf(file(name).filename()), name);
     }
 }
 
-TEST_F(FileBytesTest, MissingFilesAndFoldersFailWithoutThrowing)
+TEST_F(FileBytesTest, MissingFilesAndFoldersFail)
 {
     EXPECT_EQ(readFileBytes(file("missing")), std::nullopt);
     EXPECT_EQ(readFileBytes(file("")), std::nullopt);
-    EXPECT_FALSE(writeFileBytes(file("missing/out.bin"), {1, 2, 3}));
-    EXPECT_FALSE(writeFileBytes(file(""), {1}));
+    EXPECT_THROW(writeSyncedFile(file("missing/out.bin"), {1, 2, 3}, "out.bin"), UserError);
+    EXPECT_THROW(writeSyncedFile(file(""), {1}, "folder"), UserError);
 }
 
 }  // namespace

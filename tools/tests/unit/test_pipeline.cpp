@@ -2,7 +2,7 @@
 // cancellation releases both sides, and a writer that fails mid-run stops
 // the run with its error and leaves what was written before.
 #include "detail/BoundedQueue.h"
-#include "output/WriteBehind.h"
+#include "track/DrawStage.h"
 
 #include <gtest/gtest.h>
 
@@ -91,22 +91,32 @@ private:
     Record& m_record;
 };
 
-// Adds frames until the write-behind stage reports the failure; its message,
-// or empty when every add and finish succeeded.
-std::string runUntilFailure(FrameOutput& output, int frames)
+std::unique_ptr<DrawStage> drawBehind(int good, FailingOutput::Record& record)
 {
-    const CZamImg8u frame(8, 8, 1);
+    return std::make_unique<DrawStage>(std::make_unique<FailingOutput>(good, record), 0, true, true);
+}
+
+void addFrame(DrawStage& stage, int index)
+{
+    const CZamImg8u grey(8, 8, 1);
+    stage.add(index, {}, Frame{grey, grey, nullptr});
+}
+
+// Adds frames until the drawing stage reports the failure; its message, or
+// empty when every add and finish succeeded.
+std::string runUntilFailure(DrawStage& stage, int frames)
+{
     try {
         for (int i = 0; i < frames; ++i)
-            output.add(frame);
-        output.finish();
+            addFrame(stage, i);
+        stage.finish();
     } catch (const std::runtime_error& error) {
         return error.what();
     }
     return {};
 }
 
-TEST(WriteBehind, WriterFailingMidRunStopsTheRunWithItsErrorAndKeepsEarlierFrames)
+TEST(DrawStage, WriterFailingMidRunStopsTheRunWithItsErrorAndKeepsEarlierFrames)
 {
     // More frames than the queue holds, so that the producer would wait for
     // room behind a writer that is gone; failing at once, in the middle and
@@ -115,9 +125,7 @@ TEST(WriteBehind, WriterFailingMidRunStopsTheRunWithItsErrorAndKeepsEarlierFrame
         SCOPED_TRACE(good);
         FailingOutput::Record record;
         std::future<std::string> run = std::async(std::launch::async, [&record, good] {
-            const std::unique_ptr<FrameOutput> output =
-                writeBehind(std::make_unique<FailingOutput>(good, record));
-            return runUntilFailure(*output, 50);
+            return runUntilFailure(*drawBehind(good, record), 50);
         });
         ASSERT_EQ(run.wait_for(10s), std::future_status::ready) << "deadlock";
         EXPECT_EQ(run.get(), "disk full");
@@ -126,24 +134,20 @@ TEST(WriteBehind, WriterFailingMidRunStopsTheRunWithItsErrorAndKeepsEarlierFrame
     }
 }
 
-TEST(WriteBehind, OutputDestroyedBeforeFinishWritesWhatItWasGivenAndIsNotFinished)
+TEST(DrawStage, OutputDestroyedBeforeFinishWritesWhatItWasGivenAndIsNotFinished)
 {
     FailingOutput::Record record;
     {
-        const std::unique_ptr<FrameOutput> output =
-            writeBehind(std::make_unique<FailingOutput>(1000, record));
-        output->add(CZamImg8u(8, 8, 1));
+        addFrame(*drawBehind(1000, record), 0);
     }
     EXPECT_LE(record.added, 1);
     EXPECT_FALSE(record.finished);
 }
 
-TEST(WriteBehind, EveryFrameIsWrittenBeforeFinish)
+TEST(DrawStage, EveryFrameIsWrittenBeforeFinish)
 {
     FailingOutput::Record record;
-    const std::unique_ptr<FrameOutput> output =
-        writeBehind(std::make_unique<FailingOutput>(1000, record));
-    EXPECT_EQ(runUntilFailure(*output, 100), "");
+    EXPECT_EQ(runUntilFailure(*drawBehind(1000, record), 100), "");
     EXPECT_EQ(record.added, 100);
     EXPECT_TRUE(record.finished);
 }

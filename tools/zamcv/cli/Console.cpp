@@ -2,9 +2,13 @@
 #include "cli/Console.h"
 
 #include "cli/Platform.h"
+#include "cli/Signals.h"
+
+#include "cli/UserError.h"
 
 #include <opencv2/core/utils/logger.hpp>
 
+#include <cerrno>
 #include <iostream>
 #include <streambuf>
 
@@ -15,9 +19,35 @@ namespace {
 std::FILE* messages = stderr;
 bool quietRun = false;
 
+// The text with each control character written as an escape (\n, \t, \x1b,
+// and \\ for a backslash beside them), so that a message stays one line.
+std::string escapeControls(const std::string& text)
+{
+    if (!hasControlCharacter(text))
+        return text;
+    std::string escaped;
+    for (const unsigned char c : text) {
+        if (c == '\\')
+            escaped += "\\\\";
+        else if (c == '\n')
+            escaped += "\\n";
+        else if (c == '\t')
+            escaped += "\\t";
+        else if (c == '\r')
+            escaped += "\\r";
+        else if (c < 0x20 || c == 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            escaped += hex;
+        } else
+            escaped += static_cast<char>(c);
+    }
+    return escaped;
+}
+
 void printLine(const std::string& line)
 {
-    platform::writeText(messages, "zamcv: " + line + "\n");
+    platform::writeText(messages, "zamcv: " + escapeControls(line) + "\n");
     std::fflush(messages);
 }
 
@@ -62,12 +92,16 @@ private:
 
 void silenceLibraries()
 {
+    // First: a closed standard descriptor would otherwise be taken by the
+    // diversion below, and the tool's messages would land on standard output.
+    platform::openClosedStandardDescriptors();
     cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
     // Read by OpenCV when it first loads FFmpeg; -8 is FFmpeg's quiet level.
     platform::setEnvironmentDefault("OPENCV_FFMPEG_LOGLEVEL", "-8");
     // libpng's default handlers and some OpenCV paths write to stderr directly.
     if (std::FILE* original = platform::divertStandardError())
         messages = original;
+    installLastWords(platform::descriptorOf(messages));
 }
 
 void routeStandardOutput()
@@ -77,6 +111,15 @@ void routeStandardOutput()
 }
 
 std::FILE* messageStream() { return messages; }
+
+void finishStandardOutput()
+{
+    errno = 0;
+    std::cout.flush();
+    const bool failed = !std::cout || std::fflush(stdout) != 0 || std::ferror(stdout);
+    if (failed)
+        throw UserError("standard output", "cannot be written: " + systemReason());
+}
 
 bool messagesGoToTerminal() { return platform::isTerminal(messages); }
 

@@ -8,8 +8,9 @@
 
 namespace zamcv {
 
-// Silences the libraries' logging and diverts their direct writes to standard
-// error. Call first in main, before OpenCV's videoio is used.
+// Opens the standard descriptors that are closed, silences the libraries'
+// logging and diverts their direct writes to standard error. Call first in
+// main, before OpenCV's videoio is used.
 void silenceLibraries();
 
 // Makes what std::cout is given show on a Windows console, names in any
@@ -20,10 +21,14 @@ void routeStandardOutput();
 std::FILE* messageStream();
 bool messagesGoToTerminal();
 
+// Flushes what the run printed; throws UserError with the system's reason
+// when standard output could not take it (a full disk, a closed descriptor).
+void finishStandardOutput();
+
 // With quiet set, notes are not shown; errors and warnings always are.
 void setQuiet(bool quiet);
 
-// One line each, "zamcv: " first.
+// One line each, "zamcv: " first, control characters shown escaped.
 void printError(const std::string& message);
 void printWarning(const std::string& message);
 void printNote(const std::string& message);

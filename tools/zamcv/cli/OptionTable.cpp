@@ -51,14 +51,19 @@ const std::vector<OptionSpec>& optionTable()
          "ending in .avi (MJPEG) or .mp4 (H.264 where OpenCV can write it, else MPEG-4 Part 2), "
          "or a folder (every frame, as frame_0000.png ...; created when missing). It is written "
          "under a temporary name beside OUT and put in place when complete, so a failed or "
-         "stopped run leaves an earlier OUT as it was. Without -o nothing is written.",
+         "stopped run leaves an earlier OUT as it was. An OUT that is a symbolic link stays one "
+         "(the file it points to is replaced); a hard link to OUT is broken, as OUT becomes a "
+         "new file. Without -o nothing is written.",
          noDefault, trackCommand},
         {{"-o"}, "OUT", &Options::output, {}, {},
-         "the annotated image, an image file such as out.png", noDefault,
+         "the annotated image, an image file such as out.png, replaced whole like track's OUT "
+         "(a hard link to it is broken)", noDefault,
          cornersCommand | matchCommand},
         {{"--tracks"}, "FILE", &Options::tracks, {}, {},
-         "every point of every frame, one row each: track id, frame index, x, y and state (new, "
-         "tracked or lost; a lost point at its last position). FILE ending in .csv is CSV with a "
+         "every point of every frame, one row each: track id, frame index, x, y, state (new, "
+         "tracked, lost or left: a lost point at its last position, a point that left the frame "
+         "at its first position outside it) and fb_error, the forward-backward distance in "
+         "pixels of a tracked point (empty otherwise and without the check). FILE ending in .csv is CSV with a "
          "header line, in .jsonl one JSON object per line. Positions have 9 significant digits: "
          "they read back exactly. Written under a temporary name and put in place like OUT.",
          noDefault, trackCommand},
@@ -84,9 +89,19 @@ const std::vector<OptionSpec>& optionTable()
         {{"--fps"}, "F", &Options::fps, Range{0, 1000, false, true}, {},
          "frame rate of a video output", "the input video's, 10 for images", trackCommand},
         {{"--fb-check"}, "PX", &Options::fbCheckPx, Range{0, 10000, false, true}, {},
-         "track each point back into the frame before and drop it when it misses its start by "
-         "more than PX pixels",
-         "no check", trackCommand},
+         "track each point back into the frame before and drop it (as lost) when it misses its "
+         "start by more than PX pixels",
+         derivedDefault, trackCommand},
+        {{"--no-fb-check"}, nullptr, &Options::noFbCheck, {}, {},
+         "keep every point OpenCV follows, without the forward-backward check", noDefault,
+         trackCommand},
+        {{"--min-points"}, "N", &Options::minPoints, Range{1, 100000}, {},
+         "detect new corners when fewer than N points remain",
+         "fewer than half of those held after the last detection", trackCommand},
+        {{"--detect-every"}, "N", &Options::detectEvery, Range{1, 100000}, {},
+         "also detect new corners at frames N, 2N, 3N ...; new corners keep --min-distance from "
+         "the points still tracked",
+         "only when too few remain", trackCommand},
         {{"--trail"}, "K", &Options::trail, Range{0, 10000}, {},
          "trails of each track's last K positions, 0 for none", derivedDefault, trackCommand},
         {{"--method"}, "NAME", &Options::method, {}, methodNames(), "OpenCV's comparison",
@@ -109,9 +124,30 @@ const std::vector<OptionSpec>& optionTable()
          noDefault, cornersCommand},
         {{"-q", "--quiet"}, nullptr, &Options::quiet, {}, {}, "print nothing but --json",
          noDefault, matchCommand},
+        {{"--max-pixels"}, "N", &Options::maxPixels, Range{1, 1073741824}, {},
+         "refuse an input image or frame of more than N pixels, before decoding it where its "
+         "header gives its size (PNG, JPEG, BMP, PNM)",
+         derivedDefault, trackCommand | cornersCommand | matchCommand},
         {{"--sequential"}, nullptr, &Options::sequential, {}, {},
          "read, track and write on one thread, one frame after the other. By default frames are "
          "decoded ahead and written behind on threads of their own; the results are the same.",
+         noDefault, trackCommand},
+        {{"--no-overlay"}, nullptr, &Options::noOverlay, {}, {},
+         "leave out the line of text at the top left of the annotated frames", noDefault,
+         trackCommand},
+        {{"--show"}, nullptr, &Options::show, {}, {},
+         "watch the annotated frames in a window as they are tracked, at the input's frame rate: "
+         "space pauses and resumes, n steps one frame while paused, q or Esc ends the run with "
+         "every output finished. Refused without a display.",
+         noDefault, trackCommand},
+        {{"--show=fast"}, nullptr, &Options::showFast, {}, {},
+         "the same window, showing each frame as soon as it is tracked", noDefault,
+         trackCommand},
+        {{"--report"}, "FILE", &Options::report, {}, {},
+         "a page to judge the run by: FILE.html, one self-contained HTML file with the run's "
+         "settings, points tracked, lost, left and new per frame, track lengths, forward-backward "
+         "errors, times per frame and a few annotated key frames. Written under a temporary name "
+         "and put in place like OUT.",
          noDefault, trackCommand},
     };
     return table;

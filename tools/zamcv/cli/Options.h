@@ -15,6 +15,7 @@ struct Options
     bool quiet = false;                 // no progress, text summary or notes
     bool json = false;
     bool csv = false;
+    int maxPixels = 100000000;  // of an input image or frame, read from its header
 
     // Detection: FindCorner's settings.
     int maxCorners = 200;
@@ -24,11 +25,18 @@ struct Options
 
     // Tracking.
     int window = 10;          // half-size: a (2 * window + 1)-pixel square patch
-    double fbCheckPx = 0;     // 0: no forward-backward check
+    double fbCheckPx = 1;     // the forward-backward check's largest miss kept
+    bool noFbCheck = false;   // no forward-backward check
+    int minPoints = 0;        // 0: re-detect when fewer than half the last count remain
+    int detectEvery = 0;      // 0: re-detect only when too few points remain
     double fps = 0;           // of a video output; 0: the input's own
     int trail = 10;           // positions per trail, 0 for none
     std::string tracks;       // the tracks file, or empty
     bool sequential = false;  // read, track and write on one thread
+    bool noOverlay = false;   // no line of text on the annotated frames
+    bool show = false;        // a preview window at the source's rate
+    bool showFast = false;    // a preview window, as fast as the frames come
+    std::string report;       // the HTML report, or empty
 
     // Matching.
     std::string method = "TM_CCOEFF_NORMED";  // one of matchMethods

@@ -151,7 +151,9 @@ Options parseOptions(const CommandSpec& command, const std::vector<std::string>&
             options.operands.push_back(arg);
             continue;
         }
-        const std::size_t equals = arg.find('=');
+        // A flag may hold "=" in its name, as --show=fast does.
+        const OptionSpec* whole = findOption(command, arg);
+        const std::size_t equals = whole && !whole->value ? std::string::npos : arg.find('=');
         const std::string name = arg.substr(0, equals);
         const OptionSpec* option = findOption(command, name);
         if (!option)

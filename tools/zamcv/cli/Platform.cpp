@@ -2,6 +2,7 @@
 #include "cli/Platform.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 
 #ifdef _WIN32
@@ -19,8 +20,14 @@
 #endif
 #else
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
+
+#include <cstring>
+#include <string>
 
 #if defined(__has_include)
 #if __has_include(<sanitizer/common_interface_defs.h>) && \
@@ -207,6 +214,16 @@ void setEnvironmentDefault(const char* name, const char* value)
 #endif
 }
 
+void openClosedStandardDescriptors()
+{
+#ifndef _WIN32
+    // Each open takes the lowest free number: the closed one.
+    for (int fd = 0; fd <= 2; ++fd)
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF && open("/dev/null", O_RDONLY) != fd)
+            return;
+#endif
+}
+
 std::FILE* divertStandardError()
 {
     std::fflush(stderr);
@@ -234,12 +251,88 @@ std::FILE* divertStandardError()
     return stream;
 }
 
+#ifdef _WIN32
+int createLockedFile(const char*, const char*) { return -1; }
+
+void releaseLock(int) {}
+
+bool isAbandonedLock(const char*, const char*) { return false; }
+
+void keepOwner(const char*, const char*) {}
+#else
+int createLockedFile(const char* path, const char* marker)
+{
+    const int fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    // Locked before the marker is written: a file that holds the marker and
+    // is not locked has lost its holder.
+    const std::size_t length = std::strlen(marker);
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 ||
+        write(fd, marker, length) != static_cast<ssize_t>(length)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void releaseLock(int lock)
+{
+    if (lock >= 0)
+        close(lock);
+}
+
+bool isAbandonedLock(const char* path, const char* marker)
+{
+    const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool abandoned = false;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        std::string held(std::strlen(marker) + 1, '\0');
+        abandoned = read(fd, &held[0], held.size()) == static_cast<ssize_t>(held.size() - 1) &&
+                    held.compare(0, held.size() - 1, marker) == 0;
+    }
+    close(fd);
+    return abandoned;
+}
+
+void keepOwner(const char* file, const char* like)
+{
+    struct stat earlier;
+    if (geteuid() != 0 || stat(like, &earlier) != 0)
+        return;
+    // Best effort: when it fails, the file stays root's with the earlier permissions.
+    if (chown(file, earlier.st_uid, earlier.st_gid) != 0)
+        return;
+}
+#endif
+
+bool addressSpaceLimited()
+{
+#ifdef _WIN32
+    return false;
+#else
+    struct rlimit limit;
+    return getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+#endif
+}
+
+int descriptorOf(std::FILE* stream)
+{
+#ifdef _WIN32
+    return _fileno(stream);
+#else
+    return fileno(stream);
+#endif
+}
+
 bool isTerminal(std::FILE* stream)
 {
 #ifdef _WIN32
-    return _isatty(_fileno(stream)) != 0;
+    return _isatty(descriptorOf(stream)) != 0;
 #else
-    return isatty(fileno(stream)) == 1;
+    return isatty(descriptorOf(stream)) == 1;
 #endif
 }
 

@@ -13,10 +13,36 @@ namespace zamcv::platform {
 // Sets an environment variable of this process unless it is set already.
 void setEnvironmentDefault(const char* name, const char* value);
 
+// Opens each of the standard descriptors 0, 1 and 2 that is closed on the
+// null device for reading only: a later open cannot take its number, reads
+// see the end, and writes fail as they would on the closed descriptor.
+void openClosedStandardDescriptors();
+
 // Points the process's standard error at the null device, so that messages the
 // libraries print themselves go nowhere, and returns a stream on the original
 // standard error for the tool's own messages. Null when it cannot.
 std::FILE* divertStandardError();
+
+// Creates the file `path` holding `marker` and keeps an exclusive lock on it
+// for this process until `releaseLock`, or the process's end; -1 when it
+// cannot, and always on Windows, where no file is made.
+int createLockedFile(const char* path, const char* marker);
+void releaseLock(int lock);
+
+// Whether `path` is a file holding `marker` that no process holds locked:
+// its holder is gone. Always false on Windows.
+bool isAbandonedLock(const char* path, const char* marker);
+
+// Gives `file` the owner and group of `like` when this process runs as root,
+// which would otherwise own what it writes over a user's file.
+void keepOwner(const char* file, const char* like);
+
+// Whether the process's address space is limited (ulimit -v): threads' stacks
+// then compete with the images for it.
+bool addressSpaceLimited();
+
+// The descriptor a stream writes to.
+int descriptorOf(std::FILE* stream);
 
 // Whether the stream writes to a terminal.
 bool isTerminal(std::FILE* stream);

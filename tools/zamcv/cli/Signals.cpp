@@ -2,11 +2,22 @@
 // second Ctrl-C ends a run that does not reach its next frame.
 #include "cli/Signals.h"
 
+#include "cli/Console.h"
 #include "cli/Platform.h"
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <string>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace zamcv {
 
@@ -25,6 +36,63 @@ extern "C" void onStopSignal(int signal)
 extern "C" void onConsoleStop()
 {
     requested.store(SIGINT, std::memory_order_relaxed);
+}
+
+// The original standard error, for the last words of a process that is
+// ending: written with the system's write, which a signal handler may call.
+int lastWordsFd = 2;
+
+void writeLastWords(const char* text)
+{
+#ifdef _WIN32
+    const int written = _write(lastWordsFd, text, static_cast<unsigned>(std::strlen(text)));
+#else
+    const ssize_t written = write(lastWordsFd, text, std::strlen(text));
+#endif
+    static_cast<void>(written);  // nothing is left to tell of a failure
+}
+
+struct FatalSignal
+{
+    int number;
+    const char* message;
+};
+
+const FatalSignal fatalSignals[] = {
+    {SIGSEGV, "zamcv: internal fault: SIGSEGV (invalid memory access)\n"},
+    {SIGFPE, "zamcv: internal fault: SIGFPE (arithmetic error)\n"},
+    {SIGILL, "zamcv: internal fault: SIGILL (illegal instruction)\n"},
+    {SIGABRT, "zamcv: internal fault: SIGABRT (aborted)\n"},
+#ifdef SIGBUS
+    {SIGBUS, "zamcv: internal fault: SIGBUS (bad memory access)\n"},
+#endif
+};
+
+extern "C" void onFatalSignal(int signal)
+{
+    for (const FatalSignal& fatal : fatalSignals)
+        if (fatal.number == signal)
+            writeLastWords(fatal.message);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// An exception that nothing caught, or a noexcept function that threw.
+[[noreturn]] void onTerminate()
+{
+    std::string what = "std::terminate called";
+    if (const std::exception_ptr current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const std::exception& error) {
+            what = error.what();
+        } catch (...) {
+            what = "an exception of unknown type";
+        }
+    }
+    std::signal(SIGABRT, SIG_DFL);  // one line, not a second from the handler
+    writeLastWords(("zamcv: internal fault: " + what + "\n").c_str());
+    std::abort();
 }
 
 std::string signalName(int signal)
@@ -49,6 +117,22 @@ void installStopHandlers()
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGTERM, onStopSignal);
     platform::onConsoleStop(onConsoleStop);
+#ifdef SIGXFSZ
+    // A file beyond the size limit then fails its write with a reason, where
+    // the signal would end the run and leave its temporary files.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
+void installLastWords(int fd)
+{
+    lastWordsFd = fd;
+    std::set_terminate(onTerminate);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // The sanitizers report these themselves, on the same descriptor.
+    for (const FatalSignal& fatal : fatalSignals)
+        std::signal(fatal.number, onFatalSignal);
+#endif
 }
 
 int stopSignal() { return requested.load(std::memory_order_relaxed); }

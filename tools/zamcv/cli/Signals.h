@@ -20,7 +20,13 @@ private:
     int m_signal;
 };
 
+// Also ignores SIGXFSZ, so that a file beyond the size limit fails to be
+// written with a reason instead of ending the run.
 void installStopHandlers();
+
+// Makes std::terminate and the fatal signals (SIGSEGV, SIGABRT ...) write
+// one line to `fd`, the original standard error, before the process ends.
+void installLastWords(int fd);
 
 // The signal that asked to stop, or 0.
 int stopSignal();

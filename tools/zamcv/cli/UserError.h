@@ -2,17 +2,39 @@
 // value), reported as one line on standard error with exit code 2.
 #pragma once
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
 namespace zamcv {
+
+inline bool hasControlCharacter(const std::string& text)
+{
+    return std::any_of(text.begin(), text.end(),
+                       [](unsigned char c) { return c < 0x20 || c == 0x7f; });
+}
+
+// A name as messages give it: in double quotes when it holds a control
+// character (such as a newline), which the message line then shows escaped.
+inline std::string quotedName(const std::string& name)
+{
+    return hasControlCharacter(name) ? '"' + name + '"' : name;
+}
+
+// Why the last system call failed, for a message: "No space left on device".
+inline std::string systemReason()
+{
+    return errno ? std::strerror(errno) : "the write failed";
+}
 
 class UserError : public std::runtime_error
 {
 public:
     // `subject` names the input or option at fault, `problem` says what is wrong.
     UserError(const std::string& subject, const std::string& problem)
-        : std::runtime_error(subject + ": " + problem)
+        : std::runtime_error(quotedName(subject) + ": " + problem)
     {
     }
     // A message already formed by another UserError, passed on.

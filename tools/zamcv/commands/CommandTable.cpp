@@ -18,14 +18,17 @@ void checkOneListing(const Options& options)
 
 const char* const trackDescription =
     R"(Finds corners in the first frame and tracks them from frame to frame with
-pyramidal Lucas-Kanade flow. When fewer than half of the points found at the
-last detection are left, new corners are added. Every point has a track id,
-kept while it is tracked and never given to another point.
+pyramidal Lucas-Kanade flow, each step checked by tracking back (--fb-check).
+When too few points are left (--min-points), and every N frames with
+--detect-every, new corners are added. Every point has a track id, kept while
+it is tracked and never given to another point. A point that is not found, or
+fails the check, ends as lost; one tracked to outside the frame, as left.
 
 In the annotated frames (in colour when the input is) each track has a colour
 of its own: a cross marks where it is, a trail joins its last positions. A red
 circle marks where a point was lost, for 5 frames. The line at the top left
-gives the frame index and the points tracked, lost and newly found in it.
+gives the frame index and the points tracked, lost and newly found in it
+(--no-overlay leaves it out).
 )";
 
 const char* const trackEpilogue =

@@ -8,25 +8,66 @@
 #include "input/BuiltInScene.h"
 #include "input/OpenInput.h"
 #include "input/ReadAhead.h"
+#include "commands/Viewer.h"
 #include "output/Output.h"
+#include "output/ReportFile.h"
 #include "output/Summary.h"
 #include "output/TracksFile.h"
-#include "output/WriteBehind.h"
+#include "track/DrawStage.h"
 #include "track/Points.h"
 #include "track/TrackLoop.h"
 
+#include <Html.h>
+#include <opencv2/core.hpp>
+
 #include <chrono>
+#include <cmath>
 #include <iostream>
+#include <optional>
 
 namespace zamcv {
 
 namespace {
 
+// The check's distance; 0 when it is off.
+double fbCheckOf(const Options& options)
+{
+    return options.noFbCheck ? 0 : options.fbCheckPx;
+}
+
 LoopSettings settingsOf(const Options& options)
 {
-    const TrackSettings tracker{options.maxCorners, options.quality, options.minDistance,
-                                options.window, options.refine, options.fbCheckPx};
-    return {tracker, options.trail, options.quiet, options.operands.empty()};
+    const TrackSettings tracker{options.maxCorners, options.quality,  options.minDistance,
+                                options.window,     options.refine,   fbCheckOf(options),
+                                options.minPoints,  options.detectEvery};
+    return {tracker, !options.noOverlay, options.quiet, options.operands.empty()};
+}
+
+// --fps as an exact rational: the smallest denominator up to 1001 that gives
+// it to within a millionth (29.97 is 2997/100), else thousandths.
+video::Rational rateOf(double fps)
+{
+    for (int den = 1; den <= 1001; ++den)
+        if (const double num = std::round(fps * den); std::abs(num - fps * den) < 1e-6 * den)
+            return {static_cast<int>(num), den};
+    return {static_cast<int>(std::round(fps * 1000)), 1000};
+}
+
+// The annotated frames' stage, when anything shows them: drawn and written on
+// a thread of their own, unless the run is sequential or a window or the
+// report takes each picture as it is drawn.
+std::unique_ptr<DrawStage> openDrawStage(const Options& options, const InputInfo& input,
+                                         bool takesPictures)
+{
+    std::unique_ptr<FrameOutput> output;
+    if (!options.output.empty()) {
+        const video::Rational rate = options.fps > 0 ? rateOf(options.fps) : input.frameRate;
+        output = openFrameOutput(options.output, input.files, rate);
+    } else if (!takesPictures) {
+        return nullptr;
+    }
+    return std::make_unique<DrawStage>(std::move(output), options.trail, !options.noOverlay,
+                                       !options.sequential && !takesPictures);
 }
 
 // The files named, or the built-in scene when none are.
@@ -42,8 +83,45 @@ TrackSummary summaryOf(const Options& options, const InputInfo& input)
     summary.input = input.name;
     summary.output = options.output;
     summary.tracks = options.tracks;
-    summary.fbCheckPx = options.fbCheckPx;
+    summary.fbCheckPx = fbCheckOf(options);
     return summary;
+}
+
+// The window of --show, or null without it.
+std::unique_ptr<FrameViewer> viewerOf(const Options& options, const InputInfo& input)
+{
+    if (!options.show && !options.showFast)
+        return nullptr;
+    return openViewer("zamcv track: " + input.name, options.showFast ? 0 : input.frameRate.value());
+}
+
+// The settings the report lists: those that decide what is tracked.
+std::vector<std::pair<std::string, std::string>> reportedSettings(const Options& options)
+{
+    const double fbCheck = fbCheckOf(options);
+    return {{"max-corners", std::to_string(options.maxCorners)},
+            {"quality", report::shortNumber(options.quality, 6)},
+            {"min-distance", report::shortNumber(options.minDistance, 6)},
+            {"window", std::to_string(options.window)},
+            {"refine", options.refine ? "yes" : "no"},
+            {"fb-check", fbCheck > 0 ? report::shortNumber(fbCheck, 6) + " px" : "off"},
+            {"min-points", options.minPoints ? std::to_string(options.minPoints)
+                                             : "half the last count"},
+            {"detect-every", options.detectEvery ? std::to_string(options.detectEvery) : "off"}};
+}
+
+report::RunReport reportOf(const Options& options, const TrackSummary& summary,
+                           const RunRecorder& recorder)
+{
+    report::RunReport run;
+    run.inputs = options.operands.empty() ? std::vector<std::string>{summary.input}
+                                          : options.operands;
+    run.settings = reportedSettings(options);
+    run.width = summary.width;
+    run.height = summary.height;
+    run.totalSeconds = summary.totalSeconds;
+    recorder.finish(run);
+    return run;
 }
 
 }  // namespace
@@ -51,21 +129,26 @@ TrackSummary summaryOf(const Options& options, const InputInfo& input)
 int runTrack(const Options& options)
 {
     const auto begin = std::chrono::steady_clock::now();
+    // One: OpenCV's loops run on the calling thread. A frame's tracking and
+    // drawing are small jobs, the codecs already keep a thread on each core, and
+    // our reading, tracking and drawing run side by side; OpenCV's pool would
+    // spin against all of them, and the tracking and drawing threads would wait
+    // on each other in it. Measured: the .avi run takes a third less time.
+    cv::setNumThreads(1);
     std::unique_ptr<FrameSource> source = openInput(options.operands);
+    const std::unique_ptr<FrameViewer> viewer = viewerOf(options, source->info());
     // Checked, and their temporary places made, before any frame is read.
-    std::unique_ptr<FrameOutput> output;
-    if (!options.output.empty())
-        output = openFrameOutput(options.output, source->info().files,
-                                 options.fps > 0 ? options.fps : source->info().framesPerSecond);
     std::unique_ptr<TracksFile> tracks;
     if (!options.tracks.empty())
         tracks = std::make_unique<TracksFile>(options.tracks, source->info().files);
+    std::optional<ReportFile> reportFile;
+    if (!options.report.empty())
+        reportFile.emplace(options.report, source->info().files);
+    std::unique_ptr<DrawStage> output =
+        openDrawStage(options, source->info(), viewer || reportFile);
     source->checkFrames();
-    if (!options.sequential) {
+    if (!options.sequential)
         source = readAhead(std::move(source));
-        if (output)
-            output = writeBehind(std::move(output));
-    }
 
     std::optional<Frame> first = source->next();
     if (!first)
@@ -73,7 +156,9 @@ int runTrack(const Options& options)
     if (options.refine)
         checkRefinable(first->grey, source->info().name);
     TrackSummary summary = summaryOf(options, source->info());
-    trackFrames(*source, std::move(*first), settingsOf(options), {output.get(), tracks.get()},
+    RunRecorder recorder;
+    trackFrames(*source, std::move(*first), settingsOf(options),
+                {output.get(), tracks.get(), viewer.get(), reportFile ? &recorder : nullptr},
                 summary);
     stopIfAsked();
     if (output)
@@ -84,6 +169,8 @@ int runTrack(const Options& options)
         printWarning(shortfall);
     summary.totalSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    if (reportFile)
+        reportFile->write(reportOf(options, summary, recorder));
     if (options.json)
         printJson(std::cout, summary);
     else if (!options.quiet)

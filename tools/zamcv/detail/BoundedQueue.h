@@ -1,5 +1,5 @@
 // BoundedQueue: the queue between the threads of zamcv track's read-ahead and
-// write-behind stages.
+// drawing stages.
 //
 //   detail::BoundedQueue<Frame> queue(detail::framesInFlight);
 //   // producer:                       // consumer:

@@ -24,13 +24,4 @@ std::optional<std::vector<unsigned char>> readFileBytes(const std::filesystem::p
     return bytes;
 }
 
-bool writeFileBytes(const std::filesystem::path& path, const std::vector<unsigned char>& bytes)
-{
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    return !file.fail();
-}
-
 }  // namespace zamcv

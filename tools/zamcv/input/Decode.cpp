@@ -2,14 +2,17 @@
 // input path is a file that can be read.
 #include "input/Decode.h"
 
+#include "cli/Options.h"
 #include "cli/Platform.h"
 #include "cli/UserError.h"
 #include "detail/FileBytes.h"
 #include "detail/Utf8Path.h"
+#include "input/ImageSize.h"
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <cstdint>
 #include <new>
 #include <optional>
 #include <vector>
@@ -17,6 +20,12 @@
 namespace zamcv {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+int maxPixels = Options().maxPixels;
+
+}  // namespace
 
 std::string sizeText(cv::Size size)
 {
@@ -40,10 +49,21 @@ void checkRegularFile(const fs::path& path)
         throw UserError(textOf(path), "is not a regular file");
 }
 
+void setMaxPixels(int most) { maxPixels = most; }
+
+void checkPixelCount(const std::string& name, cv::Size size)
+{
+    if (static_cast<std::int64_t>(size.width) * size.height > maxPixels)
+        throw UserError(name, sizeText(size) + " pixels, more than the limit of " +
+                                  std::to_string(maxPixels) + " (raise it with --max-pixels)");
+}
+
 cv::Mat decodeImage(const fs::path& path)
 {
     checkRegularFile(path);
     const std::string name = textOf(path);
+    if (const std::optional<cv::Size> declared = headerSize(path))
+        checkPixelCount(name, *declared);
     cv::Mat pixels;
     try {
         const std::optional<std::vector<unsigned char>> bytes = readFileBytes(path);
@@ -59,6 +79,7 @@ cv::Mat decodeImage(const fs::path& path)
     }
     if (pixels.empty())
         throw UserError(name, "cannot be read as an image");
+    checkPixelCount(name, pixels.size());  // of a type whose header is not probed
     return pixels;
 }
 
@@ -77,7 +98,7 @@ Frame toFrame(const cv::Mat& pixels)
     cv::Mat greyPixels = cv::cvarrToMat(grey.writableIplImage());
     if (pixels.channels() == 1) {
         pixels.copyTo(greyPixels);
-        return {grey, grey};
+        return {grey, grey, nullptr};
     }
     CZamImg8u picture(pixels.cols, pixels.rows, 3);
     cv::Mat colour = cv::cvarrToMat(picture.writableIplImage());
@@ -86,7 +107,7 @@ Frame toFrame(const cv::Mat& pixels)
     else
         pixels.copyTo(colour);
     cv::cvtColor(colour, greyPixels, cv::COLOR_BGR2GRAY);
-    return {grey, picture};
+    return {grey, picture, nullptr};
 }
 
 Frame readImage(const fs::path& path)

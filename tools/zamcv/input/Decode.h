@@ -21,9 +21,16 @@ std::filesystem::file_status statusOf(const std::filesystem::path& path);
 // Whether `path` is a regular file of a type OpenCV reads.
 bool isImageFile(const std::filesystem::path& path);
 
+// The most pixels an input image or frame may have (--max-pixels).
+void setMaxPixels(int most);
+// Throws UserError naming `name` and its size when `size` has more pixels
+// than that. Image files are checked with the size their header declares,
+// before they are decoded.
+void checkPixelCount(const std::string& name, cv::Size size);
+
 // An image file's pixels as decoded (grey files one channel, colour ones
 // BGR, 8-bit); throws UserError when it is missing, not a regular file,
-// unreadable or too large.
+// unreadable or has more pixels than the limit.
 cv::Mat decodeImage(const std::filesystem::path& path);
 // The pixels of a decoded picture (1, 3 or 4 channels) as a frame.
 Frame toFrame(const cv::Mat& pixels);

@@ -1,4 +1,5 @@
-// FrameSource: the size check that every source shares.
+// FrameSource: the size check that every source shares, and the picture of a
+// frame made for drawing.
 #include "input/FrameSource.h"
 
 #include "cli/UserError.h"
@@ -18,6 +19,18 @@ std::optional<Frame> FrameSource::next()
         throw UserError(lastFrameName(), "frame size " + sizeText(size) +
                                              " differs from the first frame's " + sizeText(*m_size));
     return frame;
+}
+
+CZamImg8u Frame::takePicture()
+{
+    if (!decoded)
+        return std::move(picture);
+    // Converted straight into the image that is drawn on.
+    CZamImg8u colour(grey.roiWidth(), grey.roiHeight(), 3);
+    cv::Mat pixels = cv::cvarrToMat(colour.writableIplImage());
+    decoded->toBgr(pixels);
+    decoded.reset();
+    return colour;
 }
 
 }  // namespace zamcv

@@ -1,24 +1,32 @@
 // FrameSource: what zamcv track reads, one frame at a time: the 8-bit grey
-// ZamLib image that is tracked, and the picture as decoded, on which the
-// results are drawn. InputInfo describes the input as a whole.
+// ZamLib image that is tracked, and the picture on which the results are
+// drawn, made only when asked for. InputInfo describes the input as a whole.
 #pragma once
 
 #include <ZamOpenCVTools.h>
 
+#include "VideoReader.h"
+
 #include <opencv2/core.hpp>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace zamcv {
 
-// A decoded frame. For grey input both images share one payload.
+// A decoded frame. For grey input both images share one payload. A video
+// frame keeps its decoded picture instead, turned into BGR only when drawn on.
 struct Frame
 {
     CZamImg8u grey;     // what the tracker and detector read
-    CZamImg8u picture;  // 1 channel (grey input) or 3 (colour, BGR)
+    CZamImg8u picture;  // 1 channel (grey input) or 3 (colour, BGR); `grey` with `decoded`
+    std::shared_ptr<const video::VideoFrame> decoded;  // a video's frame, or null
+
+    // The picture to draw on: `picture`, or a new BGR image made from `decoded`.
+    CZamImg8u takePicture();
 };
 
 // What an input is, known before its frames are read.
@@ -27,7 +35,8 @@ struct InputInfo
     std::string name;                         // for the summary and messages
     cv::Size size;                            // of every frame; empty when not yet known
     int frames = 0;                           // 0 when the input does not say
-    double framesPerSecond = 10;              // image input is shown at 10
+    video::Rational frameRate{10, 1};         // image input is shown at 10
+    video::Rational timeBase{1, 10};          // of the frames' times
     std::vector<std::filesystem::path> files; // read by the run: no output may be one
 };
 

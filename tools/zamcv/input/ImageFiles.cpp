@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <system_error>
 #include <thread>
 
 namespace zamcv {
@@ -42,8 +43,12 @@ std::vector<FrameCheck> checkEach(const std::vector<fs::path>& paths)
     const std::size_t threads =
         std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), paths.size());
     std::vector<std::thread> helpers;
-    for (std::size_t i = 1; i < threads; ++i)
-        helpers.emplace_back(work);
+    try {
+        for (std::size_t i = 1; i < threads; ++i)
+            helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No more threads may be started: fewer helpers, or none, do the work.
+    }
     work();
     for (std::thread& helper : helpers)
         helper.join();

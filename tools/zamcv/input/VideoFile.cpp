@@ -1,14 +1,14 @@
-// VideoFile: the frames of a video file, decoded with OpenCV's VideoCapture.
+// VideoFile: the frames of a video file, decoded with FFmpeg's libraries. The
+// tracked grey image is the decoded luma plane, copied once; the colour
+// picture is left to whoever draws.
 #include "input/VideoFile.h"
 
-#include "cli/Platform.h"
 #include "cli/UserError.h"
 #include "detail/Utf8Path.h"
 #include "input/Decode.h"
 
-#include <opencv2/videoio.hpp>
-
 #include <algorithm>
+#include <limits>
 
 namespace zamcv {
 
@@ -16,19 +16,29 @@ namespace fs = std::filesystem;
 
 namespace {
 
+video::VideoReader openReader(const fs::path& path)
+{
+    checkRegularFile(path);
+    try {
+        return video::VideoReader(textOf(path));  // FFmpeg takes UTF-8 names
+    } catch (const video::VideoError& error) {
+        throw UserError(error.what());
+    }
+}
+
 class VideoFile : public FrameSource
 {
 public:
-    explicit VideoFile(const fs::path& path)
+    explicit VideoFile(const fs::path& path) : m_reader(openReader(path))
     {
-        checkRegularFile(path);
-        open(path);
+        const video::VideoInfo& video = m_reader.info();
         m_info.name = textOf(path);
-        m_info.size = cv::Size(static_cast<int>(m_capture.get(cv::CAP_PROP_FRAME_WIDTH)),
-                               static_cast<int>(m_capture.get(cv::CAP_PROP_FRAME_HEIGHT)));
-        m_info.frames = std::max(0, static_cast<int>(m_capture.get(cv::CAP_PROP_FRAME_COUNT)));
-        if (const double fps = m_capture.get(cv::CAP_PROP_FPS); fps > 0)
-            m_info.framesPerSecond = fps;
+        m_info.size = cv::Size(video.width, video.height);
+        m_info.frames = static_cast<int>(
+            std::clamp<std::int64_t>(video.frameCount, 0, std::numeric_limits<int>::max()));
+        if (video.frameRate.num > 0)
+            m_info.frameRate = video.frameRate;
+        m_info.timeBase = video.timeBase;
         m_info.files = {path};
     }
 
@@ -36,6 +46,8 @@ public:
 
     std::string shortfall() const override
     {
+        if (!m_error.empty())
+            return m_error + "; the video ends after " + std::to_string(m_frames) + " frames";
         if (m_frames >= m_info.frames)
             return {};
         return m_info.name + ": the video ends after " + std::to_string(m_frames) + " of the " +
@@ -45,13 +57,17 @@ public:
 protected:
     std::optional<Frame> readFrame() override
     {
-        if (!m_capture.read(m_pixels)) {
+        std::optional<video::VideoFrame> decoded = read();
+        if (!decoded) {
             if (m_frames == 0)
                 throw UserError(m_info.name, "the video has no frames that can be decoded");
             return std::nullopt;
         }
         ++m_frames;
-        return toFrame(m_pixels);
+        const cv::Mat& luma = decoded->grey();
+        CZamImg8u grey(luma.cols, luma.rows, 1);
+        luma.copyTo(cv::cvarrToMat(grey.writableIplImage()));
+        return Frame{grey, grey, std::make_shared<const video::VideoFrame>(std::move(*decoded))};
     }
     std::string lastFrameName() const override
     {
@@ -59,24 +75,24 @@ protected:
     }
 
 private:
-    void open(const fs::path& path)
+    // A frame that cannot be decoded after the first ends the input, which the
+    // shortfall then says; at the first it is an error.
+    std::optional<video::VideoFrame> read()
     {
-        // Only file readers, and an absolute path: no backend may take the
-        // name for a camera, a URL or a pipeline. FFmpeg takes UTF-8 names,
-        // OpenCV's own reader those of the C runtime.
-        const fs::path file = fs::absolute(path);
-        if (m_capture.open(textOf(file), cv::CAP_FFMPEG))
-            return;
-        if (const std::string name = platform::narrowName(file);
-            !name.empty() && m_capture.open(name, cv::CAP_OPENCV_MJPEG))
-            return;
-        throw UserError(textOf(path), "cannot be opened as a video");
+        try {
+            return m_reader.read();
+        } catch (const video::VideoError& error) {
+            if (m_frames == 0)
+                throw UserError(error.what());
+            m_error = error.what();
+            return std::nullopt;
+        }
     }
 
+    video::VideoReader m_reader;
     InputInfo m_info;
-    cv::VideoCapture m_capture;
-    cv::Mat m_pixels;
-    int m_frames = 0;  // decoded so far
+    int m_frames = 0;     // decoded so far
+    std::string m_error;  // why decoding stopped early, if it did
 };
 
 }  // namespace

@@ -3,15 +3,14 @@
 #include "output/Output.h"
 
 #include "cli/Console.h"
-#include "cli/Platform.h"
 #include "cli/UserError.h"
-#include "detail/FileBytes.h"
 #include "detail/Utf8Path.h"
 #include "output/Staging.h"
+#include "output/SyncedFile.h"
+
+#include "VideoWriter.h"
 
 #include <opencv2/imgcodecs.hpp>
-#include <opencv2/videoio.hpp>
-#include <opencv2/videoio/registry.hpp>
 
 #include <algorithm>
 #include <array>
@@ -84,16 +83,20 @@ fs::path checkedImagePath(const std::string& path, const Paths& inputs)
     return out;
 }
 
-void writeImageFile(const fs::path& path, const CZamImg8u& image)
+// Encodes in memory, by the extension of `staged`, and writes with every write
+// checked and synced: imwrite does not report a failed final flush. A failure
+// names the user's output `shown` and the system's reason.
+void writeImageFile(const fs::path& staged, const CZamImg8u& image, const fs::path& shown)
 {
     std::vector<unsigned char> bytes;
     bool encoded = false;
     try {
-        encoded = cv::imencode(lowerExtension(path), pixelsOf(image), bytes);
+        encoded = cv::imencode(lowerExtension(staged), pixelsOf(image), bytes);
     } catch (const cv::Exception&) {
     }
-    if (!encoded || !writeFileBytes(path, bytes))
-        throw UserError(textOf(path), "cannot be written");
+    if (!encoded)
+        throw UserError(textOf(shown), "cannot be encoded as " + lowerExtension(staged));
+    writeSyncedFile(staged, bytes, textOf(shown));
 }
 
 // The last frame, written when the sequence is complete.
@@ -155,10 +158,11 @@ public:
         std::array<char, 32> name;
         std::snprintf(name.data(), name.size(), "frame_%04d.png", static_cast<int>(m_names.size()));
         m_names.emplace_back(name.data());
-        writeImageFile(m_staging.folder() / m_names.back(), frame);
+        writeImageFile(m_staging.folder() / m_names.back(), frame, m_folder / m_names.back());
     }
     void finish() override
     {
+        syncFolder(m_staging.folder(), textOf(m_folder));
         if (!m_exists) {
             m_staging.moveTo(m_folder);
             return;
@@ -174,75 +178,64 @@ private:
     std::vector<std::string> m_names;  // of the frames written so far
 };
 
+// A video, written through the video layer into the staging folder.
 class VideoOutput : public FrameOutput
 {
 public:
-    VideoOutput(fs::path path, double framesPerSecond)
+    VideoOutput(fs::path path, video::Rational frameRate)
         : m_path(std::move(path)),
-          m_fps(framesPerSecond),
-          m_staging(parentOf(m_path), m_path),
+          m_frameRate(frameRate),
+          m_staging(parentOf(linkTarget(m_path)), m_path),
           m_staged(m_staging.folder() / ("video" + lowerExtension(m_path)))
     {
     }
     void add(const CZamImg8u& frame) override
     {
         const cv::Mat pixels = pixelsOf(frame);
-        if (!m_writer.isOpened())
-            open(pixels.size());
-        m_writer.write(pixels);
+        try {
+            if (!m_writer)
+                m_writer.emplace(textOf(m_staged), pixels.size(), m_frameRate,
+                                 [this](const std::string& note) { printNote(forUser(note)); });
+            m_writer->write(pixels);
+        } catch (const video::VideoError& error) {
+            throw UserError(forUser(error.what()));
+        }
     }
     void finish() override
     {
-        m_writer.release();
-        moveIntoPlace(m_staged, m_path);
+        try {
+            if (m_writer)
+                m_writer->finish();
+        } catch (const video::VideoError& error) {
+            throw UserError(forUser(error.what()));
+        }
+        syncClosedFile(m_staged, textOf(m_path));
+        moveIntoPlace(m_staged, linkTarget(m_path));
     }
 
 private:
-    bool openWith(int backend, int fourcc, cv::Size size)
+    // A message of the writer's, which names the staged file, naming the
+    // output the user gave instead.
+    std::string forUser(const std::string& message) const
     {
-        return m_writer.open(writerName(backend), backend, fourcc, m_fps, size);
-    }
-
-    // An absolute path, so that the writer cannot take the name for a URL:
-    // UTF-8 for FFmpeg, else the C runtime's narrow name of the staging folder
-    // (the file in it does not exist yet).
-    std::string writerName(int backend) const
-    {
-        const fs::path staged = fs::absolute(m_staged);
-        if (backend == cv::CAP_FFMPEG)
-            return textOf(staged);
-        const std::string folder = platform::narrowName(staged.parent_path());
-        return folder.empty() ? textOf(staged) : folder + "/" + textOf(staged.filename());
-    }
-
-    void open(cv::Size size)
-    {
-        using cv::VideoWriter;
-        if (lowerExtension(m_path) == ".avi") {
-            if (openWith(cv::CAP_OPENCV_MJPEG, VideoWriter::fourcc('M', 'J', 'P', 'G'), size))
-                return;
-        } else if (openWith(cv::CAP_FFMPEG, VideoWriter::fourcc('a', 'v', 'c', '1'), size)) {
-            return;
-        } else if (openWith(cv::CAP_FFMPEG, VideoWriter::fourcc('m', 'p', '4', 'v'), size)) {
-            printNote(textOf(m_path) + ": this OpenCV cannot write H.264; written as MPEG-4 "
-                                        "Part 2 (mp4v), which browsers may not play");
-            return;
-        }
-        throw UserError(textOf(m_path), "cannot be written as a video");
+        const std::string staged = textOf(m_staged);
+        if (message.rfind(staged, 0) != 0)
+            return message;
+        return textOf(m_path) + message.substr(staged.size());
     }
 
     fs::path m_path;
-    double m_fps;
+    video::Rational m_frameRate;
     Staging m_staging;
     fs::path m_staged;
     // Declared last: closed before the staging folder is removed.
-    cv::VideoWriter m_writer;
+    std::optional<video::VideoWriter> m_writer;
 };
 
 }  // namespace
 
 ImageOutput::ImageOutput(const std::string& path, const Paths& inputs)
-    : m_path(checkedImagePath(path, inputs)), m_staging(parentOf(m_path), m_path)
+    : m_path(checkedImagePath(path, inputs)), m_staging(parentOf(linkTarget(m_path)), m_path)
 {
 }
 
@@ -250,12 +243,12 @@ void ImageOutput::write(const CZamImg8u& image)
 {
     // The temporary file keeps the extension, which picks the encoder.
     const fs::path staged = m_staging.folder() / pathOf("image" + lowerExtension(m_path));
-    writeImageFile(staged, image);
-    moveIntoPlace(staged, m_path);
+    writeImageFile(staged, image, m_path);
+    moveIntoPlace(staged, linkTarget(m_path));
 }
 
 std::unique_ptr<FrameOutput> openFrameOutput(const std::string& path, const Paths& inputs,
-                                             double framesPerSecond)
+                                             video::Rational frameRate)
 {
     const fs::path out = outputPath(path);
     std::error_code error;
@@ -263,12 +256,8 @@ std::unique_ptr<FrameOutput> openFrameOutput(const std::string& path, const Path
     if (isVideoName(out)) {
         if (isFolder)
             throw UserError(path, "is a folder; name a video file");
-        // An OpenCV built without FFmpeg (as on Windows) writes only .avi.
-        if (lowerExtension(out) == ".mp4" && !cv::videoio_registry::hasBackend(cv::CAP_FFMPEG))
-            throw UserError(path, "cannot be written: this OpenCV has no FFmpeg for .mp4 "
-                                   "(write .avi instead)");
         checkOutputFile(out, inputs);
-        return std::make_unique<VideoOutput>(out, framesPerSecond);
+        return std::make_unique<VideoOutput>(out, frameRate);
     }
     if (isFolder || !out.has_extension()) {
         checkParentExists(out);

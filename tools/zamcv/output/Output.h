@@ -4,6 +4,8 @@
 
 #include "output/Staging.h"
 
+#include "VideoTypes.h"
+
 #include <ZamOpenCVTools.h>
 
 #include <filesystem>
@@ -41,6 +43,6 @@ public:
 // last frame. Throws UserError, before writing anything, for a path that
 // cannot be written, is an input, or is a folder that holds an input.
 std::unique_ptr<FrameOutput> openFrameOutput(const std::string& path, const Paths& inputs,
-                                             double framesPerSecond);
+                                             video::Rational frameRate);
 
 }  // namespace zamcv

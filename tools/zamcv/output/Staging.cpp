@@ -7,8 +7,13 @@
 #include "cli/Platform.h"
 #include "cli/UserError.h"
 #include "detail/Utf8Path.h"
+#include "output/SyncedFile.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 namespace zamcv {
@@ -46,20 +51,66 @@ std::string randomSuffix()
     return std::to_string(random() % 1000000000u);
 }
 
-// A file that replaces an earlier one takes its permissions, as writing over
-// it would have kept them: a private output stays private.
+// A file that replaces an earlier one takes its permissions, owner and group,
+// as writing over it would have kept them: a private output stays private,
+// and a user's file stays the user's when root replaces it.
 void keepPermissions(const fs::path& from, const fs::path& to)
 {
     std::error_code error;
     const fs::file_status earlier = fs::status(to, error);
-    if (!error && fs::is_regular_file(earlier) && fs::is_regular_file(from, error))
+    if (!error && fs::is_regular_file(earlier) && fs::is_regular_file(from, error)) {
+        platform::keepOwner(from.string().c_str(), to.string().c_str());
         fs::permissions(from, earlier.permissions(), error);
+    }
+}
+
+const char* const stagingPrefix = ".zamcv-";
+const char* const lockFileName = "zamcv.lock";
+const char* const lockMarker = "zamcv staging folder\n";
+
+// Whether `name` is that of a staging folder: the prefix, then digits.
+bool isStagingName(const std::string& name)
+{
+    const std::size_t prefix = std::strlen(stagingPrefix);
+    return name.size() > prefix && name.compare(0, prefix, stagingPrefix) == 0 &&
+           std::all_of(name.begin() + static_cast<long>(prefix), name.end(),
+                       [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+// Removes the staging folders in `parent` that runs killed before they could
+// remove them: a folder (not a link) of our name whose lock file holds our
+// marker and is locked by no process.
+void removeAbandonedStaging(const fs::path& parent)
+{
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(parent, error)) {
+        const fs::path lock = entry.path() / lockFileName;
+        if (isStagingName(entry.path().filename().string()) &&
+            fs::is_directory(entry.symlink_status(error)) &&
+            fs::is_regular_file(fs::symlink_status(lock, error)) &&
+            platform::isAbandonedLock(lock.string().c_str(), lockMarker))
+            fs::remove_all(entry.path(), error);
+    }
 }
 }  // namespace
 
 fs::path parentOf(const fs::path& path)
 {
     return path.has_parent_path() ? path.parent_path() : fs::path(".");
+}
+
+fs::path linkTarget(const fs::path& path)
+{
+    fs::path target = path;
+    std::error_code error;
+    // As many links as Linux follows; a longer chain fails when written.
+    for (int links = 0; links < 40 && fs::is_symlink(fs::symlink_status(target, error)); ++links) {
+        const fs::path next = fs::read_symlink(target, error);
+        if (error)
+            break;
+        target = next.is_absolute() ? next : parentOf(target) / next;
+    }
+    return target;
 }
 
 void moveIntoPlace(const fs::path& from, const fs::path& to)
@@ -69,16 +120,19 @@ void moveIntoPlace(const fs::path& from, const fs::path& to)
     fs::rename(from, to, error);
     if (error)
         throw UserError(textOf(to), "cannot be put in place: " + error.message());
+    syncFolder(parentOf(to), textOf(to));
 }
 
 Staging::Staging(const fs::path& parent, const fs::path& output)
 {
-    const std::string stem = ".zamcv-" + textOf(output.filename()) + "-";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const fs::path folder = parent / pathOf(stem + randomSuffix());
+        const fs::path folder = parent / (stagingPrefix + randomSuffix());
         std::error_code error;
         if (fs::create_directory(folder, error)) {
             m_folder = folder;
+            m_lock = platform::createLockedFile((folder / lockFileName).string().c_str(),
+                                                lockMarker);
+            removeAbandonedStaging(parent);
             return;
         }
         if (error)
@@ -90,6 +144,7 @@ Staging::Staging(const fs::path& parent, const fs::path& output)
 
 Staging::~Staging()
 {
+    platform::releaseLock(m_lock);
     if (m_moved)
         return;
     std::error_code error;
@@ -98,6 +153,9 @@ Staging::~Staging()
 
 void Staging::moveTo(const fs::path& target)
 {
+    // The lock file stays behind: a folder without it is no staging folder.
+    std::error_code error;
+    fs::remove(m_folder / lockFileName, error);
     moveIntoPlace(m_folder, target);
     m_moved = true;
 }

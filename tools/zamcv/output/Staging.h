@@ -14,13 +14,19 @@ typedef std::vector<std::filesystem::path> Paths;
 // The folder that `path` lies in: "." for a bare name.
 std::filesystem::path parentOf(const std::filesystem::path& path);
 
-// Renames `from` to `to`, replacing a file there; throws UserError naming `to`
-// when it cannot.
+// The file that writing `path` changes: the end of the chain of symbolic
+// links that `path` starts, which may not exist yet; else `path` itself.
+std::filesystem::path linkTarget(const std::filesystem::path& path);
+
+// Renames `from` to `to`, replacing a file there, and syncs the folder of
+// `to`; throws UserError naming `to` when it cannot.
 void moveIntoPlace(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // A folder of the run's own beside an output, where the output is written
 // before it is moved into place; removed with what it holds unless it was
-// itself moved into place.
+// itself moved into place. Its name is short, whatever the output's. The run
+// holds a lock on a file inside it, so that a later run in the same folder
+// knows the folders of runs that were killed, and removes them.
 class Staging
 {
 public:
@@ -36,6 +42,7 @@ public:
 
 private:
     std::filesystem::path m_folder;
+    int m_lock = -1;  // on lockFileName inside m_folder, while it is staging
     bool m_moved = false;
 };
 

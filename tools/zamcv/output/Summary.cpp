@@ -46,6 +46,15 @@ void printText(std::ostream& out, const TrackSummary& s)
     }
     out << "followed        " << s.survivors << " of " << s.firstCorners
         << " points from the first frame to the last\n";
+    const auto sum = [](const std::vector<int>& counts) {
+        return std::accumulate(counts.begin(), counts.end(), 0);
+    };
+    out << "ended           " << sum(s.lostPerFrame) << " lost (";
+    if (s.fbCheckPx > 0)
+        out << "checked at " << std::defaultfloat << s.fbCheckPx << std::fixed << " px";
+    else
+        out << "unchecked";
+    out << "), " << sum(s.leftPerFrame) << " left the frame\n";
     out << "time per frame  detection " << average(s.detectMs, s.frames) << " ms, tracking "
         << average(s.trackMs, s.frames - 1) << " ms\n";
     out << "detection       " << average(s.detectMs, s.detections) << " ms each\n";
@@ -73,9 +82,12 @@ void printJson(std::ostream& out, const TrackSummary& s)
         .addJson("detection_frames", jsonIntegers(s.detectionFrames))
         .addJson("tracked_per_frame", jsonIntegers(s.trackedPerFrame))
         .addJson("lost_per_frame", jsonIntegers(s.lostPerFrame))
+        .addJson("left_per_frame", jsonIntegers(s.leftPerFrame))
         .add("survivors", s.survivors);
     if (s.fbCheckPx > 0)
         json.add("fb_check_px", s.fbCheckPx);
+    else
+        json.addJson("fb_check_px", "null");
     json.add("seconds", s.totalSeconds)
         .add("frames_per_second", framesPerSecond(s))
         .add("detection_ms", average(s.detectMs, s.detections))

@@ -25,6 +25,7 @@ struct TrackSummary
     std::vector<int> detectionFrames;  // indices of the frames where detection ran
     std::vector<int> trackedPerFrame;  // from the second frame on
     std::vector<int> lostPerFrame;     // from the second frame on
+    std::vector<int> leftPerFrame;     // from the second frame on
     int survivors = 0;             // points followed from the first to the last frame
     double detectMs = 0;           // totals over the sequence
     double trackMs = 0;

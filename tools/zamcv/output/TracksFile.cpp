@@ -7,6 +7,7 @@
 #include "detail/Utf8Path.h"
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 
 namespace zamcv {
@@ -16,7 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // By PointState.
-const char* const stateNames[] = {"new", "tracked", "lost"};
+const char* const stateNames[] = {"new", "tracked", "lost", "left"};
 
 bool isJsonLines(const fs::path& path)
 {
@@ -41,36 +42,42 @@ fs::path checkedPath(const std::string& path, const Paths& inputs)
 TracksFile::TracksFile(const std::string& path, const Paths& inputs)
     : m_path(checkedPath(path, inputs)),
       m_json(isJsonLines(m_path)),
-      m_staging(parentOf(m_path), m_path)
+      m_staging(parentOf(linkTarget(m_path)), m_path),
+      m_file(m_staging.folder() / m_path.filename(), path)
 {
-    m_file.open(m_staging.folder() / m_path.filename(), std::ios::binary);
-    if (!m_file)
-        throw UserError(path, "cannot be written");
-    if (!m_json)
-        m_file << "id,frame,x,y,state\n";
+    if (!m_json) {
+        const std::string header = "id,frame,x,y,state,fb_error\n";
+        m_file.write(header.data(), header.size());
+    }
 }
 
 void TracksFile::add(int frame, const FramePoints& points)
 {
     const char* format = m_json
-        ? "{\"id\": %lld, \"frame\": %d, \"x\": %.9g, \"y\": %.9g, \"state\": \"%s\"}\n"
-        : "%lld,%d,%.9g,%.9g,%s\n";
-    std::array<char, 160> line;
+        ? "{\"id\": %lld, \"frame\": %d, \"x\": %.9g, \"y\": %.9g, \"state\": \"%s\", "
+          "\"fb_error\": %s}\n"
+        : "%lld,%d,%.9g,%.9g,%s,%s\n";
+    std::array<char, 32> fbError;
+    std::array<char, 192> line;
     for (const PointRecord& point : points) {
+        // Empty (null in JSON) where it was not measured.
+        if (std::isnan(point.fbError))
+            std::snprintf(fbError.data(), fbError.size(), "%s", m_json ? "null" : "");
+        else
+            std::snprintf(fbError.data(), fbError.size(), "%.9g",
+                          static_cast<double>(point.fbError));
         const int length = std::snprintf(
             line.data(), line.size(), format, static_cast<long long>(point.id), frame,
             static_cast<double>(point.at.x), static_cast<double>(point.at.y),
-            stateNames[static_cast<int>(point.state)]);
-        m_file.write(line.data(), length);
+            stateNames[static_cast<int>(point.state)], fbError.data());
+        m_file.write(line.data(), static_cast<std::size_t>(length));
     }
 }
 
 void TracksFile::finish()
 {
     m_file.close();
-    if (!m_file)
-        throw UserError(textOf(m_path), "cannot be written");
-    moveIntoPlace(m_staging.folder() / m_path.filename(), m_path);
+    moveIntoPlace(m_staging.folder() / m_path.filename(), linkTarget(m_path));
 }
 
 }  // namespace zamcv

@@ -1,9 +1,9 @@
 // TracksFile: the --tracks file of zamcv track, every point of every frame as
-// one row: track id, frame index, position and state.
+// one row: track id, frame index, position, state and forward-backward error.
 //
-//   id,frame,x,y,state            (.csv)
-//   0,0,113.5,42.25,new
-//   0,1,114.759163,42.7425766,tracked
+//   id,frame,x,y,state,fb_error   (.csv)
+//   0,0,113.5,42.25,new,
+//   0,1,114.759163,42.7425766,tracked,0.0213623047
 //
 // or one JSON object per line (.jsonl) with the same fields. Rows come in
 // frame order and, within a frame, in increasing id order. Positions have 9
@@ -11,10 +11,10 @@
 #pragma once
 
 #include "output/Staging.h"
+#include "output/SyncedFile.h"
 #include "track/PointRecord.h"
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace zamcv {
@@ -29,7 +29,8 @@ public:
     TracksFile(const std::string& path, const Paths& inputs);
 
     // The rows of one frame: a new point where it was found, a tracked point
-    // where it was followed to, a lost point where it was last seen.
+    // where it was followed to, a lost point where it was last seen, a point
+    // that left the frame where it went.
     void add(int frame, const FramePoints& points);
     void finish();
 
@@ -37,7 +38,7 @@ private:
     std::filesystem::path m_path;
     bool m_json;
     Staging m_staging;
-    std::ofstream m_file;  // declared last: closed before the staging folder goes
+    SyncedFile m_file;  // declared last: closed before the staging folder goes
 };
 
 }  // namespace zamcv

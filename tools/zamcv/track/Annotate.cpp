@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace zamcv {
 
@@ -12,6 +13,22 @@ namespace {
 
 const CvScalar green = cvScalar(0, 220, 0, 0);  // blue, green, red
 const CvScalar yellow = cvScalar(0, 220, 255, 0);
+
+// The rank (1 for the best) inside the box's top left corner, on a dark band.
+void labelRank(cv::Mat& pixels, const CvPoint& corner, int rank, const cv::Scalar& colour,
+               const MarkerStyle& style)
+{
+    const std::string text = std::to_string(rank);
+    const double scale = std::max(0.4, style.size / 8.0);
+    int baseline = 0;
+    const cv::Size size =
+        cv::getTextSize(text, cv::FONT_HERSHEY_SIMPLEX, scale, style.thickness, &baseline);
+    const cv::Point origin(corner.x + style.thickness + 1, corner.y + style.thickness + 1);
+    cv::rectangle(pixels, cv::Rect(origin, cv::Size(size.width + 2, size.height + baseline + 2)),
+                  cv::Scalar(0, 0, 0), cv::FILLED);
+    cv::putText(pixels, text, origin + cv::Point(1, size.height + 1), cv::FONT_HERSHEY_SIMPLEX,
+                scale, colour, style.thickness);
+}
 
 }  // namespace
 
@@ -49,8 +66,11 @@ CZamImg8u annotateMatch(const CZamImg8u& picture, const std::vector<CvPoint>& co
     cv::Mat pixels = cv::cvarrToMat(colour.writableIplImage());
     for (auto corner = corners.rbegin(); corner != corners.rend(); ++corner) {
         const bool best = corner + 1 == corners.rend();
-        cv::rectangle(pixels, cv::Rect(corner->x, corner->y, w, h),
-                      cv::Scalar(best ? green : yellow), style.thickness);
+        const cv::Scalar boxColour(best ? green : yellow);
+        cv::rectangle(pixels, cv::Rect(corner->x, corner->y, w, h), boxColour, style.thickness);
+        if (corners.size() > 1)
+            labelRank(pixels, *corner, static_cast<int>(corners.rend() - corner), boxColour,
+                      style);
     }
     const CvPoint best = corners.front();
     const Tmpl2DPoint<float> centre{static_cast<float>(best.x) + static_cast<float>(w - 1) / 2,

@@ -25,7 +25,8 @@ CZamImg8u inColour(const CZamImg8u& picture);
 CZamImg8u annotateCorners(const CZamImg8u& picture, const CZamPointArray& corners);
 
 // The picture in colour with a w x h box at each of `corners` (the best
-// first, drawn last so that it lies on top) and a cross at the best one's centre.
+// first, drawn last so that it lies on top), each labelled with its rank when
+// there are several, and a cross at the best one's centre.
 CZamImg8u annotateMatch(const CZamImg8u& picture, const std::vector<CvPoint>& corners, int w,
                         int h);
 

@@ -18,8 +18,9 @@ struct TrackingError
 class ErrorMeter
 {
 public:
-    // Takes in the points tracked into frame `frame` of the built-in sequence.
-    void measure(int frame, const FramePoints& points);
+    // Takes in the points tracked into frame `frame` of the built-in sequence;
+    // returns their mean distance, NaN when none was tracked.
+    double measure(int frame, const FramePoints& points);
     TrackingError error() const;
 
 private:

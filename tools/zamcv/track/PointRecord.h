@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace zamcv {
@@ -20,6 +21,7 @@ enum class PointState
     found,    // added by this frame's detection ("new" in the tracks file)
     tracked,  // followed into this frame
     lost,     // could not be followed into this frame
+    left,     // followed to outside the frame: `at` is that position, and the track ends
 };
 
 struct PointRecord
@@ -28,6 +30,9 @@ struct PointRecord
     Point from;  // in the frame before; `at` itself for a found point
     Point at;    // in this frame; `from` for a lost point, where it was last seen
     PointState state;
+    // Forward-backward distance in pixels of a tracked point; NaN when the
+    // check is off or the point was not tracked.
+    float fbError = std::numeric_limits<float>::quiet_NaN();
 };
 
 // One frame's records, in increasing id order: each id at most once.

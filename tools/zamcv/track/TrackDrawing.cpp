@@ -45,7 +45,7 @@ cv::Point fixedPoint(const Tmpl2DPoint<float>& point)
 
 }  // namespace
 
-TrackDrawing::TrackDrawing(int trail) : m_trail(trail) {}
+TrackDrawing::TrackDrawing(int trail, bool overlay) : m_trail(trail), m_overlay(overlay) {}
 
 void TrackDrawing::add(int frame, const FrameResult& result)
 {
@@ -62,7 +62,7 @@ void TrackDrawing::add(int frame, const FrameResult& result)
             trail.positions.pop_front();
     };
     for (const PointRecord& point : result.points)
-        if (point.state != PointState::lost)
+        if (point.state == PointState::found || point.state == PointState::tracked)
             extend(point.id, point.at);
     m_trails = std::move(trails);
 
@@ -129,7 +129,8 @@ CZamImg8u TrackDrawing::draw(CZamImg8u picture) const
     for (const auto& track : m_trails)
         DrawCross(picture, track.second.positions.back(), style.size, track.second.colour,
                   style.thickness);
-    drawOverlay(picture);
+    if (m_overlay)
+        drawOverlay(picture);
     return picture;
 }
 

@@ -1,7 +1,7 @@
 // TrackDrawing: the annotated frames of zamcv track. Each track has a colour
 // of its own that stays with it; its last positions are joined into a trail;
 // a point that was lost stays marked for a few frames; a line of text at the
-// top left says what the frame held.
+// top left says what the frame held, unless it is turned off.
 #pragma once
 
 #include "track/Tracker.h"
@@ -17,8 +17,9 @@ namespace zamcv {
 class TrackDrawing
 {
 public:
-    // Trails of up to `trail` positions, the current one included; 0 draws none.
-    explicit TrackDrawing(int trail);
+    // Trails of up to `trail` positions, the current one included; 0 draws
+    // none. Without `overlay`, no line of text.
+    TrackDrawing(int trail, bool overlay);
 
     // Takes in one frame's result, in frame order from the first frame.
     void add(int frame, const FrameResult& result);
@@ -43,6 +44,7 @@ private:
     void drawOverlay(CZamImg8u& image) const;
 
     int m_trail;
+    bool m_overlay;
     int m_frame = -1;
     std::map<TrackId, Trail> m_trails;  // tracks of this frame
     std::vector<LostMark> m_lost;  // lost in this frame or the few before

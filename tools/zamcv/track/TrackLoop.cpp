@@ -1,10 +1,11 @@
-// TrackLoop: one pass over the frames, with a progress line for its length.
+// TrackLoop: one pass over the frames, with a progress line for its length and
+// each step timed for the report.
 #include "track/TrackLoop.h"
 
 #include "cli/Progress.h"
 #include "cli/Signals.h"
+#include "track/Elapsed.h"
 #include "track/ErrorMeter.h"
-#include "track/TrackDrawing.h"
 
 #include <optional>
 
@@ -23,6 +24,7 @@ void record(TrackSummary& summary, int frame, const FrameResult& result)
     } else {
         summary.trackedPerFrame.push_back(countOf(result.points, PointState::tracked));
         summary.lostPerFrame.push_back(countOf(result.points, PointState::lost));
+        summary.leftPerFrame.push_back(countOf(result.points, PointState::left));
     }
     if (result.detectionRan) {
         ++summary.detections;
@@ -41,27 +43,50 @@ void trackFrames(FrameSource& source, Frame first, const LoopSettings& settings,
     summary.width = first.grey.roiWidth();
     summary.height = first.grey.roiHeight();
     Tracker tracker(settings.tracker, summary.width, summary.height);
-    TrackDrawing drawing(settings.trail);
     ErrorMeter errors;
     Progress progress(source.info().frames, settings.quiet);
 
     std::optional<CZamImg8u> previous;  // the grey image of the frame before
     std::optional<Frame> frame = std::move(first);
-    for (int index = 0; frame; ++index, frame = source.next()) {
+    FrameTimes times;
+    for (int index = 0; frame; ++index) {
         stopIfAsked();
+        auto begin = Clock::now();
         const FrameResult result =
             previous ? tracker.follow(*previous, frame->grey) : tracker.start(frame->grey);
+        times.trackMs = millisecondsSince(begin);
         record(summary, index, result);
+        double trueError = report::notMeasured;
         if (settings.measuresError && index > 0)
-            errors.measure(index, result.points);
+            trueError = errors.measure(index, result.points);
+
+        previous = frame->grey;
+        // In line, the stage gives back the picture it drew, for the viewer and
+        // the report; behind, only the hand-off is timed here.
+        begin = Clock::now();
+        std::optional<DrawStage::Drawn> drawn;
+        if (outputs.frames) {
+            drawn = outputs.frames->add(index, result, std::move(*frame));
+            times.drawMs = drawn ? drawn->drawMs : millisecondsSince(begin);
+        }
+        times.writeMs = drawn ? drawn->writeMs : 0;
+        begin = Clock::now();
         if (outputs.tracks)
             outputs.tracks->add(index, result.points);
-        if (outputs.frames) {
-            drawing.add(index, result);
-            outputs.frames->add(drawing.draw(std::move(frame->picture)));
-        }
+        times.writeMs += millisecondsSince(begin);
+        if (outputs.recorder)
+            outputs.recorder->add(index, result, times, drawn->picture, trueError);
         progress.advance();
-        previous = frame->grey;
+        if (outputs.viewer) {
+            outputs.viewer->show(drawn->picture);
+            if (outputs.viewer->stopAsked())
+                break;
+        }
+
+        begin = Clock::now();
+        frame = source.next();
+        times = FrameTimes();
+        times.readMs = millisecondsSince(begin);
     }
     if (settings.measuresError)
         summary.error = errors.error();

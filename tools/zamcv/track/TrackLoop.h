@@ -3,9 +3,10 @@
 #pragma once
 
 #include "input/FrameSource.h"
-#include "output/Output.h"
 #include "output/Summary.h"
 #include "output/TracksFile.h"
+#include "track/DrawStage.h"
+#include "track/RunRecorder.h"
 #include "track/Tracker.h"
 
 namespace zamcv {
@@ -13,20 +14,32 @@ namespace zamcv {
 struct LoopSettings
 {
     TrackSettings tracker;
-    int trail;           // positions per trail in the drawing
+    bool overlay;        // the line of text on the drawing
     bool quiet;          // no progress line
     bool measuresError;  // the source is the built-in sequence
 };
 
-// Where each frame's results go besides the summary; either may be absent.
-struct LoopOutputs
+// A window that shows each annotated frame as it is tracked.
+class FrameViewer
 {
-    FrameOutput* frames = nullptr;
-    TracksFile* tracks = nullptr;
+public:
+    virtual ~FrameViewer() = default;
+    virtual void show(const CZamImg8u& frame) = 0;
+    // Whether the viewer asked the run to end, as after the last frame.
+    virtual bool stopAsked() const = 0;
 };
 
-// Tracks `first` and every frame of `source` after it, and adds what they gave
-// to `summary`.
+// Where each frame's results go besides the summary; any may be absent.
+struct LoopOutputs
+{
+    DrawStage* frames = nullptr;
+    TracksFile* tracks = nullptr;
+    FrameViewer* viewer = nullptr;
+    RunRecorder* recorder = nullptr;
+};
+
+// Tracks `first` and every frame of `source` after it, or up to the frame
+// after which the viewer asked to stop, and adds what they gave to `summary`.
 void trackFrames(FrameSource& source, Frame first, const LoopSettings& settings,
                  const LoopOutputs& outputs, TrackSummary& summary);
 

@@ -21,6 +21,8 @@ struct TrackSettings
     int window;       // half-size
     bool refine;
     double fbCheckPx;  // 0: off; otherwise the largest forward-backward miss kept
+    int minPoints;     // re-detect when fewer are held; 0: fewer than half of those after the last detection
+    int detectEvery;   // also re-detect at every frame index divisible by it; 0: never
 };
 
 // What one frame gave.
@@ -54,12 +56,18 @@ private:
 
     // Adds the corners of `frame` that keep apart from the points, with new ids.
     void detect(const CZamImg8u& frame, FrameResult& result);
-    // Whether each point tracked from `from` to `to` comes back to within
-    // the check's distance when tracked from `current` into `previous`.
-    std::vector<bool> roundTripsHold(const CZamImg8u& previous, const CZamImg8u& current,
-                                     const CZamPointArray& from, const CZamPointArray& to);
+    // How far each point tracked from `from` to `to` misses its start when
+    // tracked back from `current` into `previous`; infinite where that fails.
+    std::vector<float> roundTripMisses(const CZamImg8u& previous, const CZamImg8u& current,
+                                       const CZamPointArray& from, const CZamPointArray& to);
+    // Whether `at` lies in the frame: [0, width) x [0, height).
+    bool inFrame(const Point& at) const;
+    bool needsDetection() const;
 
     TrackSettings m_settings;
+    int m_width;
+    int m_height;
+    int m_frame = 0;  // index of the frame given last
     std::array<CZamImg8u, 2> m_pyramids;  // previous frame's, current frame's
     bool m_pyramidReady = false;
     std::vector<Track> m_tracks;  // in increasing id order

@@ -8,6 +8,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <mutex>
 #include <stdexcept>
 
 namespace zamcv::video {
@@ -115,10 +116,20 @@ private:
 
 }  // namespace
 
+// The BGR converter that a reader's frames share, used by one thread at a
+// time. Not thread_local: MinGW runs a thread's thread_local destructors after
+// its storage is gone, and swscale then reads freed memory.
+struct SharedConverter
+{
+    std::mutex mutex;
+    Converter converter;  // guarded by mutex
+};
+
 struct VideoFrame::Data
 {
     libav::Frame picture;
     std::shared_ptr<const std::string> name;
+    std::shared_ptr<SharedConverter> bgr;
     std::int64_t index = 0;
     Timestamp time;
     cv::Mat grey;  // a view of the luma plane, or its own pixels
@@ -138,9 +149,8 @@ void VideoFrame::toBgr(cv::Mat& bgr) const
     const AVFrame& picture = *m->picture;
     if (bgr.type() != CV_8UC3 || bgr.cols != picture.width || bgr.rows != picture.height)
         throw std::invalid_argument("VideoFrame::toBgr: the picture must be 8-bit BGR of the frame's size");
-    // A scaler for each thread that converts, so that frames convert in parallel.
-    thread_local Converter converter;
-    converter.convert(picture, AV_PIX_FMT_BGR24, bgr, *m->name);
+    const std::lock_guard<std::mutex> lock(m->bgr->mutex);
+    m->bgr->converter.convert(picture, AV_PIX_FMT_BGR24, bgr, *m->name);
 }
 
 struct VideoReader::Impl
@@ -160,6 +170,7 @@ struct VideoReader::Impl
     libav::Packet packet;
     libav::Frame decoded;
     Converter greyConverter;
+    std::shared_ptr<SharedConverter> bgrConverter = std::make_shared<SharedConverter>();
     VideoInfo info;
     std::int64_t nextIndex = 0;
 };
@@ -247,6 +258,7 @@ VideoFrame VideoReader::Impl::frameOf(libav::Frame picture)
 {
     auto data = std::make_unique<VideoFrame::Data>();
     data->name = name;
+    data->bgr = bgrConverter;
     data->index = nextIndex++;
     // A frame without a time of its own is placed by its index at the frame rate.
     const AVRational timeBase = libav::toAVRational(info.timeBase);

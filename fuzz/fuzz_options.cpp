@@ -1,0 +1,105 @@
+// fuzz_options: argument vectors (the input split at NUL bytes) through the
+// command table, the help requests and the option parser, as zamcv's main
+// picks them, without running the command. A vector is either refused with a
+// UserError or parsed into Options whose every value the table allows.
+#include "cli/Help.h"
+#include "cli/OptionTable.h"
+#include "cli/Parse.h"
+#include "cli/UserError.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace {
+
+void require(bool condition, const char* what)
+{
+    if (!condition) {
+        std::fprintf(stderr, "fuzz_options: %s\n", what);
+        std::abort();
+    }
+}
+
+bool inRange(double value, const zamcv::Range& range)
+{
+    return (range.lowIncluded ? value >= range.low : value > range.low) &&
+           (range.highIncluded ? value <= range.high : value < range.high);
+}
+
+// A value that differs from its default came from the command line, so the
+// option's range or choices must allow it.
+void checkValue(const zamcv::OptionSpec&, bool, bool) {}
+
+void checkValue(const zamcv::OptionSpec& option, int value, int initial)
+{
+    if (value != initial && option.range)
+        require(inRange(value, *option.range), "an integer out of its range");
+}
+
+void checkValue(const zamcv::OptionSpec& option, double value, double initial)
+{
+    if (value != initial && option.range)
+        require(inRange(value, *option.range), "a number out of its range");
+}
+
+void checkValue(const zamcv::OptionSpec& option, const std::string& value,
+                const std::string& initial)
+{
+    if (value != initial && !option.choices.empty())
+        require(std::find(option.choices.begin(), option.choices.end(), value) !=
+                    option.choices.end(),
+                "a text that is none of its choices");
+}
+
+void checkParsed(const zamcv::CommandSpec& command, const zamcv::Options& options)
+{
+    const zamcv::Options defaults;
+    for (const zamcv::OptionSpec& option : zamcv::optionTable())
+        if (option.commands & command.bit)
+            std::visit([&](auto field) { checkValue(option, options.*field, defaults.*field); },
+                       option.target);
+    require(options.operands.size() >= command.minOperands &&
+                options.operands.size() <= command.maxOperands,
+            "an operand count the command does not take");
+}
+
+void dispatch(const std::vector<std::string>& args)
+{
+    if (args.empty())
+        return;
+    const zamcv::CommandSpec* command = zamcv::findCommand(args.front());
+    if (!command)
+        return;  // main refuses it, or prints the general help or the version
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (zamcv::asksForHelp(rest)) {
+        require(!zamcv::commandHelp(*command).empty(), "no command help");
+        return;
+    }
+    if (zamcv::asksForVersion(rest))
+        return;
+    try {
+        checkParsed(*command, zamcv::parseOptions(*command, rest));
+    } catch (const zamcv::UserError& error) {
+        require(*error.what() != '\0', "an empty message");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::vector<std::string> args(1);
+    for (size_t i = 0; i < size && args.size() < 64; ++i) {
+        if (data[i] == 0)
+            args.emplace_back();
+        else
+            args.back() += static_cast<char>(data[i]);
+    }
+    dispatch(args);
+    return 0;
+}

@@ -1,0 +1,59 @@
+// Threads: the probe of how many threads can be started, and OpenCV's share.
+#include "cli/Threads.h"
+
+#include "cli/Platform.h"
+
+#include <opencv2/core.hpp>
+
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace zamcv {
+
+int startableThreads(int wanted)
+{
+    std::mutex mutex;
+    std::condition_variable released;
+    bool done = false;
+    std::vector<std::thread> started;
+    try {
+        while (static_cast<int>(started.size()) < wanted)
+            started.emplace_back([&] {
+                std::unique_lock<std::mutex> lock(mutex);
+                released.wait(lock, [&] { return done; });
+            });
+    } catch (const std::system_error&) {
+        // The limit: what started so far is the answer.
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+    }
+    released.notify_all();
+    for (std::thread& thread : started)
+        thread.join();
+    return static_cast<int>(started.size());
+}
+
+bool fitThreads(int ownThreads)
+{
+    // OpenCV's pool starts its threads later, when memory may have run short,
+    // and a thread it cannot start ends the process.
+    if (platform::addressSpaceLimited())
+        cv::setNumThreads(0);
+    const int opencv = cv::getNumThreads();
+    // One to spare, for a library that starts a helper of its own.
+    const int wanted = ownThreads + opencv + 1;
+    const int startable = startableThreads(wanted);
+    if (startable == wanted)
+        return true;
+    const int left = startable - ownThreads - 1;
+    // A pool of one is no pool: 0 runs OpenCV's functions on the calling thread.
+    cv::setNumThreads(left >= 2 ? left : 0);
+    return startable >= ownThreads;
+}
+
+}  // namespace zamcv

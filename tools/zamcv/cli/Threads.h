@@ -1,0 +1,18 @@
+// Threads: the run's threads fitted to what the system lets this process
+// start (a process limit, an address-space limit), since a thread that
+// cannot be made inside OpenCV's pool ends the process.
+#pragma once
+
+namespace zamcv {
+
+// How many more threads this process can start now, up to `wanted`: found by
+// starting them, and ending them again at once.
+int startableThreads(int wanted);
+
+// Lowers OpenCV's thread count, down to none (always none under an
+// address-space limit), so that it and the tool's own `ownThreads` can all be
+// started; returns false when not even the tool's own fit, and the run must
+// be sequential.
+bool fitThreads(int ownThreads);
+
+}  // namespace zamcv
