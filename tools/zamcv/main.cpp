@@ -6,6 +6,7 @@
 #include "cli/Console.h"
 #include "cli/Help.h"
 #include "cli/Parse.h"
+#include "cli/Platform.h"
 #include "cli/Signals.h"
 #include "cli/Threads.h"
 #include "cli/UserError.h"
@@ -74,9 +75,10 @@ int run(std::vector<std::string> args)
 int main(int argc, char** argv)
 {
     zamcv::silenceLibraries();
+    zamcv::routeStandardOutput();
     zamcv::installStopHandlers();
     try {
-        const int code = run(std::vector<std::string>(argv + 1, argv + argc));
+        const int code = run(zamcv::platform::arguments(argc, argv));
         zamcv::finishStandardOutput();
         return code;
     } catch (const zamcv::UserError& error) {

@@ -210,6 +210,22 @@ TEST(VideoWriter, NameWithAColonIsAFileName)
 #endif
 }
 
+TEST(VideoRoundTrip, NamesInAnyLanguageAreWrittenAndReadUnderThoseNames)
+{
+    TempDir dir;
+    // UTF-8, as the layer takes names; the last two lie outside code page 1252.
+    for (const char* name : {"café.avi", "日本.mp4", "Ελληνικά.avi"}) {
+        const std::filesystem::path file = dir.path() / std::filesystem::u8path(name);
+        writeVideo(file.u8string(), 3, kSize, {25, 1});
+        EXPECT_TRUE(std::filesystem::is_regular_file(file)) << name;
+        VideoReader reader(file.u8string());
+        int read = 0;
+        while (reader.read())
+            ++read;
+        EXPECT_EQ(read, 3) << name;
+    }
+}
+
 // The same file read by the layer and decoded by ffmpeg: for each pixel
 // format, what ffmpeg is asked for and how many bytes its frames take.
 struct Decoded

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <iostream>
+#include <streambuf>
 
 namespace zamcv {
 
@@ -46,9 +47,46 @@ std::string escapeControls(const std::string& text)
 
 void printLine(const std::string& line)
 {
-    std::fputs(("zamcv: " + escapeControls(line) + "\n").c_str(), messages);
+    platform::writeText(messages, "zamcv: " + escapeControls(line) + "\n");
     std::fflush(messages);
 }
+
+// Standard output for a console that takes text through platform::writeText:
+// whole lines, so that no character is split between two writes.
+class ConsoleLines : public std::streambuf
+{
+public:
+    ConsoleLines() : m_original(std::cout.rdbuf(this)) {}
+    ConsoleLines(const ConsoleLines&) = delete;
+    ConsoleLines& operator=(const ConsoleLines&) = delete;
+    ~ConsoleLines() override
+    {
+        sync();
+        std::cout.rdbuf(m_original);
+    }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (traits_type::eq_int_type(c, traits_type::eof()))
+            return traits_type::not_eof(c);
+        m_pending += traits_type::to_char_type(c);
+        if (m_pending.back() == '\n' && sync() != 0)
+            return traits_type::eof();
+        return c;
+    }
+
+    int sync() override
+    {
+        const bool written = platform::writeText(stdout, m_pending);
+        m_pending.clear();
+        return written ? 0 : -1;
+    }
+
+private:
+    std::streambuf* m_original;
+    std::string m_pending;
+};
 
 }  // namespace
 
@@ -64,6 +102,12 @@ void silenceLibraries()
     if (std::FILE* original = platform::divertStandardError())
         messages = original;
     installLastWords(platform::descriptorOf(messages));
+}
+
+void routeStandardOutput()
+{
+    if (platform::isConsole(stdout))
+        static ConsoleLines lines;
 }
 
 std::FILE* messageStream() { return messages; }

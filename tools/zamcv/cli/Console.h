@@ -13,6 +13,10 @@ namespace zamcv {
 // main, before OpenCV's videoio is used.
 void silenceLibraries();
 
+// Makes what std::cout is given show on a Windows console, names in any
+// language too; elsewhere standard output takes the UTF-8 bytes as they are.
+void routeStandardOutput();
+
 // Where the tool's own messages go: the original standard error.
 std::FILE* messageStream();
 bool messagesGoToTerminal();

@@ -1,12 +1,23 @@
 // Platform: POSIX and Windows versions of the calls Platform.h names.
 #include "cli/Platform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#include <shellapi.h>
+
 #include <fcntl.h>
 #include <io.h>
+#ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
+#define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
+#endif
 #else
 #include <fcntl.h>
 #include <sys/file.h>
@@ -44,7 +55,153 @@ void closeFd(int fd) { close(fd); }
 std::FILE* streamOn(int fd) { return fdopen(fd, "w"); }
 #endif
 
+#ifdef _WIN32
+std::string utf8Of(const std::wstring& wide)
+{
+    const int length = static_cast<int>(wide.size());
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(std::max(size, 0)), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, text.data(), size, nullptr, nullptr);
+    return text;
+}
+
+std::wstring wideOf(const std::string& utf8)
+{
+    const int length = static_cast<int>(utf8.size());
+    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(std::max(size, 0)), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, wide.data(), size);
+    return wide;
+}
+
+// The text in the ANSI code page; empty unless every character is in it.
+std::string ansiOf(const std::wstring& wide)
+{
+    if (GetACP() == CP_UTF8)
+        return utf8Of(wide);
+    const int length = static_cast<int>(wide.size());
+    BOOL lossy = FALSE;
+    const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), length,
+                                         nullptr, 0, nullptr, &lossy);
+    if (size <= 0 || lossy)
+        return {};
+    std::string text(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), length, text.data(), size,
+                        nullptr, &lossy);
+    return lossy ? std::string() : text;
+}
+
+// The console the stream writes to, or null when it is redirected.
+HANDLE consoleOf(std::FILE* stream)
+{
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    DWORD mode = 0;
+    return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) ? handle : nullptr;
+}
+
+void (*consoleStop)() = nullptr;
+
+BOOL WINAPI onConsoleEvent(DWORD event)
+{
+    // Ctrl-C is the C runtime's SIGINT.
+    if (event == CTRL_C_EVENT)
+        return FALSE;
+    consoleStop();
+    // The system ends the process once this returns from a close, logoff or
+    // shutdown event; waiting lets the run roll back and return from main.
+    if (event != CTRL_BREAK_EVENT)
+        Sleep(INFINITE);
+    return TRUE;
+}
+#endif
+
 }  // namespace
+
+std::vector<std::string> arguments(int argc, char** argv)
+{
+#ifdef _WIN32
+    int count = 0;
+    if (wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
+        std::vector<std::string> args;
+        for (int i = 1; i < count; ++i)
+            args.push_back(utf8Of(wide[i]));
+        LocalFree(wide);
+        return args;
+    }
+#endif
+    return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
+}
+
+std::string narrowName(const std::filesystem::path& path)
+{
+#ifdef _WIN32
+    if (std::string ansi = ansiOf(path.native()); !ansi.empty())
+        return ansi;
+    const DWORD size = GetShortPathNameW(path.c_str(), nullptr, 0);
+    if (size == 0)
+        return {};
+    std::wstring shortName(size, L'\0');
+    shortName.resize(GetShortPathNameW(path.c_str(), shortName.data(), size));
+    return ansiOf(shortName);
+#else
+    return path.native();
+#endif
+}
+
+std::FILE* openFile(const std::filesystem::path& path, const char* mode)
+{
+#ifdef _WIN32
+    return _wfopen(path.c_str(), wideOf(mode).c_str());
+#else
+    return std::fopen(path.c_str(), mode);
+#endif
+}
+
+bool writeText(std::FILE* stream, const std::string& utf8)
+{
+#ifdef _WIN32
+    if (const HANDLE console = consoleOf(stream)) {
+        std::fflush(stream);
+        const std::wstring wide = wideOf(utf8);
+        DWORD written = 0;
+        return WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written,
+                             nullptr) != 0;
+    }
+#endif
+    return std::fwrite(utf8.data(), 1, utf8.size(), stream) == utf8.size();
+}
+
+bool isConsole([[maybe_unused]] std::FILE* stream)
+{
+#ifdef _WIN32
+    return consoleOf(stream) != nullptr;
+#else
+    return false;
+#endif
+}
+
+bool enableEscapeSequences([[maybe_unused]] std::FILE* stream)
+{
+#ifdef _WIN32
+    const HANDLE console = consoleOf(stream);
+    DWORD mode = 0;
+    if (!console || !GetConsoleMode(console, &mode))
+        return false;
+    return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
+           SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+#else
+    return true;
+#endif
+}
+
+void onConsoleStop([[maybe_unused]] void (*stop)())
+{
+#ifdef _WIN32
+    consoleStop = stop;
+    SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+#endif
+}
 
 void setEnvironmentDefault(const char* name, const char* value)
 {

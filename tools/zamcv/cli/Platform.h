@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 namespace zamcv::platform {
 
@@ -43,5 +46,35 @@ int descriptorOf(std::FILE* stream);
 
 // Whether the stream writes to a terminal.
 bool isTerminal(std::FILE* stream);
+
+// The program's arguments after its name, as UTF-8 (on Windows, taken from
+// the UTF-16 command line rather than from argv's ANSI code page).
+std::vector<std::string> arguments(int argc, char** argv);
+
+// The name under which the C runtime's narrow calls (fopen, and so OpenCV's
+// file names) open `path`: on Windows the ANSI name when the code page holds
+// every character, else the short name; empty when there is none.
+std::string narrowName(const std::filesystem::path& path);
+
+// std::fopen for a path as the system names it (wide characters on Windows).
+std::FILE* openFile(const std::filesystem::path& path, const char* mode);
+
+// Writes UTF-8 text to the stream so that a console shows it: on a Windows
+// console as UTF-16, elsewhere as the bytes themselves. False on failure.
+bool writeText(std::FILE* stream, const std::string& utf8);
+
+// Whether the stream is a Windows console, which takes text through
+// writeText only.
+bool isConsole(std::FILE* stream);
+
+// Turns on the terminal's escape sequences for the stream where the system
+// needs that (a Windows console); whether it takes them.
+bool enableEscapeSequences(std::FILE* stream);
+
+// Calls `stop` when the console asks the process to end otherwise than by
+// Ctrl-C (Ctrl+Break, the console closed, logoff, shutdown); for the console
+// closing it then waits, so the run can roll back before the process ends.
+// Nothing where there is no such console.
+void onConsoleStop(void (*stop)());
 
 }  // namespace zamcv::platform

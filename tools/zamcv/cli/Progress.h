@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 
 namespace zamcv {
 
@@ -23,11 +24,13 @@ public:
 private:
     typedef std::chrono::steady_clock Clock;
 
-    void show(double seconds) const;
+    void show(double seconds);
 
     int m_total;
     int m_done = 0;
     bool m_shown;
+    bool m_escapes = false;   // the console takes the erase-line code
+    std::size_t m_width = 0;  // of the line shown, where spaces erase it
     Clock::time_point m_start = Clock::now();
     Clock::time_point m_lastShown;
 };

@@ -3,6 +3,7 @@
 #include "cli/Signals.h"
 
 #include "cli/Console.h"
+#include "cli/Platform.h"
 
 #include <atomic>
 #include <csignal>
@@ -29,6 +30,12 @@ extern "C" void onStopSignal(int signal)
 {
     requested.store(signal, std::memory_order_relaxed);
     std::signal(signal, SIG_DFL);
+}
+
+// Ctrl+Break and the console closing stop the run as Ctrl-C does.
+extern "C" void onConsoleStop()
+{
+    requested.store(SIGINT, std::memory_order_relaxed);
 }
 
 // The original standard error, for the last words of a process that is
@@ -109,6 +116,7 @@ void installStopHandlers()
 {
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGTERM, onStopSignal);
+    platform::onConsoleStop(onConsoleStop);
 #ifdef SIGXFSZ
     // A file beyond the size limit then fails its write with a reason, where
     // the signal would end the run and leave its temporary files.

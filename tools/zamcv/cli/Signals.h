@@ -1,5 +1,6 @@
-// Signals: SIGINT and SIGTERM ask the run to stop at the next frame, so that
-// temporary output is removed and nothing half-written is left.
+// Signals: SIGINT and SIGTERM (on Windows also Ctrl+Break and the console
+// closing) ask the run to stop at the next frame, so that temporary output is
+// removed and nothing half-written is left.
 #pragma once
 
 #include <stdexcept>

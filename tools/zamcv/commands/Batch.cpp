@@ -5,6 +5,7 @@
 #include "cli/Console.h"
 #include "cli/Signals.h"
 #include "cli/UserError.h"
+#include "detail/Utf8Path.h"
 #include "input/Decode.h"
 
 #include <algorithm>
@@ -20,10 +21,10 @@ namespace {
 // The input's name without folder or extension: "a" for clips/a.mp4 and for frames/a/.
 std::string stemOf(const std::string& input)
 {
-    fs::path path(input);
+    fs::path path = pathOf(input);
     if (!path.has_filename())
         path = path.parent_path();
-    return path.stem().string();
+    return textOf(path.stem());
 }
 
 void replaceAll(std::string& text, const std::string& field, const std::string& value)
@@ -55,7 +56,7 @@ std::string fileKey(const std::string& name)
 {
     if (name == "-")
         return name;
-    return fs::absolute(name).lexically_normal().string();
+    return textOf(fs::absolute(pathOf(name)).lexically_normal());
 }
 
 // Refuses two runs that would write one file.

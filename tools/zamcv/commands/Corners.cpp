@@ -3,6 +3,7 @@
 #include "commands/Commands.h"
 
 #include "cli/Signals.h"
+#include "detail/Utf8Path.h"
 #include "input/Decode.h"
 #include "output/Json.h"
 #include "output/Output.h"
@@ -54,8 +55,8 @@ int runCorners(const Options& options)
 {
     std::optional<ImageOutput> output;
     if (!options.output.empty())
-        output.emplace(options.output, Paths{options.operands[0]});
-    const Frame image = readImage(options.operands[0]);
+        output.emplace(options.output, Paths{pathOf(options.operands[0])});
+    const Frame image = readImage(pathOf(options.operands[0]));
     if (options.refine)
         checkRefinable(image.grey, options.operands[0]);
     const CZamPointArray corners = FindCorner(image.grey, options.quality, options.minDistance,

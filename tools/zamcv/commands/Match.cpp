@@ -4,6 +4,7 @@
 #include "cli/OptionTable.h"
 #include "cli/Signals.h"
 #include "cli/UserError.h"
+#include "detail/Utf8Path.h"
 #include "input/Decode.h"
 #include "output/Json.h"
 #include "output/Output.h"
@@ -128,9 +129,10 @@ int runMatch(const Options& options)
 {
     std::optional<ImageOutput> output;
     if (!options.output.empty())
-        output.emplace(options.output, Paths{options.operands[0], options.operands[1]});
-    const Frame image = readImage(options.operands[0]);
-    const Frame templ = readImage(options.operands[1]);
+        output.emplace(options.output,
+                       Paths{pathOf(options.operands[0]), pathOf(options.operands[1])});
+    const Frame image = readImage(pathOf(options.operands[0]));
+    const Frame templ = readImage(pathOf(options.operands[1]));
     const CZamImg32f scores = scoreMap(image.grey, templ.grey, options);
     const cv::Size templSize(templ.grey.roiWidth(), templ.grey.roiHeight());
     const std::vector<Place> places = bestPlaces(cv::cvarrToMat(scores.iplImage()),

@@ -3,7 +3,10 @@
 #include "input/Decode.h"
 
 #include "cli/Options.h"
+#include "cli/Platform.h"
 #include "cli/UserError.h"
+#include "detail/FileBytes.h"
+#include "detail/Utf8Path.h"
 #include "input/ImageSize.h"
 
 #include <opencv2/imgcodecs.hpp>
@@ -11,6 +14,8 @@
 
 #include <cstdint>
 #include <new>
+#include <optional>
+#include <vector>
 
 namespace zamcv {
 
@@ -32,16 +37,16 @@ fs::file_status statusOf(const fs::path& path)
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
     if (status.type() == fs::file_type::not_found)
-        throw UserError(path.string(), "no such file or folder");
+        throw UserError(textOf(path), "no such file or folder");
     if (error)
-        throw UserError(path.string(), "cannot be read: " + error.message());
+        throw UserError(textOf(path), "cannot be read: " + error.message());
     return status;
 }
 
 void checkRegularFile(const fs::path& path)
 {
     if (!fs::is_regular_file(statusOf(path)))
-        throw UserError(path.string(), "is not a regular file");
+        throw UserError(textOf(path), "is not a regular file");
 }
 
 void setMaxPixels(int most) { maxPixels = most; }
@@ -53,31 +58,39 @@ void checkPixelCount(const std::string& name, cv::Size size)
                                   std::to_string(maxPixels) + " (raise it with --max-pixels)");
 }
 
-cv::Mat decodeImage(const std::string& path)
+cv::Mat decodeImage(const fs::path& path)
 {
     checkRegularFile(path);
+    const std::string name = textOf(path);
     if (const std::optional<cv::Size> declared = headerSize(path))
-        checkPixelCount(path, *declared);
+        checkPixelCount(name, *declared);
     cv::Mat pixels;
     try {
+        const std::optional<std::vector<unsigned char>> bytes = readFileBytes(path);
+        if (!bytes)
+            throw UserError(name, "cannot be read");
         // Grey files stay one channel; colour ones come as BGR, made 8-bit.
-        pixels = cv::imread(path, cv::IMREAD_ANYCOLOR);
+        pixels = cv::imdecode(*bytes, cv::IMREAD_ANYCOLOR);
     } catch (const cv::Exception& error) {
         // OpenCV refuses, for one, images larger than its pixel limit.
-        throw UserError(path, "cannot be read as an image (OpenCV: " + error.err + ")");
+        throw UserError(name, "cannot be read as an image (OpenCV: " + error.err + ")");
     } catch (const std::bad_alloc&) {
-        throw UserError(path, "is too large to read");
+        throw UserError(name, "is too large to read");
     }
     if (pixels.empty())
-        throw UserError(path, "cannot be read as an image");
-    checkPixelCount(path, pixels.size());  // of a type whose header is not probed
+        throw UserError(name, "cannot be read as an image");
+    checkPixelCount(name, pixels.size());  // of a type whose header is not probed
     return pixels;
 }
 
 bool isImageFile(const fs::path& path)
 {
     std::error_code error;
-    return fs::is_regular_file(path, error) && cv::haveImageReader(path.string());
+    if (!fs::is_regular_file(path, error))
+        return false;
+    // OpenCV opens the file by a narrow name to look at its first bytes.
+    const std::string name = platform::narrowName(path);
+    return !name.empty() && cv::haveImageReader(name);
 }
 Frame toFrame(const cv::Mat& pixels)
 {
@@ -97,7 +110,7 @@ Frame toFrame(const cv::Mat& pixels)
     return {grey, picture, nullptr};
 }
 
-Frame readImage(const std::string& path)
+Frame readImage(const fs::path& path)
 {
     return toFrame(decodeImage(path));
 }

@@ -1,4 +1,4 @@
-// Decode: image files read with OpenCV into frames, and the checks that an
+// Decode: image files read as bytes and decoded with OpenCV into frames, and the checks that an
 // input path is a file that can be read.
 #pragma once
 
@@ -31,10 +31,10 @@ void checkPixelCount(const std::string& name, cv::Size size);
 // An image file's pixels as decoded (grey files one channel, colour ones
 // BGR, 8-bit); throws UserError when it is missing, not a regular file,
 // unreadable or has more pixels than the limit.
-cv::Mat decodeImage(const std::string& path);
+cv::Mat decodeImage(const std::filesystem::path& path);
 // The pixels of a decoded picture (1, 3 or 4 channels) as a frame.
 Frame toFrame(const cv::Mat& pixels);
 // An image file as a frame; throws as decodeImage does.
-Frame readImage(const std::string& path);
+Frame readImage(const std::filesystem::path& path);
 
 }  // namespace zamcv

@@ -3,6 +3,7 @@
 #include "input/FramePattern.h"
 
 #include "cli/UserError.h"
+#include "detail/Utf8Path.h"
 
 #include <cctype>
 
@@ -35,7 +36,7 @@ fs::file_type typeOf(const fs::path& path)
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
     if (error && status.type() != fs::file_type::not_found)
-        throw UserError(path.string(), "cannot be read: " + error.message());
+        throw UserError(textOf(path), "cannot be read: " + error.message());
     return status.type();
 }
 
@@ -46,7 +47,7 @@ bool frameExists(const fs::path& path)
     if (type == fs::file_type::not_found)
         return false;
     if (type != fs::file_type::regular)
-        throw UserError(path.string(), "is not a regular file");
+        throw UserError(textOf(path), "is not a regular file");
     return true;
 }
 
@@ -114,9 +115,9 @@ std::vector<fs::path> framesOfPattern(const std::string& text, std::optional<int
 {
     const FramePattern pattern = parsedOrThrow(text);
     std::vector<fs::path> frames;
-    for (long long index = firstIndex(pattern, text, start); frameExists(pattern.name(index));
+    for (long long index = firstIndex(pattern, text, start); frameExists(pathOf(pattern.name(index)));
          ++index)
-        frames.emplace_back(pattern.name(index));
+        frames.push_back(pathOf(pattern.name(index)));
     return frames;
 }
 

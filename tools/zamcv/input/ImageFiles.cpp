@@ -4,6 +4,7 @@
 
 #include "cli/Signals.h"
 #include "cli/UserError.h"
+#include "detail/Utf8Path.h"
 #include "input/Decode.h"
 
 #include <opencv2/imgcodecs.hpp>
@@ -35,7 +36,7 @@ std::vector<FrameCheck> checkEach(const std::vector<fs::path>& paths)
     const auto work = [&] {
         for (std::size_t i = next++; i < paths.size() && !stopSignal(); i = next++) {
             try {
-                checks[i].size = decodeImage(paths[i].string()).size();
+                checks[i].size = decodeImage(paths[i]).size();
             } catch (const UserError& error) {
                 checks[i].error = error.what();
             }
@@ -80,7 +81,7 @@ public:
             if (!checks[i].error.empty())
                 throw UserError(checks[i].error);
             if (checks[i].size != checks[0].size)
-                throw UserError(paths[i].string(), "frame size " + sizeText(checks[i].size) +
+                throw UserError(textOf(paths[i]), "frame size " + sizeText(checks[i].size) +
                                                        " differs from the first frame's " +
                                                        sizeText(checks[0].size));
         }
@@ -92,9 +93,9 @@ protected:
     {
         if (m_next == m_info.files.size())
             return std::nullopt;
-        return readImage(m_info.files[m_next++].string());
+        return readImage(m_info.files[m_next++]);
     }
-    std::string lastFrameName() const override { return m_info.files[m_next - 1].string(); }
+    std::string lastFrameName() const override { return textOf(m_info.files[m_next - 1]); }
 
 private:
     InputInfo m_info;  // its files are the frames, in order

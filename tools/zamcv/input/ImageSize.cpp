@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <string>
 
 namespace zamcv {
 
@@ -107,7 +108,7 @@ std::optional<cv::Size> pnmSize(std::istream& file)
 
 }  // namespace
 
-std::optional<cv::Size> headerSize(const std::string& path)
+std::optional<cv::Size> headerSize(const std::filesystem::path& path)
 {
     std::ifstream file(path, std::ios::binary);
     std::array<unsigned char, 8> magic{};

@@ -6,13 +6,13 @@
 #include <opencv2/core/types.hpp>
 
 #include <optional>
-#include <string>
+#include <filesystem>
 
 namespace zamcv {
 
 // The size that the header of a PNG, JPEG, BMP or PNM (PBM, PGM, PPM) file
 // declares; none for other types, and for a header that cannot be read
 // (which the decoder then reports).
-std::optional<cv::Size> headerSize(const std::string& path);
+std::optional<cv::Size> headerSize(const std::filesystem::path& path);
 
 }  // namespace zamcv

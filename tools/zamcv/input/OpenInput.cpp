@@ -3,6 +3,7 @@
 #include "input/OpenInput.h"
 
 #include "cli/UserError.h"
+#include "detail/Utf8Path.h"
 #include "input/Decode.h"
 #include "input/FramePattern.h"
 #include "input/ImageFiles.h"
@@ -37,16 +38,16 @@ std::vector<fs::path> framesInFolder(const fs::path& folder)
     for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
          entry.increment(error)) {
         if (isSpecialFile(*entry))
-            throw UserError(entry->path().string(), "is not a regular file");
+            throw UserError(textOf(entry->path()), "is not a regular file");
         if (isImageFile(entry->path()))
             frames.push_back(entry->path());
     }
     if (error)
-        throw UserError(folder.string(), "cannot be listed: " + error.message());
+        throw UserError(textOf(folder), "cannot be listed: " + error.message());
     if (frames.empty())
-        throw UserError(folder.string(), "holds no image frames");
+        throw UserError(textOf(folder), "holds no image frames");
     std::sort(frames.begin(), frames.end(), [](const fs::path& a, const fs::path& b) {
-        return naturalLess(a.filename().string(), b.filename().string());
+        return naturalLess(textOf(a.filename()), textOf(b.filename()));
     });
     return frames;
 }
@@ -55,14 +56,14 @@ bool isPattern(const std::string& input)
 {
     std::error_code error;
     return input.find('%') != std::string::npos &&
-           fs::status(input, error).type() == fs::file_type::not_found;
+           fs::status(pathOf(input), error).type() == fs::file_type::not_found;
 }
 
 std::unique_ptr<FrameSource> openOne(const std::string& input, const InputSettings& settings)
 {
     if (isPattern(input))
         return openImageFiles(framesOfPattern(input, settings.startNumber), input);
-    const fs::path path(input);
+    const fs::path path = pathOf(input);
     if (fs::is_directory(statusOf(path)))
         return openImageFiles(framesInFolder(path), input);
     if (isImageFile(path))
@@ -75,9 +76,9 @@ std::unique_ptr<FrameSource> openList(const std::vector<std::string>& inputs)
 {
     std::vector<fs::path> paths;
     for (const std::string& input : inputs) {
-        const fs::path path(input);
+        const fs::path path = pathOf(input);
         checkRegularFile(path);
-        if (!cv::haveImageReader(input))
+        if (!isImageFile(path))
             throw UserError(input, "is not an image file (a list of frames takes images only)");
         paths.push_back(path);
     }

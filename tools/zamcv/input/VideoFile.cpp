@@ -4,6 +4,7 @@
 #include "input/VideoFile.h"
 
 #include "cli/UserError.h"
+#include "detail/Utf8Path.h"
 #include "input/Decode.h"
 
 #include <algorithm>
@@ -19,7 +20,7 @@ video::VideoReader openReader(const fs::path& path)
 {
     checkRegularFile(path);
     try {
-        return video::VideoReader(path.string());
+        return video::VideoReader(textOf(path));  // FFmpeg takes UTF-8 names
     } catch (const video::VideoError& error) {
         throw UserError(error.what());
     }
@@ -31,7 +32,7 @@ public:
     explicit VideoFile(const fs::path& path) : m_reader(openReader(path))
     {
         const video::VideoInfo& video = m_reader.info();
-        m_info.name = path.string();
+        m_info.name = textOf(path);
         m_info.size = cv::Size(video.width, video.height);
         m_info.frames = static_cast<int>(
             std::clamp<std::int64_t>(video.frameCount, 0, std::numeric_limits<int>::max()));

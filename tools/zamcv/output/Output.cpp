@@ -4,6 +4,7 @@
 
 #include "cli/Console.h"
 #include "cli/UserError.h"
+#include "detail/Utf8Path.h"
 #include "output/Staging.h"
 #include "output/SyncedFile.h"
 
@@ -31,7 +32,7 @@ cv::Mat pixelsOf(const CZamImg8u& image)
 
 std::string lowerExtension(const fs::path& path)
 {
-    std::string extension = path.extension().string();
+    std::string extension = textOf(path.extension());
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return extension;
@@ -57,8 +58,8 @@ bool isWithin(const fs::path& inner, const fs::path& folder)
 
 void checkImageType(const fs::path& path)
 {
-    if (!cv::haveImageWriter(path.string()))
-        throw UserError(path.string(), "is not an image type that can be written (try .png)");
+    if (!cv::haveImageWriter(textOf(path)))
+        throw UserError(textOf(path), "is not an image type that can be written (try .png)");
 }
 
 // An output image file: not an input, not a folder, of a type OpenCV writes.
@@ -66,7 +67,7 @@ void checkImageFile(const fs::path& path, const Paths& inputs)
 {
     std::error_code error;
     if (fs::is_directory(path, error))
-        throw UserError(path.string(), "is a folder; name an image file such as out.png");
+        throw UserError(textOf(path), "is a folder; name an image file such as out.png");
     checkImageType(path);
     checkOutputFile(path, inputs);
 }
@@ -74,7 +75,7 @@ void checkImageFile(const fs::path& path, const Paths& inputs)
 // The path without a trailing separator, so that "out/" names the folder out.
 fs::path outputPath(const std::string& path)
 {
-    fs::path out(path);
+    fs::path out = pathOf(path);
     return out.has_filename() || !out.has_parent_path() ? out : out.parent_path();
 }
 
@@ -97,8 +98,8 @@ void writeImageFile(const fs::path& staged, const CZamImg8u& image, const fs::pa
     } catch (const cv::Exception&) {
     }
     if (!encoded)
-        throw UserError(shown.string(), "cannot be encoded as " + lowerExtension(staged));
-    writeSyncedFile(staged, bytes, shown.string());
+        throw UserError(textOf(shown), "cannot be encoded as " + lowerExtension(staged));
+    writeSyncedFile(staged, bytes, textOf(shown));
 }
 
 // The last frame, written when the sequence is complete.
@@ -149,10 +150,10 @@ public:
     {
         std::error_code error;
         for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
-            if (isFrameName(entry.path().filename().string()))
+            if (isFrameName(textOf(entry.path().filename())))
                 checkOutputFile(entry.path(), {});
         if (error)
-            throw UserError(folder.string(), "cannot be listed: " + error.message());
+            throw UserError(textOf(folder), "cannot be listed: " + error.message());
     }
 
     void add(const CZamImg8u& frame) override
@@ -164,7 +165,7 @@ public:
     }
     void finish() override
     {
-        syncFolder(m_staging.folder(), m_folder.string());
+        syncFolder(m_staging.folder(), textOf(m_folder));
         if (!m_exists) {
             m_staging.moveTo(m_folder);
             return;
@@ -196,7 +197,7 @@ public:
         const cv::Mat pixels = pixelsOf(frame);
         try {
             if (!m_writer)
-                m_writer.emplace(m_staged.string(), pixels.size(), m_frameRate,
+                m_writer.emplace(textOf(m_staged), pixels.size(), m_frameRate,
                                  [this](const std::string& note) { printNote(forUser(note)); });
             m_writer->write(pixels);
         } catch (const video::VideoError& error) {
@@ -211,7 +212,7 @@ public:
         } catch (const video::VideoError& error) {
             throw UserError(forUser(error.what()));
         }
-        syncClosedFile(m_staged, m_path.string());
+        syncClosedFile(m_staged, textOf(m_path));
         moveIntoPlace(m_staged, linkTarget(m_path));
     }
 
@@ -220,10 +221,10 @@ private:
     // output the user gave instead.
     std::string forUser(const std::string& message) const
     {
-        const std::string staged = m_staged.string();
+        const std::string staged = textOf(m_staged);
         if (message.rfind(staged, 0) != 0)
             return message;
-        return m_path.string() + message.substr(staged.size());
+        return textOf(m_path) + message.substr(staged.size());
     }
 
     fs::path m_path;
@@ -244,7 +245,7 @@ ImageOutput::ImageOutput(const std::string& path, const Paths& inputs)
 void ImageOutput::write(const CZamImg8u& image)
 {
     // The temporary file keeps the extension, which picks the encoder.
-    const fs::path staged = m_staging.folder() / ("image" + lowerExtension(m_path));
+    const fs::path staged = m_staging.folder() / pathOf("image" + lowerExtension(m_path));
     writeImageFile(staged, image, m_path);
     moveIntoPlace(staged, linkTarget(m_path));
 }

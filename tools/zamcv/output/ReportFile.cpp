@@ -2,6 +2,7 @@
 #include "output/ReportFile.h"
 
 #include "cli/UserError.h"
+#include "detail/Utf8Path.h"
 
 #include <fstream>
 
@@ -37,7 +38,7 @@ void ReportFile::write(const report::RunReport& run)
     report::writeHtml(page, run);
     page.close();
     if (!page)
-        throw UserError(m_path.string(), "cannot be written");
+        throw UserError(textOf(m_path), "cannot be written");
     moveIntoPlace(staged, m_path);
 }
 

@@ -2,6 +2,7 @@
 #include "output/StagedFile.h"
 
 #include "cli/UserError.h"
+#include "detail/Utf8Path.h"
 
 namespace zamcv {
 
@@ -11,7 +12,7 @@ namespace {
 
 fs::path checkedPath(const std::string& path, const Paths& inputs)
 {
-    const fs::path name(path);
+    const fs::path name = pathOf(path);
     std::error_code error;
     if (fs::is_directory(name, error))
         throw UserError(path, "is a folder; name a file");

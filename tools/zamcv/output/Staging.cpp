@@ -6,6 +6,7 @@
 
 #include "cli/Platform.h"
 #include "cli/UserError.h"
+#include "detail/Utf8Path.h"
 #include "output/SyncedFile.h"
 
 #include <algorithm>
@@ -29,10 +30,10 @@ void checkReplaceable(const fs::path& path)
     if (!fs::exists(status))
         return;
     if (!fs::is_regular_file(status))
-        throw UserError(path.string(), "exists and is not a regular file; choose another output");
-    std::FILE* file = std::fopen(path.string().c_str(), "r+b");
+        throw UserError(textOf(path), "exists and is not a regular file; choose another output");
+    std::FILE* file = platform::openFile(path, "r+b");
     if (!file)
-        throw UserError(path.string(), "exists and cannot be written over");
+        throw UserError(textOf(path), "exists and cannot be written over");
     std::fclose(file);
 }
 
@@ -41,7 +42,7 @@ void checkNotInput(const fs::path& path, const Paths& inputs)
     std::error_code error;
     for (const fs::path& input : inputs)
         if (fs::equivalent(path, input, error))
-            throw UserError(path.string(), "is an input file; choose another output");
+            throw UserError(textOf(path), "is an input file; choose another output");
 }
 
 std::string randomSuffix()
@@ -118,8 +119,8 @@ void moveIntoPlace(const fs::path& from, const fs::path& to)
     std::error_code error;
     fs::rename(from, to, error);
     if (error)
-        throw UserError(to.string(), "cannot be put in place: " + error.message());
-    syncFolder(parentOf(to), to.string());
+        throw UserError(textOf(to), "cannot be put in place: " + error.message());
+    syncFolder(parentOf(to), textOf(to));
 }
 
 Staging::Staging(const fs::path& parent, const fs::path& output)
@@ -135,10 +136,10 @@ Staging::Staging(const fs::path& parent, const fs::path& output)
             return;
         }
         if (error)
-            throw UserError(output.string(), "cannot be written in " + parent.string() + ": " +
+            throw UserError(textOf(output), "cannot be written in " + textOf(parent) + ": " +
                                                   error.message());
     }
-    throw UserError(output.string(), "no temporary name is free in " + parent.string());
+    throw UserError(textOf(output), "no temporary name is free in " + textOf(parent));
 }
 
 Staging::~Staging()
@@ -164,7 +165,7 @@ void checkParentExists(const fs::path& path)
     std::error_code error;
     const fs::path parent = parentOf(path);
     if (!fs::is_directory(parent, error))
-        throw UserError(path.string(), "its folder " + parent.string() + " does not exist");
+        throw UserError(textOf(path), "its folder " + textOf(parent) + " does not exist");
 }
 
 void checkOutputFile(const fs::path& path, const Paths& inputs)

@@ -2,6 +2,7 @@
 // on POSIX and Windows.
 #include "output/SyncedFile.h"
 
+#include "cli/Platform.h"
 #include "cli/UserError.h"
 
 #include <cerrno>
@@ -38,7 +39,7 @@ int syncStream(std::FILE* file)
 }  // namespace
 
 SyncedFile::SyncedFile(const fs::path& path, std::string name)
-    : m_file(std::fopen(path.string().c_str(), "wb")), m_name(std::move(name))
+    : m_file(platform::openFile(path, "wb")), m_name(std::move(name))
 {
     if (!m_file)
         fail(errno);
@@ -83,7 +84,7 @@ void writeSyncedFile(const fs::path& path, const std::vector<unsigned char>& byt
 void syncClosedFile(const fs::path& path, const std::string& name)
 {
     // Opened for writing: Windows syncs only a handle that may write.
-    std::FILE* file = std::fopen(path.string().c_str(), "r+b");
+    std::FILE* file = platform::openFile(path, "r+b");
     if (!file)
         cannotWrite(name, errno);
     const int error = syncStream(file);
