@@ -239,6 +239,10 @@ def problems_with(tools, work, args, named):
         yield f"message does not name {named}: {lines[0]!r}"
 
 
+# Windows has no FIFOs: to a Windows program under Wine one is no special file.
+POSIX_ONLY = {"FIFO among a pattern's frames", "FIFO among a folder's frames"}
+
+
 def run_table(tools, work, permissions_count, owner=None):
     """Every case in turn; returns the failures. With `owner`, the inputs are
     given to that user first."""
@@ -249,7 +253,7 @@ def run_table(tools, work, permissions_count, owner=None):
     before = snapshot(work)
     failures = []
     for case, args, named, needs_user in CASES:
-        if needs_user and not permissions_count:
+        if (needs_user and not permissions_count) or (tools.windows and case in POSIX_ONLY):
             continue
         failures += [f"{case}: {problem}" for problem in problems_with(tools, work, args, named)]
         after = snapshot(work)

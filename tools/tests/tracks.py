@@ -167,9 +167,10 @@ def tracks_on_standard_output_and_in_any_case_of_extension_equal_the_file(tools,
     frames = occluded_sequence(work)
     as_csv, summary = tracked(tools, work, frames, name="t.csv")
     as_jsonl, _ = tracked(tools, work, frames, name="t.jsonl")
-    upper, _ = tracked(tools, work, frames, name="t.CSV")
+    # Other stems: on Windows t.CSV is the file t.csv, kept under its first name.
+    upper, _ = tracked(tools, work, frames, name="upper.CSV")
     assert upper == as_csv
-    upper, _ = tracked(tools, work, frames, name="t.JsonL")
+    upper, _ = tracked(tools, work, frames, name="upper.JsonL")
     assert upper == as_jsonl
     for options, expected in (([], as_csv), (["--tracks-format", "jsonl"], as_jsonl)):
         # The text summary moves to standard error, which stdout holds the rows.

@@ -85,7 +85,7 @@ std::vector<Options> splitIntoRuns(const Options& options)
     // With an image among them the inputs are one sequence, which refuses
     // anything that is not an image.
     const bool images = std::any_of(inputs.begin(), inputs.end(),
-                                    [](const std::string& input) { return isImageFile(input); });
+                                    [](const std::string& input) { return isImageFile(pathOf(input)); });
     if (inputs.empty() || (inputs.size() > 1 && images))
         return {options};
     std::vector<Options> runs;

@@ -53,6 +53,9 @@ SyncedFile::~SyncedFile()
 
 void SyncedFile::write(const void* data, std::size_t size)
 {
+    // An empty write may come with no buffer at all, which fwrite may not take.
+    if (size == 0)
+        return;
     if (std::fwrite(data, 1, size, m_file) != size)
         fail(errno);
 }
