@@ -44,6 +44,16 @@ std::string writeOutcome(const std::string& path, int frames)
 }
 
 #ifndef _WIN32
+// How many frames the video at `path` reads back with.
+int framesIn(const std::string& path)
+{
+    VideoReader reader(path);
+    int frames = 0;
+    while (reader.read())
+        ++frames;
+    return frames;
+}
+
 // Runs `body` in a forked child and returns what it wrote to the pipe it is given.
 std::string inChild(const std::function<std::string()>& body)
 {
@@ -95,6 +105,13 @@ TEST(VideoWriter, FileSizeLimitFailsWithTheReasonNamed)
                 setrlimit(RLIMIT_FSIZE, &fileSize);
                 return writeOutcome(path, frames);
             });
+            if (outcome.empty()) {
+                // The encoder's threads may pack this run a little tighter than the
+                // first: a success is right only when the whole video fits.
+                EXPECT_LE(fs::file_size(path), limit);
+                EXPECT_EQ(framesIn(path), frames);
+                continue;
+            }
             EXPECT_EQ(outcome.rfind(path + ": cannot be written: ", 0), 0u) << outcome;
             EXPECT_NE(outcome.find("File too large"), std::string::npos) << outcome;
         }
