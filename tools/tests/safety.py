@@ -125,6 +125,7 @@ def output_kinds(tools, work):
             ("movie.avi", ["track", clip, "-q", "-o", "OUT"]),
             ("movie.mp4", ["track", clip, "-q", "-o", "OUT"]),
             ("tracks.csv", ["track", clip, "-q", "--tracks", "OUT"]),
+            ("report.html", ["track", clip, "-q", "--report", "OUT"]),
             ("corners.png", ["corners", image, "-q", "-o", "OUT"]),
             ("match.png", ["match", image, templ, "-q", "-o", "OUT"])]
 
@@ -184,6 +185,9 @@ def every_output_over_the_file_size_limit_fails_in_one_line_and_keeps_the_earlie
         code, _, stderr = tools.run(*with_output(args, out))
         assert code == 0, f"{name}: {stderr}"
         limits[name] = largest_file(out) - 1
+    # The report's size moves with the times it holds, a few bytes a frame
+    # from run to run: its limit is a tenth below, still inside its last write.
+    limits["report.html"] = largest_file(os.path.join(full, "report.html")) * 9 // 10
     folder = os.path.join(work, "limited")
     os.mkdir(folder)
     for name, _ in kinds:

@@ -1,6 +1,7 @@
 // Natural order of file names, frame patterns, and the UTF-8 check of JSON strings.
 #include "input/FramePattern.h"
 #include "input/NaturalOrder.h"
+#include "detail/Utf8.h"
 #include "output/Json.h"
 
 #include <gtest/gtest.h>

@@ -43,12 +43,4 @@ private:
     std::string m_text;
 };
 
-namespace detail {
-
-// The length of the valid UTF-8 sequence at text[i], or 0 when the bytes there
-// are not one: no overlong forms, no surrogates, nothing above U+10FFFF.
-std::size_t utf8Length(const std::string& text, std::size_t i);
-
-}  // namespace detail
-
 }  // namespace zamcv

@@ -1,44 +1,13 @@
 // Html: escaping, short numbers and data: URLs for the report page.
 #include "Html.h"
 
+#include "detail/Utf8.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 namespace zamcv::report {
-
-namespace {
-
-// The length of the valid UTF-8 sequence that starts at `i`, or 0.
-std::size_t utf8Length(const std::string& text, std::size_t i)
-{
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xbf;  // the range of the second byte
-    if (lead < 0x80)
-        return 1;
-    if (lead >= 0xc2 && lead <= 0xdf)
-        length = 2;
-    else if (lead >= 0xe0 && lead <= 0xef) {
-        length = 3;
-        low = lead == 0xe0 ? 0xa0 : 0x80;   // no overlong forms
-        high = lead == 0xed ? 0x9f : 0xbf;  // no surrogates
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        length = 4;
-        low = lead == 0xf0 ? 0x90 : 0x80;
-        high = lead == 0xf4 ? 0x8f : 0xbf;  // nothing above U+10FFFF
-    } else
-        return 0;
-    if (i + length > text.size() || byte(i + 1) < low || byte(i + 1) > high)
-        return 0;
-    for (std::size_t k = 2; k < length; ++k)
-        if (byte(i + k) < 0x80 || byte(i + k) > 0xbf)
-            return 0;
-    return length;
-}
-
-}  // namespace
 
 std::string htmlText(const std::string& text)
 {
@@ -46,7 +15,7 @@ std::string htmlText(const std::string& text)
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        const std::size_t length = utf8Length(text, i);
+        const std::size_t length = detail::utf8Length(text, i);
         if (length == 0) {
             out += "\xef\xbf\xbd";  // U+FFFD
             ++i;
