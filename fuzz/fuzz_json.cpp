@@ -5,6 +5,7 @@
 // number is the same value (null for one that is not finite).
 #include "FuzzInput.h"
 
+#include "detail/Utf8.h"
 #include "output/Json.h"
 
 #include <cmath>
