@@ -49,6 +49,15 @@ CASES = [
     ("pattern with a missing start number", ["track", "{w}/seq/f%d.pgm", "--start-number", "7"], "f7.pgm", False),
     ("FIFO among a pattern's frames", ["track", "{w}/fifoseq/f%d.pgm"], "f3.pgm: is not a regular file", False),
     ("FIFO among a folder's frames", ["track", "{w}/fifoseq"], "f3.pgm: is not a regular file", False),
+    # Live inputs: only the schemes of the list, as written, are URLs.
+    ("URL of a scheme not on the list", ["track", "ftp://{w}/clip.avi"], "ftp://{w}/clip.avi: no such file", False),
+    ("URL scheme in capitals", ["track", "HTTP://127.0.0.1:1/clip.avi"], "HTTP://127.0.0.1:1/clip.avi: no such file", False),
+    ("file: URL to a FIFO", ["track", "file:{w}/pipe.avi"], "pipe.avi: is not a regular file", False),
+    ("file: URL to a missing file", ["info", "file:{w}/missing.mkv"], "missing.mkv: no such file", False),
+    ("missing camera", ["track", "/dev/video99"], "/dev/video99", False),
+    ("--drop-late with --sequential", ["track", "{w}/clip.avi", "--drop-late", "--sequential"], "--drop-late", False),
+    ("--drop-late with --no-drop-late", ["track", "{w}/clip.avi", "--drop-late", "--no-drop-late"], "--drop-late", False),
+    ("timeout of zero", ["track", "http://127.0.0.1:1/", "--timeout", "0"], "--timeout", False),
     ("one image as a sequence", ["track", "{w}/a.pgm", "-o", "{w}/out.png"], "a.pgm", False),
     ("folder with frames of two sizes", ["track", "{w}/sizes", "-o", "{w}/frames"], "f3.pgm", False),
     # A later frame fails: what an earlier run wrote survives.
@@ -240,7 +249,7 @@ def problems_with(tools, work, args, named):
 
 
 # Windows has no FIFOs: to a Windows program under Wine one is no special file.
-POSIX_ONLY = {"FIFO among a pattern's frames", "FIFO among a folder's frames"}
+POSIX_ONLY = {"FIFO among a pattern's frames", "FIFO among a folder's frames", "file: URL to a FIFO"}
 
 
 def run_table(tools, work, permissions_count, owner=None):

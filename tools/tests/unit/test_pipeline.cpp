@@ -49,6 +49,41 @@ TEST(BoundedQueue, CancelReleasesAConsumerWaitingForAnItem)
     EXPECT_EQ(popped.get(), std::nullopt);
 }
 
+TEST(BoundedQueue, DroppingQueueNeverWaitsAndKeepsTheNewestInOrder)
+{
+    detail::BoundedQueue<int> queue(3, detail::Full::dropOldest);
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(queue.push(i)) << "a full dropping queue takes every push";
+    queue.close();
+    EXPECT_EQ(queue.dropped(), 7u);
+    for (int i = 7; i < 10; ++i)
+        EXPECT_EQ(queue.pop(), i);
+    EXPECT_EQ(queue.pop(), std::nullopt);
+}
+
+TEST(BoundedQueue, DroppingQueueDropsOnlyWhatTheConsumerFellBehindOn)
+{
+    detail::BoundedQueue<int> queue(2, detail::Full::dropOldest);
+    const int count = 2000;
+    std::thread producer([&queue] {
+        for (int i = 0; i < count; ++i)
+            queue.push(i);
+        queue.close();
+    });
+    int received = 0;
+    int last = -1;
+    while (const std::optional<int> item = queue.pop()) {
+        ASSERT_GT(*item, last) << "items keep their order";
+        last = *item;
+        ++received;
+        if (received % 8 == 0)
+            std::this_thread::sleep_for(1ms);  // falls behind now and then
+    }
+    producer.join();
+    EXPECT_EQ(last, count - 1) << "the newest item is never dropped";
+    EXPECT_EQ(received + static_cast<int>(queue.dropped()), count);
+}
+
 TEST(BoundedQueue, EveryItemPassesOnceInOrderBetweenTwoThreads)
 {
     detail::BoundedQueue<int> queue(2);

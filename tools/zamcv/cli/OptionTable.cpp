@@ -137,6 +137,17 @@ const std::vector<OptionSpec>& optionTable()
         {{"--start-number"}, "N", &Options::startNumber, Range{0, 1e9}, {},
          "the index of a frame pattern's first frame (img%03d.png from img005.png: 5)",
          "the first of 0 to 4 that exists", trackCommand},
+        {{"--timeout"}, "SECONDS", &Options::timeout, Range{0, 86400, false, true}, {},
+         "the longest wait for a network input (http://, https://, rtsp://, udp://, tcp://): to "
+         "connect, and then for each packet; the run then ends with one line",
+         derivedDefault, trackCommand | infoCommand},
+        {{"--drop-late"}, nullptr, &Options::dropLate, {}, {},
+         "when tracking falls behind the input, drop the frames waiting in the read-ahead "
+         "queue, oldest first, rather than wait for it; the summary counts them",
+         "on for network streams and cameras", trackCommand},
+        {{"--no-drop-late"}, nullptr, &Options::noDropLate, {}, {},
+         "track every frame of a network stream or camera too, however far behind", noDefault,
+         trackCommand},
         {{"--max-pixels"}, "N", &Options::maxPixels, Range{1, 1073741824}, {},
          "refuse an input image or frame of more than N pixels, before decoding it where its "
          "header gives its size (PNG, JPEG, BMP, PNM)",

@@ -41,6 +41,9 @@ struct Options
     bool showFast = false;    // a preview window, as fast as the frames come
     std::string report;       // the HTML report, or empty
     int startNumber = -1;     // a pattern's first index; -1: the first of 0 to 4 found
+    double timeout = 10;      // seconds a network input may keep us waiting
+    bool dropLate = false;    // drop the frames tracking falls behind on
+    bool noDropLate = false;  // track every frame of a stream or camera
 
     // Matching.
     std::string method = "TM_CCOEFF_NORMED";  // one of matchMethods

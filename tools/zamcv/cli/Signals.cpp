@@ -106,8 +106,9 @@ std::string signalName(int signal)
 
 }  // namespace
 
-Interrupted::Interrupted(int signal)
-    : std::runtime_error("stopped by " + signalName(signal) + "; no output written"),
+Interrupted::Interrupted(int signal, bool outputsFinished)
+    : std::runtime_error("stopped by " + signalName(signal) +
+                         (outputsFinished ? "; every output finished" : "; no output written")),
       m_signal(signal)
 {
 }

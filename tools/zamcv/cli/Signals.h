@@ -8,10 +8,11 @@
 namespace zamcv {
 
 // Thrown where a run notices a stop request; unwinding removes its output.
+// A live input's run finishes its outputs first, and says so.
 class Interrupted : public std::runtime_error
 {
 public:
-    explicit Interrupted(int signal);
+    explicit Interrupted(int signal, bool outputsFinished = false);
     int signal() const { return m_signal; }
     // 128 plus the signal number, as shells report a process the signal ended.
     int exitCode() const { return 128 + m_signal; }

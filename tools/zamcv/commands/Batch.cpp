@@ -7,6 +7,7 @@
 #include "cli/UserError.h"
 #include "detail/Utf8Path.h"
 #include "input/Decode.h"
+#include "input/LiveInput.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -71,8 +72,8 @@ void checkDistinctOutputs(const std::vector<Options>& runs)
             if (!isNew && *name == "-")
                 throw UserError("--tracks -", "cannot print the tracks of more than one input");
             if (!isNew)
-                throw UserError(*name, "would be written for both " + *at->second + " and " +
-                                           run.operands.front() +
+                throw UserError(*name, "would be written for both " + shownInput(*at->second) +
+                                           " and " + shownInput(run.operands.front()) +
                                            "; put {stem} or {index} in the name");
         }
 }
@@ -102,7 +103,7 @@ int runEach(const std::vector<Options>& runs, int (*run)(const Options&))
         stopIfAsked();
         try {
             run(each);
-            printNote(each.operands.front() + ": done");
+            printNote(shownInput(each.operands.front()) + ": done");
         } catch (const UserError& error) {
             printError(error.what());
             failed = true;

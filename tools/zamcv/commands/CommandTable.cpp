@@ -26,6 +26,11 @@ bool wasGiven(const Options& options, const char* name)
 // Refuses options that would have no effect, or clash, in the run given.
 void checkTrackMix(const Options& options)
 {
+    if (options.dropLate && options.noDropLate)
+        throw UserError("--drop-late", "cannot be given with --no-drop-late; choose one");
+    if (options.dropLate && options.sequential)
+        throw UserError("--drop-late", "has no effect with --sequential, which reads each frame "
+                                       "only when the one before is tracked");
     if (options.json && options.tracks == "-")
         throw UserError("--json", "cannot be given with --tracks -, which prints the tracks on "
                                   "standard output; --summary FILE writes the JSON summary");
@@ -67,7 +72,11 @@ from the true motion. On a terminal a progress line shows on standard error.
 const char* const inputHelp =
     "a video file, two or more image files, a folder of image frames (read in natural order: "
     "f2 before f10), or a frame pattern such as frame_%04d.png (numbered on from the first of "
-    "0 to 4 found, or from --start-number). The "
+    "0 to 4 found, or from --start-number). A live input has no known end: - reads a video "
+    "from standard input (any container FFmpeg reads from a pipe), a URL starting with "
+    "http://, https://, rtsp://, udp:// or tcp:// a network stream (file: a file), and "
+    "/dev/videoN (on Windows video=NAME) a camera; Ctrl-C or SIGTERM ends its run with every "
+    "output finished. The "
     "frames of a folder or pattern must share one size. Colour input is tracked in grey and "
     "annotated in colour. Without INPUT a built-in sequence is tracked: a textured scene under "
     "a known motion, so that the tracking error can be measured.";
@@ -111,7 +120,7 @@ const std::vector<CommandSpec>& commandTable()
           {"TEMPLATE", "the image to look for; no wider and no taller than IMAGE"}},
          2, 2, "an IMAGE and a TEMPLATE", matchDescription, nullptr, nullptr},
         {"info", infoCommand, runInfo, "describe input videos: container, codec, size, rate",
-         "INPUT...", {{"INPUT", "a video file"}}, 1, std::numeric_limits<std::size_t>::max(),
+         "INPUT...", {{"INPUT", "a video file, - (standard input), a network URL or a camera"}}, 1, std::numeric_limits<std::size_t>::max(),
          "one or more INPUTs", infoDescription, nullptr, nullptr},
     };
     return table;

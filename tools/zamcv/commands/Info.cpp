@@ -2,11 +2,9 @@
 // say, printed as text or as one JSON object.
 #include "commands/Commands.h"
 
-#include "cli/UserError.h"
-#include "input/Decode.h"
+#include "input/LiveInput.h"
+#include "input/VideoFile.h"
 #include "output/Json.h"
-
-#include <VideoReader.h>
 
 #include <iostream>
 #include <sstream>
@@ -20,20 +18,17 @@ struct Described
 {
     std::string input;  // as given
     video::VideoInfo info;
+    bool live;          // no known end: frames and duration are not given
 };
 
 // Every input opened before anything is printed: one that fails ends the
 // command with its one line.
-std::vector<Described> describeAll(const std::vector<std::string>& inputs)
+std::vector<Described> describeAll(const std::vector<std::string>& inputs, double timeoutSeconds)
 {
     std::vector<Described> all;
     for (const std::string& input : inputs) {
-        checkRegularFile(input);
-        try {
-            all.push_back({input, video::VideoReader(input).info()});
-        } catch (const video::VideoError& error) {
-            throw UserError(error.what());
-        }
+        const bool live = liveInputOf(input).has_value();
+        all.push_back({input, openVideoReader(input, timeoutSeconds).info(), live});
     }
     return all;
 }
@@ -47,18 +42,18 @@ std::string inputJson(const Described& one)
 {
     const video::VideoInfo& info = one.info;
     JsonObject object;
-    object.add("input", one.input)
+    object.add("input", shownInput(one.input))
         .add("container", info.container)
         .add("codec", info.codec)
         .add("width", info.width)
         .add("height", info.height);
     if (info.frameRate.num > 0)
         object.add("frame_rate", rateText(info.frameRate)).add("fps", info.frameRate.value());
-    if (info.frameCount > 0)
+    if (info.frameCount > 0 && !one.live)
         object.add("frames", static_cast<long long>(info.frameCount));
-    if (info.duration > 0)
+    if (info.duration > 0 && !one.live)
         object.add("duration", info.duration);
-    return object.add("live", false).text();
+    return object.add("live", one.live).text();
 }
 
 void printJson(const std::vector<Described>& all)
@@ -78,18 +73,18 @@ void printText(const Described& one)
 {
     const video::VideoInfo& info = one.info;
     std::ostringstream out;
-    out << one.input << "\n";
+    out << shownInput(one.input) << "\n";
     out << "  container   " << info.container << "\n";
     out << "  codec       " << info.codec << "\n";
     out << "  size        " << info.width << "x" << info.height << "\n";
     if (info.frameRate.num > 0)
         out << "  frame rate  " << rateText(info.frameRate) << " (" << info.frameRate.value()
             << " fps)\n";
-    if (info.frameCount > 0)
+    if (info.frameCount > 0 && !one.live)
         out << "  frames      " << info.frameCount << "\n";
-    if (info.duration > 0)
+    if (info.duration > 0 && !one.live)
         out << "  duration    " << info.duration << " s\n";
-    out << "  live        no\n";
+    out << "  live        " << (one.live ? "yes: no known end" : "no") << "\n";
     std::cout << out.str();
 }
 
@@ -97,7 +92,7 @@ void printText(const Described& one)
 
 int runInfo(const Options& options)
 {
-    const std::vector<Described> all = describeAll(options.operands);
+    const std::vector<Described> all = describeAll(options.operands, options.timeout);
     if (options.json) {
         printJson(all);
         return 0;

@@ -7,6 +7,7 @@
 #include "cli/Signals.h"
 #include "cli/UserError.h"
 #include "input/BuiltInScene.h"
+#include "input/LiveInput.h"
 #include "input/OpenInput.h"
 #include "input/ReadAhead.h"
 #include "commands/Viewer.h"
@@ -79,7 +80,15 @@ InputSettings inputSettingsOf(const Options& options)
     InputSettings settings;
     if (options.startNumber >= 0)
         settings.startNumber = options.startNumber;
+    settings.timeoutSeconds = options.timeout;
     return settings;
+}
+
+// Whether frames are dropped when tracking falls behind: by default for
+// inputs that come at their own pace.
+bool dropsLate(const Options& options, const InputInfo& input)
+{
+    return options.dropLate || (input.paced && !options.noDropLate);
 }
 
 // The files named, or the built-in scene when none are.
@@ -89,10 +98,18 @@ std::unique_ptr<FrameSource> openInput(const Options& options)
                                     : openFrames(options.operands, inputSettingsOf(options));
 }
 
+std::vector<std::string> shownInputs(const std::vector<std::string>& inputs)
+{
+    std::vector<std::string> shown;
+    for (const std::string& input : inputs)
+        shown.push_back(shownInput(input));
+    return shown;
+}
+
 TrackSummary summaryOf(const Options& options, const InputInfo& input)
 {
     TrackSummary summary;
-    summary.inputs = options.operands;
+    summary.inputs = shownInputs(options.operands);
     summary.input = input.name;
     summary.output = options.output;
     summary.tracks = options.tracks;
@@ -128,7 +145,7 @@ report::RunReport reportOf(const Options& options, const TrackSummary& summary,
 {
     report::RunReport run;
     run.inputs = options.operands.empty() ? std::vector<std::string>{summary.input}
-                                          : options.operands;
+                                          : summary.inputs;
     run.settings = reportedSettings(options);
     run.width = summary.width;
     run.height = summary.height;
@@ -176,8 +193,9 @@ int trackOne(const Options& options)
     std::unique_ptr<DrawStage> output =
         openDrawStage(options, source->info(), viewer || reportFile);
     source->checkFrames();
+    const bool live = source->info().live;
     if (!options.sequential)
-        source = readAhead(std::move(source));
+        source = readAhead(std::move(source), dropsLate(options, source->info()));
 
     std::optional<Frame> first = source->next();
     if (!first)
@@ -189,13 +207,15 @@ int trackOne(const Options& options)
     trackFrames(*source, std::move(*first), settingsOf(options),
                 {output.get(), tracks.get(), viewer.get(), reportFile ? &recorder : nullptr},
                 summary);
-    stopIfAsked();
+    if (!live)
+        stopIfAsked();
     if (output)
         output->finish();
     if (tracks)
         tracks->finish();
     if (const std::string shortfall = source->shortfall(); !shortfall.empty())
         printWarning(shortfall);
+    summary.framesDropped = source->framesDropped();
     summary.totalSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     if (reportFile)
@@ -210,6 +230,8 @@ int trackOne(const Options& options)
         printJson(std::cout, summary);
     else if (!options.quiet)
         printTextSummary(options, summary);
+    if (live && stopSignal())
+        throw Interrupted(stopSignal(), true);
     return 0;
 }
 

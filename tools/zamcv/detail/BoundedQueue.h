@@ -5,6 +5,10 @@
 //   // producer:                       // consumer:
 //   while (queue.push(read())) {}      while (auto item = queue.pop()) use(*item);
 //   queue.close();                     // on failure: queue.cancel();
+//
+// A queue made with Full::dropOldest never makes its producer wait: a push
+// into a full queue drops the oldest item, as a live source must when its
+// consumer falls behind, and dropped() counts them.
 #pragma once
 
 #include <condition_variable>
@@ -18,19 +22,29 @@ namespace zamcv::detail {
 // Frames in flight per queue: enough to absorb a slow frame, little memory.
 const std::size_t framesInFlight = 4;
 
-// A first-in first-out queue of at most `capacity` items between one producer
-// and one consumer. close() ends it after the items pushed so far; cancel()
-// also drops them and releases a waiting producer.
+// What a push into a full queue does.
+enum class Full { wait, dropOldest };
+
+// A first-in first-out queue of at most `capacity` items (at least 1) between
+// one producer and one consumer. close() ends it after the items pushed so
+// far; cancel() also drops them and releases a waiting producer.
 template <class Item>
 class BoundedQueue
 {
 public:
-    explicit BoundedQueue(std::size_t capacity) : m_capacity(capacity) {}
+    explicit BoundedQueue(std::size_t capacity, Full full = Full::wait)
+        : m_capacity(capacity), m_full(full)
+    {
+    }
 
     // False once the queue is cancelled: the item is not wanted.
     bool push(Item item)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_full == Full::dropOldest && !m_cancelled && m_items.size() == m_capacity) {
+            m_items.pop_front();
+            ++m_dropped;
+        }
         m_notFull.wait(lock, [this] { return m_cancelled || m_items.size() < m_capacity; });
         if (m_cancelled)
             return false;
@@ -59,6 +73,13 @@ public:
         m_notEmpty.notify_all();
     }
 
+    // The items that pushes into the full queue dropped.
+    std::size_t dropped() const
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_dropped;
+    }
+
     void cancel()
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
@@ -70,14 +91,17 @@ public:
 
 private:
     const std::size_t m_capacity;
+    const Full m_full;
     // Guarded by m_mutex: m_items never holds more than m_capacity; nothing is
-    // pushed once m_cancelled, nor popped once m_cancelled.
-    std::mutex m_mutex;
+    // pushed once m_cancelled, nor popped once m_cancelled; m_dropped counts
+    // the items a dropOldest push took out unread.
+    mutable std::mutex m_mutex;
     std::condition_variable m_notEmpty;
     std::condition_variable m_notFull;
     std::deque<Item> m_items;
     bool m_closed = false;
     bool m_cancelled = false;
+    std::size_t m_dropped = 0;
 };
 
 }  // namespace zamcv::detail

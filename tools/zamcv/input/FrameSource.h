@@ -38,6 +38,8 @@ struct InputInfo
     video::Rational frameRate{10, 1};         // image input is shown at 10
     video::Rational timeBase{1, 10};          // of the frames' times
     std::vector<std::filesystem::path> files; // read by the run: no output may be one
+    bool live = false;   // no known end (a pipe, a stream, a camera); a stop ends it
+    bool paced = false;  // frames come at the source's pace (a stream, a camera)
 };
 
 // A sequence of frames of one size.
@@ -59,6 +61,8 @@ public:
     // After the last frame: why the input ended before the frames it declared,
     // or nothing.
     virtual std::string shortfall() const { return {}; }
+    // After the last frame: the frames dropped because tracking fell behind.
+    virtual int framesDropped() const { return 0; }
 
 protected:
     virtual std::optional<Frame> readFrame() = 0;

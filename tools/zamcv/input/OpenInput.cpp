@@ -7,6 +7,7 @@
 #include "input/Decode.h"
 #include "input/FramePattern.h"
 #include "input/ImageFiles.h"
+#include "input/LiveInput.h"
 #include "input/NaturalOrder.h"
 #include "input/VideoFile.h"
 
@@ -61,6 +62,8 @@ bool isPattern(const std::string& input)
 
 std::unique_ptr<FrameSource> openOne(const std::string& input, const InputSettings& settings)
 {
+    if (liveInputOf(input) || isFileUrl(input))
+        return openVideo(input, settings.timeoutSeconds);
     if (isPattern(input))
         return openImageFiles(framesOfPattern(input, settings.startNumber), input);
     const fs::path path = pathOf(input);
@@ -69,7 +72,7 @@ std::unique_ptr<FrameSource> openOne(const std::string& input, const InputSettin
     if (isImageFile(path))
         throw UserError(input, "one image is not a sequence; give two or more images, a folder, "
                                 "a pattern or a video");
-    return openVideoFile(path);
+    return openVideo(input, settings.timeoutSeconds);
 }
 
 std::unique_ptr<FrameSource> openList(const std::vector<std::string>& inputs)

@@ -14,11 +14,12 @@ namespace zamcv {
 struct InputSettings
 {
     std::optional<int> startNumber;  // a pattern's first index; else the first of 0 to 4
+    double timeoutSeconds = 0;       // the longest wait for a network input; 0: none
 };
 
-// The frames of a video file, of two or more image files, of a folder (in
-// natural order: f2 before f10) or of a printf-style pattern (frame_%04d.png,
-// see FramePattern). Throws UserError for a missing input or one that is not
+// The frames of a video (a file, or a live input: see LiveInput), of two or
+// more image files, of a folder (in natural order: f2 before f10) or of a
+// printf-style pattern (frame_%04d.png, see FramePattern). Throws UserError for a missing input or one that is not
 // such a sequence, and for any file of a folder or pattern that is not a
 // regular file.
 std::unique_ptr<FrameSource> openFrames(const std::vector<std::string>& inputs,

@@ -22,10 +22,10 @@ struct ReadResult
 class ReadAhead : public FrameSource
 {
 public:
-    explicit ReadAhead(std::unique_ptr<FrameSource> source)
+    ReadAhead(std::unique_ptr<FrameSource> source, bool dropLate)
         : m_source(std::move(source)),
           m_info(m_source->info()),
-          m_queue(detail::framesInFlight),
+          m_queue(detail::framesInFlight, dropLate ? detail::Full::dropOldest : detail::Full::wait),
           m_reader([this] { read(); })
     {
     }
@@ -38,6 +38,7 @@ public:
     const InputInfo& info() const override { return m_info; }
     // Asked only after the last frame, when the reader has stopped.
     std::string shortfall() const override { return m_ended ? m_source->shortfall() : ""; }
+    int framesDropped() const override { return static_cast<int>(m_queue.dropped()); }
 
 protected:
     std::optional<Frame> readFrame() override
@@ -59,7 +60,8 @@ private:
         for (;;) {
             ReadResult result;
             try {
-                stopIfAsked();
+                if (!m_info.live)  // a live source ends at the stop itself
+                    stopIfAsked();
                 result.frame = m_source->next();
             } catch (...) {
                 result.error = std::current_exception();
@@ -80,9 +82,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<FrameSource> readAhead(std::unique_ptr<FrameSource> source)
+std::unique_ptr<FrameSource> readAhead(std::unique_ptr<FrameSource> source, bool dropLate)
 {
-    return std::make_unique<ReadAhead>(std::move(source));
+    return std::make_unique<ReadAhead>(std::move(source), dropLate);
 }
 
 }  // namespace zamcv

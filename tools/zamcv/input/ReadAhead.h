@@ -1,6 +1,7 @@
 // ReadAhead: frames decoded ahead of the tracking on a thread of their own,
 // through a queue of a few frames so that memory stays flat however long the
-// input. The frames and their order are those of the single-thread run.
+// input. The frames and their order are those of the single-thread run,
+// unless late frames are dropped.
 #pragma once
 
 #include "input/FrameSource.h"
@@ -10,7 +11,9 @@
 namespace zamcv {
 
 // A source whose frames are read by a thread of its own. What the input is
-// (its InputInfo) is taken from `source` before the thread starts.
-std::unique_ptr<FrameSource> readAhead(std::unique_ptr<FrameSource> source);
+// (its InputInfo) is taken from `source` before the thread starts. With
+// `dropLate`, a frame read while the queue is full pushes out the oldest one
+// waiting, which framesDropped() counts; without, the reader waits.
+std::unique_ptr<FrameSource> readAhead(std::unique_ptr<FrameSource> source, bool dropLate = false);
 
 }  // namespace zamcv

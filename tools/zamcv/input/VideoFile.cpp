@@ -1,13 +1,16 @@
-// VideoFile: the frames of a video file, decoded with FFmpeg's libraries. The
+// VideoFile: the frames of a video, decoded with FFmpeg's libraries. The
 // tracked grey image is the decoded luma plane, copied once; the colour
 // picture is left to whoever draws.
 #include "input/VideoFile.h"
 
+#include "cli/Signals.h"
 #include "cli/UserError.h"
 #include "detail/Utf8Path.h"
 #include "input/Decode.h"
+#include "input/LiveInput.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace zamcv {
@@ -16,7 +19,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-video::VideoReader openReader(const fs::path& path)
+const char* const fileScheme = "file:";
+
+// The file a file input names: the text after "file:", or all of it.
+fs::path filePathOf(const std::string& input)
+{
+    return pathOf(isFileUrl(input) ? input.substr(std::strlen(fileScheme)) : input);
+}
+
+video::VideoReader openFileReader(const fs::path& path)
 {
     checkRegularFile(path);
     try {
@@ -29,16 +40,24 @@ video::VideoReader openReader(const fs::path& path)
 class VideoFile : public FrameSource
 {
 public:
-    explicit VideoFile(const fs::path& path) : m_reader(openReader(path))
+    VideoFile(const std::string& input, double timeoutSeconds)
+        : m_reader(openVideoReader(input, timeoutSeconds))
     {
         const video::VideoInfo& video = m_reader.info();
-        m_info.name = textOf(path);
         m_info.size = cv::Size(video.width, video.height);
-        m_info.frames = static_cast<int>(
-            std::clamp<std::int64_t>(video.frameCount, 0, std::numeric_limits<int>::max()));
         if (video.frameRate.num > 0)
             m_info.frameRate = video.frameRate;
         m_info.timeBase = video.timeBase;
+        if (const std::optional<LiveInput> live = liveInputOf(input)) {
+            m_info.name = live->name;
+            m_info.live = true;
+            m_info.paced = live->paced();
+            return;
+        }
+        const fs::path path = filePathOf(input);
+        m_info.name = textOf(path);
+        m_info.frames = static_cast<int>(
+            std::clamp<std::int64_t>(video.frameCount, 0, std::numeric_limits<int>::max()));
         m_info.files = {path};
     }
 
@@ -57,10 +76,15 @@ public:
 protected:
     std::optional<Frame> readFrame() override
     {
-        std::optional<video::VideoFrame> decoded = read();
+        // A live input ends at a stop request; files stop in the track loop.
+        std::optional<video::VideoFrame> decoded;
+        if (!(m_info.live && stopSignal()))
+            decoded = read();
         if (!decoded) {
-            if (m_frames == 0)
+            if (m_frames == 0) {
+                stopIfAsked();
                 throw UserError(m_info.name, "the video has no frames that can be decoded");
+            }
             return std::nullopt;
         }
         ++m_frames;
@@ -97,9 +121,21 @@ private:
 
 }  // namespace
 
-std::unique_ptr<FrameSource> openVideoFile(const fs::path& path)
+bool isFileUrl(const std::string& input)
 {
-    return std::make_unique<VideoFile>(path);
+    return input.rfind(fileScheme, 0) == 0;
+}
+
+video::VideoReader openVideoReader(const std::string& input, double timeoutSeconds)
+{
+    if (const std::optional<LiveInput> live = liveInputOf(input))
+        return openLiveReader(*live, timeoutSeconds);
+    return openFileReader(filePathOf(input));
+}
+
+std::unique_ptr<FrameSource> openVideo(const std::string& input, double timeoutSeconds)
+{
+    return std::make_unique<VideoFile>(input, timeoutSeconds);
 }
 
 }  // namespace zamcv

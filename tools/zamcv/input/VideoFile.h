@@ -1,15 +1,27 @@
-// VideoFile: a video file as a sequence of frames.
+// VideoFile: a video as a sequence of frames: a file, also named as a file:
+// URL, or a live input (standard input, a network URL, a camera).
 #pragma once
 
 #include "input/FrameSource.h"
 
-#include <filesystem>
+#include <VideoReader.h>
+
 #include <memory>
+#include <string>
 
 namespace zamcv {
 
-// The frames of the video at `path`; throws UserError when it is not a
-// regular file or cannot be opened as a video.
-std::unique_ptr<FrameSource> openVideoFile(const std::filesystem::path& path);
+// Whether `input` as typed is a video file named as a file: URL.
+bool isFileUrl(const std::string& input);
+
+// The reader of the video `input` names as typed (see LiveInput for the live
+// ones); a live network input waits at most `timeoutSeconds` for data.
+// Throws UserError when a file is not a regular file, or when the input
+// cannot be opened as a video.
+video::VideoReader openVideoReader(const std::string& input, double timeoutSeconds);
+
+// The frames of that video. A live one ends at the tool's stop request, as
+// at its end.
+std::unique_ptr<FrameSource> openVideo(const std::string& input, double timeoutSeconds);
 
 }  // namespace zamcv

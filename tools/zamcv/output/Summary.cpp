@@ -35,7 +35,10 @@ void printText(std::ostream& out, const TrackSummary& s)
 {
     out << std::fixed << std::setprecision(2);
     out << "input           " << s.input << " (" << s.width << "x" << s.height << ")\n";
-    out << "frames          " << s.frames << "\n";
+    out << "frames          " << s.frames;
+    if (s.framesDropped > 0)
+        out << ", " << s.framesDropped << " more dropped (tracking fell behind)";
+    out << "\n";
     out << "corners found   " << s.firstCorners << " in the first frame, " << s.cornersFound
         << " in " << s.detections << (s.detections == 1 ? " detection\n" : " detections\n");
     if (!s.trackedPerFrame.empty()) {
@@ -76,6 +79,7 @@ void printJson(std::ostream& out, const TrackSummary& s)
     json.add("width", s.width)
         .add("height", s.height)
         .add("frames", s.frames)
+        .add("frames_dropped", s.framesDropped)
         .add("first_corners", s.firstCorners)
         .add("corners_found", s.cornersFound)
         .add("detections", s.detections)

@@ -19,6 +19,7 @@ struct TrackSummary
     int width = 0;
     int height = 0;
     int frames = 0;
+    int framesDropped = 0;         // read but dropped: tracking fell behind a live input
     int firstCorners = 0;          // corners found in the first frame
     int cornersFound = 0;          // corners found by every detection
     int detections = 0;

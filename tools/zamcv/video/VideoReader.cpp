@@ -3,11 +3,17 @@
 #include "VideoReader.h"
 
 #include "LibAv.h"
+#include "Url.h"
 
 extern "C" {
+#ifdef ZAMCV_HAVE_AVDEVICE
+#include <libavdevice/avdevice.h>
+#endif
 #include <libavutil/pixdesc.h>
 }
 
+#include <chrono>
+#include <cmath>
 #include <mutex>
 #include <stdexcept>
 
@@ -157,13 +163,25 @@ struct VideoReader::Impl
 {
     // Opens `url` (with `format` and `options` where given: null otherwise),
     // naming it `name` in errors. Takes `options`.
-    Impl(const std::string& name, const std::string& url, const AVInputFormat* format, AVDictionary* options);
+    Impl(const std::string& name, const std::string& url, const AVInputFormat* format, AVDictionary* options,
+         LiveSettings live = {});
 
     std::optional<VideoFrame> read();
     void sendNextPacket();
     VideoFrame frameOf(libav::Frame picture);
 
+    // The interrupt callback: a blocking libav call ends once the stop is
+    // asked for, or when it has waited past the deadline.
+    static int interrupted(void* self);
+    void startWaiting();
+    // Throws for an interrupted call that was not stopped.
+    void checkTimedOut(const char* problem) const;
+
     std::shared_ptr<const std::string> name;
+    LiveSettings live;
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+    bool stopped = false;  // a call ended at the stop request
+    bool timedOut = false; // a call ended at the deadline
     libav::InputContext input;
     int stream = -1;
     libav::CodecContext decoder;
@@ -176,16 +194,26 @@ struct VideoReader::Impl
 };
 
 VideoReader::Impl::Impl(const std::string& name_, const std::string& url, const AVInputFormat* format,
-                        AVDictionary* options)
-    : name(std::make_shared<const std::string>(name_))
+                        AVDictionary* options, LiveSettings live_)
+    : name(std::make_shared<const std::string>(name_)), live(std::move(live_))
 {
     libav::silenceLog();
-    AVFormatContext* opened = nullptr;
-    const int result = avformat_open_input(&opened, url.c_str(), format, &options);
+    AVFormatContext* opened = avformat_alloc_context();
+    if (!opened) {
+        av_dict_free(&options);
+        libav::check(AVERROR(ENOMEM), name_, "cannot be opened");
+    }
+    opened->interrupt_callback = {&Impl::interrupted, this};
+    startWaiting();
+    const int result = avformat_open_input(&opened, url.c_str(), format, &options);  // frees on failure
     av_dict_free(&options);
+    checkTimedOut("cannot be opened");
     libav::check(result, name_, "cannot be opened");
     input.reset(opened);
-    libav::check(avformat_find_stream_info(opened, nullptr), name_, "cannot be read");
+    startWaiting();
+    const int probed = avformat_find_stream_info(opened, nullptr);
+    checkTimedOut("cannot be read");
+    libav::check(probed, name_, "cannot be read");
 
     const AVCodec* codec = nullptr;
     stream = av_find_best_stream(opened, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
@@ -218,9 +246,37 @@ VideoReader::Impl::Impl(const std::string& name_, const std::string& url, const 
     info.container = opened->iformat->name;
 }
 
+int VideoReader::Impl::interrupted(void* self)
+{
+    Impl& impl = *static_cast<Impl*>(self);
+    if (impl.live.stopRequested && impl.live.stopRequested())
+        impl.stopped = true;
+    else if (std::chrono::steady_clock::now() > impl.deadline)
+        impl.timedOut = true;
+    return impl.stopped || impl.timedOut;
+}
+
+void VideoReader::Impl::startWaiting()
+{
+    timedOut = false;
+    if (live.timeoutSeconds > 0)
+        deadline = std::chrono::steady_clock::now() +
+                   std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                       std::chrono::duration<double>(live.timeoutSeconds));
+}
+
+void VideoReader::Impl::checkTimedOut(const char* problem) const
+{
+    if (timedOut && !stopped)
+        throw VideoError(*name, std::string(problem) + ": nothing came within " +
+                                    cv::format("%g", live.timeoutSeconds) + " s");
+}
+
 std::optional<VideoFrame> VideoReader::Impl::read()
 {
     for (;;) {
+        if (stopped)
+            return std::nullopt;
         const int result = avcodec_receive_frame(decoder.get(), decoded.get());
         if (result == AVERROR_EOF)
             return std::nullopt;
@@ -235,11 +291,15 @@ std::optional<VideoFrame> VideoReader::Impl::read()
 }
 
 // Sends the decoder the next packet of the video stream, or the end of the
-// stream after the last.
+// stream after the last. A read that the stop request ended sends nothing.
 void VideoReader::Impl::sendNextPacket()
 {
     for (;;) {
+        startWaiting();
         const int result = av_read_frame(input.get(), packet.get());
+        if (stopped)
+            return;
+        checkTimedOut("cannot be read");
         if (result == AVERROR_EOF) {
             libav::check(avcodec_send_packet(decoder.get(), nullptr), *name, "cannot be decoded");
             return;
@@ -279,12 +339,72 @@ VideoFrame VideoReader::Impl::frameOf(libav::Frame picture)
     return VideoFrame(std::move(data));
 }
 
+namespace {
+
+void setOption(AVDictionary** options, const char* key, const std::string& value, const std::string& name)
+{
+    const int result = av_dict_set(options, key, value.c_str(), 0);
+    if (result < 0)
+        av_dict_free(options);
+    libav::check(result, name, "cannot be opened");
+}
+
+}  // namespace
+
 VideoReader::VideoReader(const std::string& path)
 {
     // Only the file protocol, for the file and for anything it refers to.
     AVDictionary* options = nullptr;
-    libav::check(av_dict_set(&options, "protocol_whitelist", "file", 0), path, "cannot be opened");
+    setOption(&options, "protocol_whitelist", "file", path);
     m = std::make_unique<Impl>(path, libav::fileUrl(path), nullptr, options);
+}
+
+VideoReader::VideoReader(std::unique_ptr<Impl> impl) : m(std::move(impl)) {}
+
+VideoReader VideoReader::standardInput(const LiveSettings& live)
+{
+    AVDictionary* options = nullptr;
+    setOption(&options, "protocol_whitelist", "pipe", "standard input");
+    return VideoReader(std::make_unique<Impl>("standard input", "pipe:0", nullptr, options, live));
+}
+
+VideoReader VideoReader::url(const std::string& url, const LiveSettings& live)
+{
+    const std::string name = maskedUrl(url);
+    const UrlScheme* scheme = urlSchemeOf(url);
+    if (!scheme)
+        throw VideoError(name, "is not a network URL");
+    AVDictionary* options = nullptr;
+    setOption(&options, "protocol_whitelist", scheme->protocols, name);
+    setOption(&options, "format_whitelist", scheme->formats, name);
+    if (live.timeoutSeconds > 0) {
+        // Connecting and each read, in microseconds, for the protocols and
+        // demuxers that wait on a socket themselves.
+        const std::string micro = std::to_string(std::llround(live.timeoutSeconds * 1e6));
+        setOption(&options, "rw_timeout", micro, name);
+        setOption(&options, "timeout", micro, name);
+    }
+    return VideoReader(std::make_unique<Impl>(name, url, nullptr, options, live));
+}
+
+VideoReader VideoReader::camera(const std::string& device, const LiveSettings& live)
+{
+#ifdef ZAMCV_HAVE_AVDEVICE
+    static std::once_flag registered;
+    std::call_once(registered, avdevice_register_all);
+#ifdef _WIN32
+    const char* const formatName = "dshow";
+#else
+    const char* const formatName = "video4linux2";
+#endif
+    const AVInputFormat* format = av_find_input_format(formatName);
+    if (!format)
+        throw VideoError(device, std::string("cannot be opened: this FFmpeg has no ") + formatName + " input");
+    return VideoReader(std::make_unique<Impl>(device, device, format, nullptr, live));
+#else
+    static_cast<void>(live);
+    throw VideoError(device, "cannot be opened: this zamcv is built without camera input (libavdevice)");
+#endif
 }
 
 VideoReader::VideoReader(VideoReader&&) noexcept = default;

@@ -10,6 +10,12 @@
 //       if (drawing)
 //           frame->toBgr(picture);
 //   }
+//
+// Live inputs (standard input, a network URL, a camera) open through the
+// named constructors, each with only the protocols its kind needs:
+//
+//   zamcv::video::LiveSettings live{10, [] { return stopRequested(); }};
+//   auto reader = zamcv::video::VideoReader::url("rtsp://cam/stream", live);
 #pragma once
 
 #include "VideoTypes.h"
@@ -17,6 +23,7 @@
 #include <opencv2/core.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,6 +74,16 @@ private:
     std::unique_ptr<Data> m;
 };
 
+// How a reader of a live input waits: at most `timeoutSeconds` for the input
+// to open and for each packet (0: as long as it takes), and not at all once
+// `stopRequested` returns true: a blocking read then ends the input as at its
+// end. Asked on the reading thread.
+struct LiveSettings
+{
+    double timeoutSeconds = 0;
+    std::function<bool()> stopRequested;
+};
+
 class VideoReader
 {
 public:
@@ -75,6 +92,16 @@ public:
     // where it has them. Throws VideoError when it cannot be opened or holds
     // no video stream that can be decoded.
     explicit VideoReader(const std::string& path);
+    // The video on standard input, in any container FFmpeg reads from a pipe.
+    static VideoReader standardInput(const LiveSettings& live);
+    // A network stream: `url` starts with a scheme that urlSchemeOf knows,
+    // and is read with that scheme's protocols and containers only. Errors
+    // name it with its password masked.
+    static VideoReader url(const std::string& url, const LiveSettings& live);
+    // A camera: a V4L2 device (/dev/video0) on Linux, "video=NAME" through
+    // DirectShow on Windows. Throws VideoError where the build has neither.
+    static VideoReader camera(const std::string& device, const LiveSettings& live);
+
     VideoReader(VideoReader&&) noexcept;
     VideoReader& operator=(VideoReader&&) noexcept;
     ~VideoReader();
@@ -87,6 +114,7 @@ public:
 
 private:
     struct Impl;
+    explicit VideoReader(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> m;
 };
 

@@ -1,0 +1,250 @@
+"""zamcv on live inputs: a video on standard input, an HTTP stream served by
+ffmpeg on 127.0.0.1, URLs that nothing serves, and frames dropped when the
+tracking falls behind."""
+
+import json
+import os
+import signal
+import socket
+import subprocess
+import threading
+import time
+
+from zamcv_cli import SKIPPED, case, main
+
+
+def stream_command(frames, size="320x240", rate=25):
+    """ffmpeg writing a test pattern as Matroska (MJPEG, which every build decodes)."""
+    return ["ffmpeg", "-v", "error", "-f", "lavfi", "-i", f"testsrc2=size={size}:rate={rate}",
+            "-frames:v", str(frames), "-c:v", "mjpeg", "-q:v", "3", "-f", "matroska"]
+
+
+def zamcv_command(tools, *args):
+    return [*tools.prefix, *tools.launcher, tools.zamcv, *args]
+
+
+def piped(tools, producer, *args, cwd=None):
+    """Runs zamcv with `producer`'s standard output as its standard input;
+    returns (exit code, stdout, stderr)."""
+    source = subprocess.Popen(producer, stdout=subprocess.PIPE)
+    try:
+        done = subprocess.run(zamcv_command(tools, *args), stdin=source.stdout, cwd=cwd,
+                              capture_output=True, text=True, timeout=600)
+    finally:
+        source.stdout.close()
+        source.wait(timeout=60)
+    return done.returncode, done.stdout, done.stderr
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def summary_of(path):
+    with open(path) as summary:
+        return json.load(summary)
+
+
+def counted_frames(path):
+    done = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                           "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", path],
+                          capture_output=True, text=True, check=True)
+    return int(done.stdout.strip())
+
+
+@case
+def stream_on_standard_input_tracks_as_the_same_stream_saved_to_a_file(tools, work):
+    saved = os.path.join(work, "saved.mkv")
+    subprocess.run([*stream_command(40), saved], check=True)
+    code, _, stderr = piped(tools, [*stream_command(40), "-"], "track", "-", "--tracks",
+                            "piped.csv", "--summary", "piped.json", cwd=work)
+    assert code == 0, stderr
+    code, _, stderr = tools.run("track", saved, "--tracks", "saved.csv", "-q", cwd=work)
+    assert code == 0, stderr
+    with open(os.path.join(work, "piped.csv")) as a, open(os.path.join(work, "saved.csv")) as b:
+        assert a.read() == b.read(), "the tracks differ"
+    summary = summary_of(os.path.join(work, "piped.json"))
+    assert summary["inputs"] == ["-"] and summary["frames"] == 40, summary
+    assert summary["frames_dropped"] == 0, "a pipe has every frame tracked by default"
+
+
+@case
+def info_on_standard_input_says_live_and_gives_no_frame_count(tools, work):
+    code, stdout, stderr = piped(tools, [*stream_command(5), "-"], "info", "-", "--json")
+    assert code == 0, stderr
+    described = json.loads(stdout)["inputs"][0]
+    assert described["live"] is True and described["width"] == 320, described
+    assert described["frame_rate"] == "25/1", described
+    assert "frames" not in described and "duration" not in described, described
+
+
+def wait_for_data(work, deadline):
+    """Waits until a staged output beside the run holds data."""
+    while time.monotonic() < deadline:
+        for root, _, files in os.walk(work):
+            if ".zamcv-" in root and any(os.path.getsize(os.path.join(root, f)) for f in files):
+                return True
+        time.sleep(0.02)
+    return False
+
+
+def start_tracking(tools, url, work, *args):
+    """Starts zamcv on `url`, again while the server is not yet listening."""
+    deadline = time.monotonic() + 20
+    while True:
+        run = subprocess.Popen(zamcv_command(tools, "track", url, *args), cwd=work,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        try:
+            run.wait(timeout=0.5)
+        except subprocess.TimeoutExpired:
+            return run
+        _, stderr = run.communicate()
+        assert "Connection refused" in stderr and time.monotonic() < deadline, stderr
+        time.sleep(0.1)
+
+
+@case
+def http_stream_ended_by_sigint_leaves_a_playable_mp4_with_every_frame_counted(tools, work):
+    port = free_port()
+    # Sent at its own pace for 20 s at most, so that it stops by itself.
+    server = subprocess.Popen(["ffmpeg", "-v", "error", "-re", "-f", "lavfi", "-i",
+                               "testsrc2=size=320x240:rate=25", "-t", "20", "-c:v", "mjpeg",
+                               "-listen", "1", "-f", "matroska", f"http://127.0.0.1:{port}"],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        url = f"http://viewer:secret@127.0.0.1:{port}/live.mkv"
+        run = start_tracking(tools, url, work, "-o", "out.mp4", "--summary", "out.json")
+        assert wait_for_data(work, time.monotonic() + 30), "no frame was written"
+        time.sleep(1)
+        run.send_signal(signal.SIGINT)
+        stdout, stderr = run.communicate(timeout=60)
+    finally:
+        server.kill()
+        server.wait()
+    assert run.returncode == 130, (run.returncode, stderr)
+    assert stderr.strip().splitlines() == ["zamcv: stopped by SIGINT; every output finished"], \
+        stderr
+    summary = summary_of(os.path.join(work, "out.json"))
+    assert summary["frames"] > 10, summary
+    assert counted_frames(os.path.join(work, "out.mp4")) == summary["frames"]
+    for text in (stdout, stderr, json.dumps(summary)):
+        assert "secret" not in text, text
+    assert summary["inputs"] == [f"http://viewer:***@127.0.0.1:{port}/live.mkv"], summary
+
+
+def silent_server():
+    """A TCP server that accepts connections and never says anything; returns
+    (port, stop)."""
+    server = socket.socket()
+    server.bind(("127.0.0.1", 0))
+    server.listen(8)
+    held = []
+
+    def accept():
+        while True:
+            try:
+                held.append(server.accept()[0])
+            except OSError:
+                return
+
+    threading.Thread(target=accept, daemon=True).start()
+
+    def stop():
+        server.close()
+        for connection in held:
+            connection.close()
+    return server.getsockname()[1], stop
+
+
+@case
+def urls_that_nothing_serves_fail_in_one_line_within_the_timeout(tools, work):
+    port, stop = silent_server()
+    refused = free_port()
+    # (URL, what the line must say); the password is never printed.
+    cases = [(f"http://user:secret@127.0.0.1:{refused}/a.mkv", "Connection refused"),
+             (f"http://user:secret@127.0.0.1:{port}/a.mkv", "cannot be opened"),
+             (f"tcp://127.0.0.1:{port}", "cannot be opened"),
+             (f"rtsp://user:secret@127.0.0.1:{port}/cam", "cannot be opened")]
+    failures = []
+    try:
+        for url, said in cases:
+            for command in ("track", "info"):
+                begin = time.monotonic()
+                code, _, stderr = tools.run(command, url, "--timeout", "2", cwd=work)
+                seconds = time.monotonic() - begin
+                lines = stderr.splitlines()
+                name = f"{command} {url}"
+                if code != 2 or len(lines) != 1 or said not in stderr:
+                    failures.append(f"{name}: exit {code}, {stderr!r}")
+                if "secret" in stderr or url.replace("secret", "***") not in stderr:
+                    failures.append(f"{name}: the URL is not shown masked: {stderr!r}")
+                if seconds > 8:
+                    failures.append(f"{name}: took {seconds:.1f} s with --timeout 2")
+    finally:
+        stop()
+    assert not failures, "\n".join(failures)
+
+
+@case
+def sigterm_while_a_stream_waits_ends_at_once(tools, work):
+    if tools.windows:
+        return SKIPPED  # a Windows program receives no SIGTERM from outside
+    port, stop = silent_server()
+    try:
+        run = tools.start("track", f"http://127.0.0.1:{port}/a.mkv", "--timeout", "60")
+        time.sleep(1)
+        run.send_signal(signal.SIGTERM)
+        _, stderr = run.communicate(timeout=10)
+    finally:
+        stop()
+    assert run.returncode == 143, (run.returncode, stderr)
+    assert stderr.count("\n") == 1 and "SIGTERM" in stderr, stderr
+
+
+@case
+def drop_late_on_a_fast_pipe_drops_frames_and_counts_them(tools, work):
+    saved = os.path.join(work, "big.mkv")
+    subprocess.run([*stream_command(120, size="640x480"), saved], check=True)
+    # Many points over a wide window: tracking is far slower than decoding.
+    slow = ["--max-corners", "4000", "--min-distance", "2", "--quality", "0.001",
+            "--window", "30", "-q"]
+    results = {}
+    for name, extra in (("dropping", ["--drop-late"]), ("every", [])):
+        code, _, stderr = piped(tools, ["cat", saved], "track", "-", *slow, *extra,
+                                "--summary", f"{name}.json", cwd=work)
+        assert code == 0, stderr
+        results[name] = summary_of(os.path.join(work, f"{name}.json"))
+    dropping, every = results["dropping"], results["every"]
+    assert dropping["frames_dropped"] > 0, dropping
+    assert dropping["frames"] + dropping["frames_dropped"] == 120, dropping
+    assert len(dropping["tracked_per_frame"]) == dropping["frames"] - 1
+    assert every["frames"] == 120 and every["frames_dropped"] == 0, every
+
+
+@case
+def standard_input_that_is_a_terminal_or_closed_is_refused_in_one_line(tools, work):
+    if tools.windows:
+        return SKIPPED  # no pseudo-terminals
+    leader, follower = os.openpty()
+    try:
+        cases = [("a terminal", {"stdin": follower}, "standard input is a terminal"),
+                 ("closed", {"preexec_fn": lambda: os.close(0)}, "standard input"),
+                 ("empty", {"stdin": subprocess.DEVNULL}, "standard input")]
+        failures = []
+        for name, how, said in cases:
+            done = subprocess.run(zamcv_command(tools, "track", "-"), capture_output=False,
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                  timeout=60, **how)
+            lines = done.stderr.splitlines()
+            if done.returncode != 2 or len(lines) != 1 or said not in done.stderr:
+                failures.append(f"{name}: exit {done.returncode}, {done.stderr!r}")
+    finally:
+        os.close(leader)
+        os.close(follower)
+    assert not failures, "\n".join(failures)
+
+
+if __name__ == "__main__":
+    main()
