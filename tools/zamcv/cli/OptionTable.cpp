@@ -196,7 +196,8 @@ const std::vector<ExitStatus>& exitStatuses()
         {"1", "a fault of the tool"},
         {"2", "bad input, output or option: one line on standard error names it, and no output "
               "is left behind"},
-        {"130, 143", "stopped by SIGINT or SIGTERM: nothing is written"},
+        {"130, 143", "stopped by SIGINT or SIGTERM: nothing is written, but a live input's run "
+                     "(standard input, a URL, a camera) ends with every output finished"},
     };
     return statuses;
 }
