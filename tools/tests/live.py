@@ -2,6 +2,8 @@
 ffmpeg on 127.0.0.1, URLs that nothing serves, and frames dropped when the
 tracking falls behind."""
 
+import functools
+import http.server
 import json
 import os
 import signal
@@ -132,6 +134,37 @@ def http_stream_ended_by_sigint_leaves_a_playable_mp4_with_every_frame_counted(t
     for text in (stdout, stderr, json.dumps(summary)):
         assert "secret" not in text, text
     assert summary["inputs"] == [f"http://viewer:***@127.0.0.1:{port}/live.mkv"], summary
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+@case
+def http_reads_a_served_video_but_never_a_playlist(tools, work):
+    subprocess.run([*stream_command(12), os.path.join(work, "clip.mkv")], check=True)
+    # A playlist that would have FFmpeg read a local file, and one over HTTP.
+    for name, entry in (("local.m3u8", f"file:{work}/clip.mkv"), ("remote.m3u8", "clip.mkv")):
+        with open(os.path.join(work, name), "w") as playlist:
+            playlist.write("#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\n"
+                           f"{entry}\n#EXT-X-ENDLIST\n")
+    server = http.server.ThreadingHTTPServer(
+        ("127.0.0.1", 0), functools.partial(QuietHandler, directory=work))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    base = f"http://127.0.0.1:{server.server_address[1]}"
+    try:
+        code, _, stderr = tools.run("track", f"{base}/clip.mkv", "--no-drop-late", "--summary",
+                                    "clip.json", "-q", cwd=work)
+        assert code == 0, stderr
+        assert summary_of(os.path.join(work, "clip.json"))["frames"] == 12
+        for name in ("local.m3u8", "remote.m3u8"):
+            code, _, stderr = tools.run("track", f"{base}/{name}", cwd=work)
+            assert code == 2 and stderr.count("\n") == 1, (name, code, stderr)
+            assert f"{base}/{name}: cannot be opened" in stderr, stderr
+    finally:
+        server.shutdown()
+        server.server_close()
 
 
 def silent_server():
