@@ -82,25 +82,25 @@ def info_on_standard_input_says_live_and_gives_no_frame_count(tools, work):
     assert "frames" not in described and "duration" not in described, described
 
 
-def wait_for_data(work, deadline):
-    """Waits until a staged output beside the run holds data."""
-    while time.monotonic() < deadline:
-        for root, _, files in os.walk(work):
-            if ".zamcv-" in root and any(os.path.getsize(os.path.join(root, f)) for f in files):
-                return True
-        time.sleep(0.02)
+def holds_staged_data(work):
+    """Whether a staged output beside the run holds data."""
+    for root, _, files in os.walk(work):
+        if ".zamcv-" in root and any(os.path.getsize(os.path.join(root, f)) for f in files):
+            return True
     return False
 
 
 def start_tracking(tools, url, work, *args):
-    """Starts zamcv on `url`, again while the server is not yet listening."""
-    deadline = time.monotonic() + 20
+    """Starts zamcv on `url` and waits until it writes frames; starts it again
+    while the server is not yet listening."""
+    deadline = time.monotonic() + 60
     while True:
         run = subprocess.Popen(zamcv_command(tools, "track", url, *args), cwd=work,
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        try:
-            run.wait(timeout=0.5)
-        except subprocess.TimeoutExpired:
+        while run.poll() is None and not holds_staged_data(work):
+            assert time.monotonic() < deadline, "no frame was written"
+            time.sleep(0.02)
+        if run.poll() is None:
             return run
         _, stderr = run.communicate()
         assert "Connection refused" in stderr and time.monotonic() < deadline, stderr
@@ -118,7 +118,6 @@ def http_stream_ended_by_sigint_leaves_a_playable_mp4_with_every_frame_counted(t
     try:
         url = f"http://viewer:secret@127.0.0.1:{port}/live.mkv"
         run = start_tracking(tools, url, work, "-o", "out.mp4", "--summary", "out.json")
-        assert wait_for_data(work, time.monotonic() + 30), "no frame was written"
         time.sleep(1)
         run.send_signal(signal.SIGINT)
         stdout, stderr = run.communicate(timeout=60)
@@ -169,7 +168,7 @@ def http_reads_a_served_video_but_never_a_playlist(tools, work):
 
 def silent_server():
     """A TCP server that accepts connections and never says anything; returns
-    (port, stop)."""
+    (port, stop, the connections it holds)."""
     server = socket.socket()
     server.bind(("127.0.0.1", 0))
     server.listen(8)
@@ -188,12 +187,12 @@ def silent_server():
         server.close()
         for connection in held:
             connection.close()
-    return server.getsockname()[1], stop
+    return server.getsockname()[1], stop, held
 
 
 @case
 def urls_that_nothing_serves_fail_in_one_line_within_the_timeout(tools, work):
-    port, stop = silent_server()
+    port, stop, _ = silent_server()
     refused = free_port()
     # (URL, what the line must say); the password is never printed.
     cases = [(f"http://user:secret@127.0.0.1:{refused}/a.mkv", "Connection refused"),
@@ -224,10 +223,13 @@ def urls_that_nothing_serves_fail_in_one_line_within_the_timeout(tools, work):
 def sigterm_while_a_stream_waits_ends_at_once(tools, work):
     if tools.windows:
         return SKIPPED  # a Windows program receives no SIGTERM from outside
-    port, stop = silent_server()
+    port, stop, held = silent_server()
     try:
         run = tools.start("track", f"http://127.0.0.1:{port}/a.mkv", "--timeout", "60")
-        time.sleep(1)
+        deadline = time.monotonic() + 60
+        while not held and time.monotonic() < deadline:  # waiting for the answer now
+            time.sleep(0.02)
+        time.sleep(0.2)
         run.send_signal(signal.SIGTERM)
         _, stderr = run.communicate(timeout=10)
     finally:
