@@ -137,7 +137,8 @@ const std::vector<OptionSpec>& optionTable()
         {{"--start-number"}, "N", &Options::startNumber, Range{0, 1e9}, {},
          "the index of a frame pattern's first frame (img%03d.png from img005.png: 5)",
          "the first of 0 to 4 that exists", trackCommand},
-        {{"--timeout"}, "SECONDS", &Options::timeout, Range{0, 86400, false, true}, {},
+        // FFmpeg's socket timeouts are int microseconds: up to 2147 s.
+        {{"--timeout"}, "SECONDS", &Options::timeout, Range{0, 1000, false, true}, {},
          "the longest wait for a network input (http://, https://, rtsp://, udp://, tcp://): to "
          "connect, and then for each packet; the run then ends with one line",
          derivedDefault, trackCommand | infoCommand},
