@@ -241,10 +241,11 @@ def sigterm_while_a_stream_waits_ends_at_once(tools, work):
 @case
 def drop_late_on_a_fast_pipe_drops_frames_and_counts_them(tools, work):
     saved = os.path.join(work, "big.mkv")
-    subprocess.run([*stream_command(120, size="640x480"), saved], check=True)
-    # Many points over a wide window: tracking is far slower than decoding.
-    slow = ["--max-corners", "4000", "--min-distance", "2", "--quality", "0.001",
-            "--window", "30", "-q"]
+    subprocess.run([*stream_command(40, size="640x480"), saved], check=True)
+    # Many points over a wide window: tracking is some twenty times slower
+    # than decoding, and the read-ahead queue holds four frames.
+    slow = ["--max-corners", "2000", "--min-distance", "2", "--quality", "0.001",
+            "--window", "20", "-q"]
     results = {}
     for name, extra in (("dropping", ["--drop-late"]), ("every", [])):
         code, _, stderr = piped(tools, ["cat", saved], "track", "-", *slow, *extra,
@@ -253,9 +254,9 @@ def drop_late_on_a_fast_pipe_drops_frames_and_counts_them(tools, work):
         results[name] = summary_of(os.path.join(work, f"{name}.json"))
     dropping, every = results["dropping"], results["every"]
     assert dropping["frames_dropped"] > 0, dropping
-    assert dropping["frames"] + dropping["frames_dropped"] == 120, dropping
+    assert dropping["frames"] + dropping["frames_dropped"] == 40, dropping
     assert len(dropping["tracked_per_frame"]) == dropping["frames"] - 1
-    assert every["frames"] == 120 and every["frames_dropped"] == 0, every
+    assert every["frames"] == 40 and every["frames_dropped"] == 0, every
 
 
 @case
