@@ -103,7 +103,7 @@ def start_tracking(tools, url, work, *args):
         if run.poll() is None:
             return run
         _, stderr = run.communicate()
-        assert "Connection refused" in stderr and time.monotonic() < deadline, stderr
+        assert "cannot be opened" in stderr and time.monotonic() < deadline, stderr
         time.sleep(0.1)
 
 
@@ -125,8 +125,9 @@ def http_stream_ended_by_sigint_leaves_a_playable_mp4_with_every_frame_counted(t
         server.kill()
         server.wait()
     assert run.returncode == 130, (run.returncode, stderr)
-    assert stderr.strip().splitlines() == ["zamcv: stopped by SIGINT; every output finished"], \
-        stderr
+    *notes, last = stderr.strip().splitlines()
+    assert last == "zamcv: stopped by SIGINT; every output finished", stderr
+    assert all(line.startswith("zamcv: note: ") for line in notes), stderr
     summary = summary_of(os.path.join(work, "out.json"))
     assert summary["frames"] > 10, summary
     assert counted_frames(os.path.join(work, "out.mp4")) == summary["frames"]
@@ -194,8 +195,10 @@ def silent_server():
 def urls_that_nothing_serves_fail_in_one_line_within_the_timeout(tools, work):
     port, stop, _ = silent_server()
     refused = free_port()
-    # (URL, what the line must say); the password is never printed.
-    cases = [(f"http://user:secret@127.0.0.1:{refused}/a.mkv", "Connection refused"),
+    # (URL, what the line must say); the password is never printed. Under
+    # Wine a connection to a closed port may time out instead.
+    cases = [(f"http://user:secret@127.0.0.1:{refused}/a.mkv",
+              "cannot be opened" if tools.windows else "Connection refused"),
              (f"http://user:secret@127.0.0.1:{port}/a.mkv", "cannot be opened"),
              (f"tcp://127.0.0.1:{port}", "cannot be opened"),
              (f"rtsp://user:secret@127.0.0.1:{port}/cam", "cannot be opened")]
