@@ -191,31 +191,40 @@ def silent_server():
     return server.getsockname()[1], stop, held
 
 
+def timed_run(tools, *args, cwd):
+    """Runs zamcv; returns (exit code, stderr, seconds taken)."""
+    begin = time.monotonic()
+    code, _, stderr = tools.run(*args, cwd=cwd)
+    return code, stderr, time.monotonic() - begin
+
+
 @case
 def urls_that_nothing_serves_fail_in_one_line_within_the_timeout(tools, work):
     port, stop, _ = silent_server()
     refused = free_port()
-    # (URL, what the line must say); the password is never printed. Under
-    # Wine a connection to a closed port may time out instead.
+    # What starting and ending the tool takes here (much more under the
+    # sanitizers), for the bound on the runs that wait.
+    _, _, startup = timed_run(tools, "--version", cwd=work)
+    # (URL, what the line must say, whether the run waits for the timeout);
+    # the password is never printed. Under Wine a connection to a closed port
+    # may time out instead of being refused.
     cases = [(f"http://user:secret@127.0.0.1:{refused}/a.mkv",
-              "cannot be opened" if tools.windows else "Connection refused"),
-             (f"http://user:secret@127.0.0.1:{port}/a.mkv", "cannot be opened"),
-             (f"tcp://127.0.0.1:{port}", "cannot be opened"),
-             (f"rtsp://user:secret@127.0.0.1:{port}/cam", "cannot be opened")]
+              "cannot be opened" if tools.windows else "Connection refused", False),
+             (f"http://user:secret@127.0.0.1:{port}/a.mkv", "cannot be opened", True),
+             (f"tcp://127.0.0.1:{port}", "cannot be opened", True),
+             (f"rtsp://user:secret@127.0.0.1:{port}/cam", "cannot be opened", True)]
     failures = []
     try:
-        for url, said in cases:
+        for url, said, waits in cases:
             for command in ("track", "info"):
-                begin = time.monotonic()
-                code, _, stderr = tools.run(command, url, "--timeout", "2", cwd=work)
-                seconds = time.monotonic() - begin
+                code, stderr, seconds = timed_run(tools, command, url, "--timeout", "2", cwd=work)
                 lines = stderr.splitlines()
                 name = f"{command} {url}"
                 if code != 2 or len(lines) != 1 or said not in stderr:
                     failures.append(f"{name}: exit {code}, {stderr!r}")
                 if "secret" in stderr or url.replace("secret", "***") not in stderr:
                     failures.append(f"{name}: the URL is not shown masked: {stderr!r}")
-                if seconds > 8:
+                if seconds > 2 + 2 * startup + 5 or (waits and seconds < 1.9):
                     failures.append(f"{name}: took {seconds:.1f} s with --timeout 2")
     finally:
         stop()
