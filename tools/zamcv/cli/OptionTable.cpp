@@ -61,7 +61,8 @@ const std::vector<OptionSpec>& optionTable()
          "(a hard link to it is broken)", noDefault,
          cornersCommand | matchCommand},
         {{"--tracks"}, "FILE", &Options::tracks, {}, {},
-         "every point of every frame, one row each: track id, frame index, x, y, state (new, "
+         "every point of every frame, one row each: track id, frame index, the frame's time in "
+         "seconds from the input's start, x, y, state (new, "
          "tracked, lost or left: a lost point at its last position, a point that left the frame "
          "at its first position outside it) and fb_error, the forward-backward distance in "
          "pixels of a tracked point (empty otherwise and without the check). FILE ending in .csv "
