@@ -14,13 +14,14 @@ from zamcv_cli import SKIPPED, blocks, case, main, shifted, write_pgm
 
 # (file, ffmpeg's output options): every frame a key frame, key frames every
 # 25 with B-frames, a variable rate (a 0.5 s gap after frame 10), and MPEG-TS,
-# whose clock starts at 1.4 s.
+# whose clock starts at 1.4 s (H.264 there too, which every build decodes).
+H264 = ["-c:v", "libx264", "-g", "25", "-bf", "2", "-pix_fmt", "yuv420p"]
 VIDEOS = [
     ("every_key.avi", ["-c:v", "mjpeg"]),
-    ("gop25.mp4", ["-c:v", "libx264", "-g", "25", "-bf", "2", "-pix_fmt", "yuv420p"]),
+    ("gop25.mp4", H264),
     ("variable.mp4", ["-vf", "setpts='N/25/TB+if(gt(N,10),0.5/TB,0)'", "-fps_mode", "passthrough",
-                      "-c:v", "libx264", "-pix_fmt", "yuv420p"]),
-    ("late_start.ts", ["-c:v", "mpeg2video", "-f", "mpegts"]),
+                      *H264]),
+    ("late_start.ts", [*H264, "-f", "mpegts"]),
 ]
 
 # (--start, --duration, --frames); None: not given.
