@@ -113,16 +113,6 @@ std::vector<std::pair<std::string, std::string>> reportedSettings(const Options&
                                                                   const TrackSummary& summary)
 {
     const double fbCheck = fbCheckOf(options);
-    std::vector<std::pair<std::string, std::string>> range;
-    if (summary.start)
-        range.emplace_back("start", report::shortNumber(*summary.start, 9) + " s");
-    if (summary.duration)
-        range.emplace_back("duration", report::shortNumber(*summary.duration, 9) + " s");
-    if (summary.maxFrames)
-        range.emplace_back("frames", std::to_string(*summary.maxFrames));
-    if (!range.empty())
-        range.emplace_back("frames tracked", report::shortNumber(summary.firstTime, 9) + " s to " +
-                                                 report::shortNumber(summary.lastTime, 9) + " s");
     std::vector<std::pair<std::string, std::string>> settings = {
             {"max-corners", std::to_string(options.maxCorners)},
             {"quality", report::shortNumber(options.quality, 6)},
@@ -133,7 +123,16 @@ std::vector<std::pair<std::string, std::string>> reportedSettings(const Options&
             {"min-points", options.minPoints ? std::to_string(options.minPoints)
                                              : "half the last count"},
             {"detect-every", options.detectEvery ? std::to_string(options.detectEvery) : "off"}};
-    settings.insert(settings.end(), range.begin(), range.end());
+    if (summary.start)
+        settings.emplace_back("start", report::shortNumber(*summary.start, 9) + " s");
+    if (summary.duration)
+        settings.emplace_back("duration", report::shortNumber(*summary.duration, 9) + " s");
+    if (summary.maxFrames)
+        settings.emplace_back("frames", std::to_string(*summary.maxFrames));
+    if (summary.start || summary.duration || summary.maxFrames)
+        settings.emplace_back("frames tracked", report::shortNumber(summary.firstTime, 9) +
+                                                    " s to " +
+                                                    report::shortNumber(summary.lastTime, 9) + " s");
     return settings;
 }
 
