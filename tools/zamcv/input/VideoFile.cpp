@@ -7,6 +7,7 @@
 #include "cli/UserError.h"
 #include "detail/Utf8Path.h"
 #include "input/Decode.h"
+#include "input/FrameRange.h"
 #include "input/LiveInput.h"
 
 #include <algorithm>
@@ -40,14 +41,16 @@ video::VideoReader openFileReader(const fs::path& path)
 class VideoFile : public FrameSource
 {
 public:
-    VideoFile(const std::string& input, double timeoutSeconds)
-        : m_reader(openVideoReader(input, timeoutSeconds))
+    VideoFile(const std::string& input, double timeoutSeconds, std::optional<std::int64_t> start)
+        : m_reader(openVideoReader(input, timeoutSeconds)), m_start(start)
     {
         const video::VideoInfo& video = m_reader.info();
         m_info.size = cv::Size(video.width, video.height);
         if (video.frameRate.num > 0)
             m_info.frameRate = video.frameRate;
         m_info.timeBase = video.timeBase;
+        if (m_start)
+            m_reader.seek(*m_start);  // a live input decodes from where it is
         if (const std::optional<LiveInput> live = liveInputOf(input)) {
             m_info.name = live->name;
             m_info.live = true;
@@ -56,9 +59,12 @@ public:
         }
         const fs::path path = filePathOf(input);
         m_info.name = textOf(path);
-        m_info.frames = static_cast<int>(
-            std::clamp<std::int64_t>(video.frameCount, 0, std::numeric_limits<int>::max()));
+        m_info.duration = video.duration;
         m_info.files = {path};
+        std::int64_t frames = video.frameCount;
+        if (m_start)
+            frames -= firstFrameFrom(*m_start, m_info.frameRate);  // an estimate
+        m_info.frames = static_cast<int>(std::clamp<std::int64_t>(frames, 0, std::numeric_limits<int>::max()));
     }
 
     const InputInfo& info() const override { return m_info; }
@@ -67,7 +73,8 @@ public:
     {
         if (!m_error.empty())
             return m_error + "; the video ends after " + std::to_string(m_frames) + " frames";
-        if (m_frames >= m_info.frames)
+        // From a start, the frames declared are only an estimate.
+        if (m_start || m_frames >= m_info.frames)
             return {};
         return m_info.name + ": the video ends after " + std::to_string(m_frames) + " of the " +
                std::to_string(m_info.frames) + " frames it declares; the rest cannot be decoded";
@@ -83,6 +90,8 @@ protected:
         if (!decoded) {
             if (m_frames == 0) {
                 stopIfAsked();
+                if (m_start)
+                    throw startsAfterEnd(m_info, *m_start);
                 throw UserError(m_info.name, "the video has no frames that can be decoded");
             }
             return std::nullopt;
@@ -91,7 +100,8 @@ protected:
         const cv::Mat& luma = decoded->grey();
         CZamImg8u grey(luma.cols, luma.rows, 1);
         luma.copyTo(cv::cvarrToMat(grey.writableIplImage()));
-        return Frame{grey, grey, std::make_shared<const video::VideoFrame>(std::move(*decoded))};
+        const video::Timestamp time = decoded->time();
+        return Frame{grey, grey, std::make_shared<const video::VideoFrame>(std::move(*decoded)), time};
     }
     std::string lastFrameName() const override
     {
@@ -114,6 +124,7 @@ private:
     }
 
     video::VideoReader m_reader;
+    std::optional<std::int64_t> m_start;  // microseconds, where given
     InputInfo m_info;
     int m_frames = 0;     // decoded so far
     std::string m_error;  // why decoding stopped early, if it did
@@ -133,9 +144,10 @@ video::VideoReader openVideoReader(const std::string& input, double timeoutSecon
     return openFileReader(filePathOf(input));
 }
 
-std::unique_ptr<FrameSource> openVideo(const std::string& input, double timeoutSeconds)
+std::unique_ptr<FrameSource> openVideo(const std::string& input, double timeoutSeconds,
+                                       std::optional<std::int64_t> start)
 {
-    return std::make_unique<VideoFile>(input, timeoutSeconds);
+    return std::make_unique<VideoFile>(input, timeoutSeconds, start);
 }
 
 }  // namespace zamcv

@@ -6,7 +6,9 @@
 
 #include <VideoReader.h>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace zamcv {
@@ -20,8 +22,10 @@ bool isFileUrl(const std::string& input);
 // cannot be opened as a video.
 video::VideoReader openVideoReader(const std::string& input, double timeoutSeconds);
 
-// The frames of that video. A live one ends at the tool's stop request, as
-// at its end.
-std::unique_ptr<FrameSource> openVideo(const std::string& input, double timeoutSeconds);
+// The frames of that video, from the first at or after `start` microseconds
+// where given (as ffmpeg's -ss). A live one ends at the tool's stop request,
+// as at its end.
+std::unique_ptr<FrameSource> openVideo(const std::string& input, double timeoutSeconds,
+                                       std::optional<std::int64_t> start);
 
 }  // namespace zamcv
