@@ -28,7 +28,7 @@ def zamcv_command(tools, *args):
 def piped(tools, producer, *args, cwd=None):
     """Runs zamcv with `producer`'s standard output as its standard input;
     returns (exit code, stdout, stderr)."""
-    source = subprocess.Popen(producer, stdout=subprocess.PIPE)
+    source = subprocess.Popen(producer, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     try:
         done = subprocess.run(zamcv_command(tools, *args), stdin=source.stdout, cwd=cwd,
                               capture_output=True, text=True, timeout=600)
@@ -60,16 +60,20 @@ def counted_frames(path):
 def stream_on_standard_input_tracks_as_the_same_stream_saved_to_a_file(tools, work):
     saved = os.path.join(work, "saved.mkv")
     subprocess.run([*stream_command(40), saved], check=True)
-    code, _, stderr = piped(tools, [*stream_command(40), "-"], "track", "-", "--tracks",
-                            "piped.csv", "--summary", "piped.json", cwd=work)
-    assert code == 0, stderr
-    code, _, stderr = tools.run("track", saved, "--tracks", "saved.csv", "-q", cwd=work)
-    assert code == 0, stderr
-    with open(os.path.join(work, "piped.csv")) as a, open(os.path.join(work, "saved.csv")) as b:
-        assert a.read() == b.read(), "the tracks differ"
-    summary = summary_of(os.path.join(work, "piped.json"))
-    assert summary["inputs"] == ["-"] and summary["frames"] == 40, summary
-    assert summary["frames_dropped"] == 0, "a pipe has every frame tracked by default"
+    # A pipe cannot seek: a part of it is decoded from its start.
+    for options in ([], ["--start", "0.5", "--frames", "6"]):
+        code, _, stderr = piped(tools, [*stream_command(40), "-"], "track", "-", *options,
+                                "--tracks", "piped.csv", "--summary", "piped.json", cwd=work)
+        assert code == 0, stderr
+        code, _, stderr = tools.run("track", saved, *options, "--tracks", "saved.csv", "-q",
+                                    cwd=work)
+        assert code == 0, stderr
+        with open(os.path.join(work, "piped.csv")) as a, open(os.path.join(work, "saved.csv")) as b:
+            assert a.read() == b.read(), f"the tracks differ with {options}"
+        summary = summary_of(os.path.join(work, "piped.json"))
+        assert summary["inputs"] == ["-"], summary
+        assert summary["frames"] == (6 if options else 40), summary
+        assert summary["frames_dropped"] == 0, "a pipe has every frame tracked by default"
 
 
 @case

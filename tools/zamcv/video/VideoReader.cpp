@@ -311,9 +311,11 @@ void VideoReader::Impl::seek(std::int64_t start)
     if (!(input->iformat->flags & AVFMT_SEEK_TO_PTS) && video.codecpar->video_delay)
         aim -= 3 * AV_TIME_BASE / 23;
     // Its result is not an error: a refused seek, like ffmpeg's, only means
-    // decoding from where the input stands, the start.
+    // decoding from where the input stands, the start. A pipe is not asked:
+    // a demuxer would read on through it in search of the place.
     startWaiting();
-    static_cast<void>(avformat_seek_file(input.get(), -1, INT64_MIN, aim, aim, 0));
+    if (!input->pb || (input->pb->seekable & AVIO_SEEKABLE_NORMAL))
+        static_cast<void>(avformat_seek_file(input.get(), -1, INT64_MIN, aim, aim, 0));
     firstPts = ticksOf(target, info.timeBase);
 }
 
