@@ -5,6 +5,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -54,6 +55,14 @@ bool fitThreads(int ownThreads)
     // A pool of one is no pool: 0 runs OpenCV's functions on the calling thread.
     cv::setNumThreads(left >= 2 ? left : 0);
     return startable >= ownThreads;
+}
+
+void fitTrackingThreads()
+{
+    // Never more than fitThreads left OpenCV. OpenCV runs one parallel loop
+    // at a time: one that the drawing starts meanwhile runs on its own thread.
+    const int threads = std::min(cv::getNumberOfCPUs() - 1, cv::getNumThreads());
+    cv::setNumThreads(threads >= 2 ? threads : 1);
 }
 
 }  // namespace zamcv
