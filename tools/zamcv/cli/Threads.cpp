@@ -57,12 +57,12 @@ bool fitThreads(int ownThreads)
     return startable >= ownThreads;
 }
 
-void fitTrackingThreads()
+void fitTrackingThreads(bool sequential)
 {
     // Never more than fitThreads left OpenCV. OpenCV runs one parallel loop
     // at a time: one that the drawing starts meanwhile runs on its own thread.
     const int threads = std::min(cv::getNumberOfCPUs() - 1, cv::getNumThreads());
-    cv::setNumThreads(threads >= 2 ? threads : 1);
+    cv::setNumThreads(threads >= 2 && !sequential ? threads : 1);
 }
 
 }  // namespace zamcv

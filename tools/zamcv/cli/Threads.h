@@ -17,7 +17,8 @@ bool fitThreads(int ownThreads);
 
 // OpenCV's threads for zamcv track, after fitThreads: the tracking's loops
 // over points and rows take every core but one, which the reading and the
-// drawing keep; on two cores or fewer they run on the tracking thread alone.
-void fitTrackingThreads();
+// drawing keep; on two cores or fewer, and in a sequential run, they run on
+// the tracking thread alone.
+void fitTrackingThreads(bool sequential);
 
 }  // namespace zamcv

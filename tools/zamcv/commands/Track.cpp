@@ -154,7 +154,7 @@ void printTextSummary(const Options& options, const TrackSummary& summary)
 int trackOne(const Options& options)
 {
     const auto begin = std::chrono::steady_clock::now();
-    fitTrackingThreads();
+    fitTrackingThreads(options.sequential);
     std::unique_ptr<FrameSource> source = openInput(options);
     const std::unique_ptr<FrameViewer> viewer = viewerOf(options, source->info());
     // Checked, and their temporary places made, before any frame is read.
