@@ -62,7 +62,8 @@ void fitTrackingThreads(bool sequential)
     // Never more than fitThreads left OpenCV. OpenCV runs one parallel loop
     // at a time: one that the drawing starts meanwhile runs on its own thread.
     const int threads = std::min(cv::getNumberOfCPUs() - 1, cv::getNumThreads());
-    cv::setNumThreads(threads >= 2 && !sequential ? threads : 1);
+    const bool pool = threads >= 2 && !sequential && !platform::threadsLimited();
+    cv::setNumThreads(pool ? threads : 1);
 }
 
 }  // namespace zamcv

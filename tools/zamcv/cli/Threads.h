@@ -17,8 +17,10 @@ bool fitThreads(int ownThreads);
 
 // OpenCV's threads for zamcv track, after fitThreads: the tracking's loops
 // over points and rows take every core but one, which the reading and the
-// drawing keep; on two cores or fewer, and in a sequential run, they run on
-// the tracking thread alone.
+// drawing keep. They run on the tracking thread alone on two cores or fewer,
+// in a sequential run, and wherever the process's threads are limited: the
+// codecs start theirs meanwhile, and a thread that OpenCV's pool then cannot
+// start ends the process.
 void fitTrackingThreads(bool sequential);
 
 }  // namespace zamcv
