@@ -318,17 +318,6 @@ bool addressSpaceLimited()
 #endif
 }
 
-bool threadsLimited()
-{
-#ifdef _WIN32
-    return false;
-#else
-    struct rlimit limit;
-    return addressSpaceLimited() ||
-           (getrlimit(RLIMIT_NPROC, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY);
-#endif
-}
-
 int descriptorOf(std::FILE* stream)
 {
 #ifdef _WIN32

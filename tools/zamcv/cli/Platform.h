@@ -40,9 +40,6 @@ void keepOwner(const char* file, const char* like);
 // Whether the process's address space is limited (ulimit -v): threads' stacks
 // then compete with the images for it.
 bool addressSpaceLimited();
-// Whether the threads the process may start are limited: by the address
-// space, or by the number of processes (ulimit -u).
-bool threadsLimited();
 
 // The descriptor a stream writes to.
 int descriptorOf(std::FILE* stream);

@@ -61,8 +61,13 @@ void fitTrackingThreads(bool sequential)
 {
     // Never more than fitThreads left OpenCV. OpenCV runs one parallel loop
     // at a time: one that the drawing starts meanwhile runs on its own thread.
-    const int threads = std::min(cv::getNumberOfCPUs() - 1, cv::getNumThreads());
-    const bool pool = threads >= 2 && !sequential && !platform::threadsLimited();
+    const int cores = cv::getNumberOfCPUs();
+    const int threads = std::min(cores - 1, cv::getNumThreads());
+    // Decoding, converting and encoding start up to about four a core
+    // (libx264 one and a half, with its look-ahead), and our own two.
+    const int codecs = 4 * cores + 2;
+    const bool pool = threads >= 2 && !sequential &&
+                      startableThreads(threads + codecs) == threads + codecs;
     cv::setNumThreads(pool ? threads : 1);
 }
 
