@@ -14,7 +14,8 @@
 // The frame rate is kept exact (30000/1001 stays 30000/1001; Matroska and
 // WebM store times in milliseconds, and the rate itself). The
 // codecs encode on their own frame and slice threads, which hold only a few
-// frames each.
+// frames each; the conversion to MJPEG's full-range YUV runs on swscale's
+// slice threads.
 //
 //   zamcv::video::VideoWriter writer("out.avi", size, {30000, 1001});
 //   for (const cv::Mat& picture : pictures)
