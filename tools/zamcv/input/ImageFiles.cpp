@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <system_error>
 #include <thread>
 
@@ -20,11 +21,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What reading one frame gave: its size, or why it cannot be read.
+// What reading one frame gave: its size, or the failure that stopped it,
+// rethrown on the calling thread.
 struct FrameCheck
 {
     cv::Size size;
-    std::string error;
+    std::exception_ptr failure;
 };
 
 // Reads every file, on a few threads, so that a sequence is checked before the
@@ -37,8 +39,8 @@ std::vector<FrameCheck> checkEach(const std::vector<fs::path>& paths)
         for (std::size_t i = next++; i < paths.size() && !stopSignal(); i = next++) {
             try {
                 checks[i].size = decodeImage(paths[i]).size();
-            } catch (const UserError& error) {
-                checks[i].error = error.what();
+            } catch (...) {
+                checks[i].failure = std::current_exception();
             }
         }
     };
@@ -78,8 +80,8 @@ public:
         const std::vector<fs::path>& paths = m_info.files;
         const std::vector<FrameCheck> checks = checkEach(paths);
         for (std::size_t i = 0; i < checks.size(); ++i) {
-            if (!checks[i].error.empty())
-                throw UserError(checks[i].error);
+            if (checks[i].failure)
+                std::rethrow_exception(checks[i].failure);
             if (checks[i].size != checks[0].size)
                 throw UserError(textOf(paths[i]), "frame size " + sizeText(checks[i].size) +
                                                        " differs from the first frame's " +

@@ -162,6 +162,7 @@ struct VideoReader::Impl
     std::optional<VideoFrame> read();
     void sendNextPacket();
     VideoFrame frameOf(libav::Frame picture);
+    int tryOpenDecoder(const AVCodec* codec, const AVStream& video, int threads);
 
     std::shared_ptr<const std::string> name;
     libav::InputContext input;
@@ -194,12 +195,12 @@ VideoReader::Impl::Impl(const std::string& name_, const std::string& url, const 
     libav::check(stream, name_, "cannot be decoded");
     const AVStream& video = *opened->streams[stream];
 
-    decoder = libav::newCodecContext(codec, name_);
-    libav::check(avcodec_parameters_to_context(decoder.get(), video.codecpar), name_, "cannot be decoded");
-    decoder->pkt_timebase = video.time_base;
-    decoder->thread_count = 0;  // one a core
-    decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-    libav::check(avcodec_open2(decoder.get(), codec, nullptr), name_, "cannot be decoded");
+    // A thread a core; where the decoder cannot start them (a process or an
+    // address-space limit), it decodes on the calling thread instead.
+    int decoding = tryOpenDecoder(codec, video, 0);
+    if (decoding < 0)
+        decoding = tryOpenDecoder(codec, video, 1);
+    libav::check(decoding, name_, "cannot be decoded");
     packet = libav::newPacket(name_);
     decoded = libav::newFrame(name_);
 
@@ -216,6 +217,17 @@ VideoReader::Impl::Impl(const std::string& name_, const std::string& url, const 
         info.duration = static_cast<double>(opened->duration) / AV_TIME_BASE;
     info.codec = avcodec_get_name(video.codecpar->codec_id);
     info.container = opened->iformat->name;
+}
+
+// avcodec_open2's result for a new decoder on `threads` threads (0: one a core).
+int VideoReader::Impl::tryOpenDecoder(const AVCodec* codec, const AVStream& video, int threads)
+{
+    decoder = libav::newCodecContext(codec, *name);
+    libav::check(avcodec_parameters_to_context(decoder.get(), video.codecpar), *name, "cannot be decoded");
+    decoder->pkt_timebase = video.time_base;
+    decoder->thread_count = threads;
+    decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    return avcodec_open2(decoder.get(), codec, nullptr);
 }
 
 std::optional<VideoFrame> VideoReader::Impl::read()
