@@ -58,6 +58,17 @@ std::vector<cv::Point2l> ringPoints(const cv::Point2l& centre, int64_t radius)
     return points;
 }
 
+// Paints columns from..to (inclusive, clipped to the canvas) of one row.
+void paintColumns(cv::Mat& canvas, int64_t row, int64_t from, int64_t to, const cv::Scalar& colour)
+{
+    from = std::max<int64_t>(from, 0);
+    to = std::min<int64_t>(to, canvas.cols - 1);
+    if (from <= to)
+        canvas.row(static_cast<int>(row))
+            .colRange(static_cast<int>(from), static_cast<int>(to) + 1)
+            .setTo(colour);
+}
+
 void paintPixel(cv::Mat& canvas, int64_t x, int64_t y, const cv::Scalar& colour)
 {
     if (0 <= x && x < canvas.cols && 0 <= y && y < canvas.rows)
@@ -123,17 +134,13 @@ void advance(Edge& e, const cv::Point2l (&v)[4], int64_t y, int& edges)
     }
 }
 
+// One row of a quad: the columns between its edges, rounded as FillConvexPoly does.
 void paintRowSpan(cv::Mat& canvas, int64_t row, const Edge& a, const Edge& b,
                   const cv::Scalar& colour)
 {
     const Edge& left = a.x > b.x ? b : a;
     const Edge& right = a.x > b.x ? a : b;
-    const int64_t from = std::max<int64_t>((left.x + kHalf) >> kShift, 0);
-    const int64_t to = std::min<int64_t>((right.x + kHalf) >> kShift, canvas.cols - 1);
-    if (from <= to)
-        canvas.row(static_cast<int>(row))
-            .colRange(static_cast<int>(from), static_cast<int>(to) + 1)
-            .setTo(colour);
+    paintColumns(canvas, row, (left.x + kHalf) >> kShift, (right.x + kHalf) >> kShift, colour);
 }
 
 // FillConvexPoly for a quad in fixed point: its outline, then its rows.
@@ -283,10 +290,10 @@ void paintBand(cv::Mat& canvas, const cv::Point& centre, int radius, const cv::S
         const double bottom = std::min(std::ceil(std::max(a.y, b.y) + h), canvas.rows - 1.0);
         for (int row = static_cast<int>(top); row <= bottom; ++row) {
             const Span s = capsuleOnRow(a, b, h, row);
-            const double from = std::max(std::ceil(s.low), 0.0);
-            const double to = std::min(std::floor(s.high), canvas.cols - 1.0);
-            if (from <= to)
-                canvas.row(row).colRange(static_cast<int>(from), static_cast<int>(to) + 1) = colour;
+            // Clamped before the cast: a span may reach far past the canvas.
+            const double from = std::max(std::ceil(s.low), -1.0);
+            const double to = std::min(std::floor(s.high), static_cast<double>(canvas.cols));
+            paintColumns(canvas, row, static_cast<int64_t>(from), static_cast<int64_t>(to), colour);
         }
     }
 }
