@@ -152,9 +152,9 @@ Staging::~Staging()
 
 void Staging::moveTo(const fs::path& target)
 {
-    // Emptied before it is let go, so that no other run takes the folder for
-    // a killed run's; then removed, as Windows moves no folder with an open
-    // file inside.
+    // The lock is let go first, so that no file stays open in a folder being
+    // renamed (Windows may refuse that), and emptied before, so that no other
+    // run takes the folder for a killed run's meanwhile.
     platform::disownLock(m_lock);
     m_lock = -1;
     std::error_code error;
