@@ -47,6 +47,13 @@ void checkValue(const zamcv::OptionSpec& option, double value, double initial)
         require(inRange(value, *option.range), "a number out of its range");
 }
 
+// A TIME, in microseconds; its range is in seconds.
+void checkValue(const zamcv::OptionSpec& option, std::int64_t value, std::int64_t initial)
+{
+    if (value != initial && option.range)
+        require(inRange(static_cast<double>(value) / 1e6, *option.range), "a time out of its range");
+}
+
 void checkValue(const zamcv::OptionSpec& option, const std::string& value,
                 const std::string& initial)
 {

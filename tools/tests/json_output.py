@@ -12,6 +12,7 @@ TYPES = {
     "integer": lambda v: isinstance(v, int) and not isinstance(v, bool),
     "number": lambda v: isinstance(v, (int, float)) and not isinstance(v, bool),
     "number or null": lambda v: v is None or TYPES["number"](v),
+    "integer or null": lambda v: v is None or TYPES["integer"](v),
     "string": lambda v: isinstance(v, str),
     "boolean": lambda v: isinstance(v, bool),
     "object": lambda v: isinstance(v, dict),
@@ -141,7 +142,7 @@ def a_picture_without_corners_gives_empty_valid_outputs(tools, work):
     assert track["first_corners"] == track["survivors"] == 0, track
     assert track["tracked_per_frame"] == track["lost_per_frame"] == [0], track
     with open(tracks) as rows:
-        assert rows.read() == "id,frame,x,y,state,fb_error\n"
+        assert rows.read() == "id,frame,time,x,y,state,fb_error\n"
     code, csv_text, stderr = tools.run("corners", flat, "--csv")
     assert (code, csv_text) == (0, "x,y\n"), (code, csv_text, stderr)
 

@@ -32,13 +32,18 @@ struct Track
     Tmpl2DPoint<float> at;
 };
 
+// The time of each frame read, by index: a video's own, image frames 1/10 s apart.
+std::vector<double> frameTimes;
+
 std::vector<CZamImg8u> readFrames(int argc, char** argv)
 {
     std::vector<CZamImg8u> frames;
     if (argc == 5) {
         const std::unique_ptr<zamcv::FrameSource> scene = zamcv::openBuiltInScene();
-        while (std::optional<zamcv::Frame> frame = scene->next())
+        while (std::optional<zamcv::Frame> frame = scene->next()) {
+            frameTimes.push_back(static_cast<double>(frames.size()) / 10);
             frames.push_back(frame->grey);
+        }
         return frames;
     }
     if (argc == 6 && !cv::haveImageReader(argv[5])) {
@@ -47,10 +52,12 @@ std::vector<CZamImg8u> readFrames(int argc, char** argv)
             CZamImg8u grey(frame->grey().cols, frame->grey().rows, 1);
             frame->grey().copyTo(cv::cvarrToMat(grey.writableIplImage()));
             frames.push_back(grey);
+            frameTimes.push_back(frame->time().seconds());
         }
         return frames;
     }
     for (int i = 5; i < argc; ++i) {
+        frameTimes.push_back(static_cast<double>(i - 5) / 10);
         cv::Mat pixels = cv::imread(argv[i], cv::IMREAD_ANYCOLOR);
         if (pixels.channels() == 3)
             cv::cvtColor(pixels, pixels, cv::COLOR_BGR2GRAY);
@@ -63,7 +70,7 @@ std::vector<CZamImg8u> readFrames(int argc, char** argv)
 
 void printRow(const Track& track, int frame, const char* state, std::string fbError = "")
 {
-    std::printf("%lld,%d,%.9g,%.9g,%s,%s\n", track.id, frame, static_cast<double>(track.at.x),
+    std::printf("%lld,%d,%.9g,%.9g,%.9g,%s,%s\n", track.id, frame, frameTimes[frame], static_cast<double>(track.at.x),
                 static_cast<double>(track.at.y), state, fbError.c_str());
 }
 

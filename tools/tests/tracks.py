@@ -17,7 +17,7 @@ def reference_rows(tools, max_corners, fb_check, frames, min_points=0, detect_ev
     done = subprocess.run([*tools.launcher, tools.track_reference, str(max_corners), str(fb_check),
                            str(min_points), str(detect_every), *frames],
                           capture_output=True, text=True, check=True)
-    return "id,frame,x,y,state,fb_error\n" + done.stdout
+    return "id,frame,time,x,y,state,fb_error\n" + done.stdout
 
 
 def tracked(tools, work, frames, *options, name="tracks.csv"):
@@ -92,7 +92,8 @@ def tracks_of_videos_equal_library_loop_on_the_same_decoded_frames(tools, work):
             assert_same_rows(as_csv, reference, name)
             assert summary["frames"] == 30, name
             as_jsonl, _ = tracked(tools, work, [video], *options, name="tracks.jsonl")
-            expected = [{"id": int(row["id"]), "frame": int(row["frame"]), "x": float(row["x"]),
+            expected = [{"id": int(row["id"]), "frame": int(row["frame"]),
+                         "time": float(row["time"]), "x": float(row["x"]),
                          "y": float(row["y"]), "state": row["state"],
                          "fb_error": float(row["fb_error"]) if row["fb_error"] else None}
                         for row in rows_of(reference)]
@@ -155,9 +156,9 @@ def jsonl_rows_equal_csv_rows(tools, work):
     rows = rows_of(as_csv)
     assert len(objects) == len(rows) > 0
     for obj, row in zip(objects, rows):
-        assert sorted(obj) == ["fb_error", "frame", "id", "state", "x", "y"], obj
-        assert (obj["id"], obj["frame"], obj["state"]) == \
-               (int(row["id"]), int(row["frame"]), row["state"]), (obj, row)
+        assert sorted(obj) == ["fb_error", "frame", "id", "state", "time", "x", "y"], obj
+        assert (obj["id"], obj["frame"], obj["time"], obj["state"]) == \
+               (int(row["id"]), int(row["frame"]), float(row["time"]), row["state"]), (obj, row)
         assert obj["fb_error"] == (float(row["fb_error"]) if row["fb_error"] else None), (obj, row)
         assert (obj["x"], obj["y"]) == (float(row["x"]), float(row["y"])), (obj, row)
 

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <set>
 #include <sstream>
@@ -25,6 +27,8 @@ std::vector<std::string> companionsOf(const CommandSpec& command, const OptionSp
         return {"-o", "out.avi"};
     if (name == "--tracks-format")
         return {"--tracks", "-"};
+    if (name == "--start")
+        return {"in.mp4"};
     return {};
 }
 
@@ -56,9 +60,26 @@ struct Probe
     bool accepted;
 };
 
+// A number of seconds as a TIME gives it, to the microsecond.
+std::string timeText(double seconds)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6f", seconds);
+    return text;
+}
+
 std::vector<Probe> probesOf(const OptionSpec& option)
 {
     const Range& range = *option.range;
+    if (std::holds_alternative<std::int64_t Options::*>(option.target)) {
+        const double step = 1e-6;  // a TIME's least step
+        return {{timeText(range.lowIncluded ? range.low : range.low + step), true},
+                {timeText(range.highIncluded ? range.high : range.high - step), true},
+                {timeText(range.lowIncluded ? range.low - step : range.low), false},
+                {timeText(range.highIncluded ? range.high + step : range.high), false},
+                {"nan", false},
+                {"inf", false}};
+    }
     if (std::holds_alternative<int Options::*>(option.target))
         return {{text(range.low), true},
                 {text(range.high), true},
@@ -96,15 +117,17 @@ TEST(OptionTable, EveryRangeAcceptsItsEndsAndRefusesJustOutside)
             const std::vector<std::string> args = argsFor(command, option, probe.value);
             if (probe.accepted) {
                 const Options options = parseOptions(command, args);
-                const double parsed = std::visit(
-                    [&options](auto field) -> double {
+                const std::string parsed = std::visit(
+                    [&options](auto field) -> std::string {
+                        if constexpr (std::is_same_v<decltype(field), std::int64_t Options::*>)
+                            return timeText(static_cast<double>(options.*field) / 1e6);
                         if constexpr (std::is_same_v<decltype(field), int Options::*> ||
                                       std::is_same_v<decltype(field), double Options::*>)
-                            return static_cast<double>(options.*field);
-                        return std::nan("");
+                            return text(static_cast<double>(options.*field));
+                        return "not a number";
                     },
                     option.target);
-                EXPECT_EQ(text(parsed), probe.value);
+                EXPECT_EQ(parsed, probe.value);
             } else {
                 try {
                     parseOptions(command, args);
@@ -117,6 +140,59 @@ TEST(OptionTable, EveryRangeAcceptsItsEndsAndRefusesJustOutside)
             }
         }
     });
+}
+
+// A TIME as ffmpeg's -ss reads it, to the microsecond, and nothing that is
+// not one: what it gives in microseconds, or -1 where it is refused.
+TEST(OptionTable, TimesAreSecondsOrClockTimesAndNothingElse)
+{
+    const std::pair<const char*, std::int64_t> cases[] = {
+        {"12.5", 12500000},
+        {"0", 0},
+        {"007", 7000000},
+        {"1:02:03.5", 3723500000},
+        {"01:30", 90000000},
+        {"59:59.999", 3599999000},
+        {"100:00:00", 360000000000},
+        {"0.0000019", 1},  // digits past the microsecond are dropped, as ffmpeg drops them
+        {"1000000000", 1000000000000000},
+        {"nan", -1},
+        {"inf", -1},
+        {"-1", -1},
+        {"+1", -1},
+        {"1e400", -1},
+        {"1e3", -1},
+        {"0x10", -1},
+        {"99:99", -1},
+        {"1:60", -1},
+        {"60:00", -1},
+        {"1:2:3:4", -1},
+        {"1:", -1},
+        {":30", -1},
+        {"1.", -1},
+        {".5", -1},
+        {"1.5.5", -1},
+        {"1.5:30", -1},
+        {" 1", -1},
+        {"1 ", -1},
+        {"1s", -1},
+        {"1000000000.000001", -1},
+        {"99999999999999999999999", -1},
+        {"999999999999999999:00:00", -1},
+        {"2562047788015216:00:00", -1},  // hours whose seconds overflow 64 bits
+    };
+    const CommandSpec& track = *findCommand("track");
+    for (const char* name : {"--start", "--duration"})
+        for (const auto& [value, microseconds] : cases) {
+            SCOPED_TRACE(std::string(name) + " " + value);
+            const std::vector<std::string> args = {"in.mp4", name, value};
+            if (microseconds < 0 || (microseconds == 0 && std::string(name) == "--duration")) {
+                EXPECT_THROW(parseOptions(track, args), UserError);
+                continue;
+            }
+            const Options options = parseOptions(track, args);
+            EXPECT_EQ(std::string(name) == "--start" ? options.start : options.duration, microseconds);
+        }
 }
 
 TEST(OptionTable, EveryChoiceIsAcceptedAndNothingElse)

@@ -115,7 +115,7 @@ std::unique_ptr<DrawStage> drawBehind(int good, FailingOutput::Record& record)
 void addFrame(DrawStage& stage, int index)
 {
     const CZamImg8u grey(8, 8, 1);
-    stage.add(index, {}, Frame{grey, grey, nullptr});
+    stage.add(index, {}, Frame{grey, grey, nullptr, {}});
 }
 
 // Adds frames until the drawing stage reports the failure; its message, or

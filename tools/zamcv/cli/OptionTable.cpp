@@ -31,6 +31,7 @@ struct DefaultText
     std::string operator()(int Options::*field) const { return std::to_string(Options().*field); }
     std::string operator()(double Options::*field) const { return number(Options().*field); }
     std::string operator()(std::string Options::*field) const { return Options().*field; }
+    std::string operator()(std::int64_t Options::*) const { return {}; }  // times show a text
 };
 
 std::vector<const char*> methodNames()
@@ -60,7 +61,8 @@ const std::vector<OptionSpec>& optionTable()
          "(a hard link to it is broken)", noDefault,
          cornersCommand | matchCommand},
         {{"--tracks"}, "FILE", &Options::tracks, {}, {},
-         "every point of every frame, one row each: track id, frame index, x, y, state (new, "
+         "every point of every frame, one row each: track id, frame index, the frame's time in "
+         "seconds from the input's start, x, y, state (new, "
          "tracked, lost or left: a lost point at its last position, a point that left the frame "
          "at its first position outside it) and fb_error, the forward-backward distance in "
          "pixels of a tracked point (empty otherwise and without the check). FILE ending in .csv "
@@ -137,6 +139,18 @@ const std::vector<OptionSpec>& optionTable()
         {{"--start-number"}, "N", &Options::startNumber, Range{0, 1e9}, {},
          "the index of a frame pattern's first frame (img%03d.png from img005.png: 5)",
          "the first of 0 to 4 that exists", trackCommand},
+        {{"--start"}, "TIME", &Options::start, Range{0, 1e9}, {},
+         "track from the first frame at or after TIME, in seconds (12.5) or [HH:]MM:SS[.mmm] "
+         "from the input's start, as ffmpeg's -ss before -i: a video seeks to the key frame "
+         "before it where it can and decodes on from there; image frames are 1/10 s apart",
+         "the first frame", trackCommand},
+        {{"--duration"}, "TIME", &Options::duration, Range{0, 1e9, false, true}, {},
+         "track the frames less than TIME after the first one tracked, as ffmpeg's -t",
+         "to the end", trackCommand},
+        {{"--frames"}, "N", &Options::maxFrames, Range{1, 1e9}, {},
+         "track at most N frames, as ffmpeg's -frames:v; with --duration, the first limit "
+         "reached ends the run",
+         "all", trackCommand},
         {{"--max-pixels"}, "N", &Options::maxPixels, Range{1, 1073741824}, {},
          "refuse an input image or frame of more than N pixels, before decoding it where its "
          "header gives its size (PNG, JPEG, BMP, PNM)",

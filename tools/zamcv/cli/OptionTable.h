@@ -40,8 +40,11 @@ struct Range
     bool highIncluded = true;
 };
 
-// Where a parsed value goes: a flag sets a bool; the others take a value.
-typedef std::variant<bool Options::*, int Options::*, double Options::*, std::string Options::*>
+// Where a parsed value goes: a flag sets a bool; the others take a value. An
+// int64 field takes a TIME, seconds ("12.5") or [HH:]MM:SS[.mmm], kept in whole
+// microseconds as ffmpeg keeps -ss and -t; its range is in seconds.
+typedef std::variant<bool Options::*, int Options::*, double Options::*, std::string Options::*,
+                     std::int64_t Options::*>
     Target;
 
 // An option's default as shown by --help: the field's initial value, none, or

@@ -3,6 +3,7 @@
 // command takes which option, and what it means, is in OptionTable.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,9 @@ struct Options
     bool showFast = false;    // a preview window, as fast as the frames come
     std::string report;       // the HTML report, or empty
     int startNumber = -1;     // a pattern's first index; -1: the first of 0 to 4 found
+    std::int64_t start = -1;     // microseconds on the input's clock; -1: from the first frame
+    std::int64_t duration = -1;  // microseconds from the first frame tracked; -1: to the end
+    int maxFrames = 0;           // frames tracked at most; 0: all
 
     // Matching.
     std::string method = "TM_CCOEFF_NORMED";  // one of matchMethods

@@ -8,7 +8,10 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <vector>
 
 namespace zamcv {
 
@@ -49,6 +52,60 @@ Number parseNumber(const std::string& name, const std::string& text)
     if (error != std::errc() || stop != end)
         throw UserError(name, "'" + text + "' is not a number");
     return number;
+}
+
+// Whole seconds and microseconds of a TIME, or nothing when `text` is not
+// one: digits only, no sign, exponent or space; minutes and seconds after a
+// colon below 60; digits past the microseconds dropped, as ffmpeg drops them.
+// Seconds beyond 64 bits saturate, for the range check to refuse.
+struct TimeValue
+{
+    std::uint64_t seconds = 0;
+    std::int64_t microseconds = 0;
+};
+
+std::optional<std::uint64_t> digitsOf(const std::string& field)
+{
+    std::uint64_t value = 0;
+    const char* end = field.data() + field.size();
+    const auto [stop, error] = std::from_chars(field.data(), end, value);
+    if (field.empty() || stop != end || (error != std::errc() && error != std::errc::result_out_of_range))
+        return std::nullopt;
+    return error == std::errc() ? value : UINT64_MAX;
+}
+
+std::optional<TimeValue> parseTime(const std::string& text)
+{
+    const std::size_t point = text.find('.');
+    std::vector<std::string> fields;
+    for (std::size_t from = 0;;) {
+        const std::size_t colon = text.find(':', from);
+        fields.push_back(text.substr(from, std::min(colon, point) - from));
+        if (colon == std::string::npos || colon > point)
+            break;
+        from = colon + 1;
+    }
+    if (fields.size() > 3)
+        return std::nullopt;
+    TimeValue time;
+    const std::uint64_t units[] = {1, 60, 3600};
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const std::size_t place = fields.size() - 1 - i;  // 0 seconds, 1 minutes, 2 hours
+        const std::optional<std::uint64_t> value = digitsOf(fields[i]);
+        const bool sexagesimal = fields.size() > 1 && place < 2;  // minutes, seconds
+        if (!value || (sexagesimal && (fields[i].size() > 2 || *value >= 60)))
+            return std::nullopt;
+        const bool fits = *value <= (UINT64_MAX - time.seconds) / units[place];
+        time.seconds = fits ? time.seconds + *value * units[place] : UINT64_MAX;
+    }
+    if (point != std::string::npos) {
+        const std::string fraction = text.substr(point + 1);
+        if (!digitsOf(fraction))
+            return std::nullopt;
+        const std::string micro = (fraction + "00000").substr(0, 6);
+        time.microseconds = std::stoll(micro);
+    }
+    return time;
 }
 
 bool inRange(const Range& range, double number)
@@ -93,6 +150,16 @@ struct ValueSetter
             throw UserError(name, "'" + text + "' is not one of " + list);
         }
         options.*field = text;
+    }
+
+    void operator()(std::int64_t Options::*field) const
+    {
+        const std::optional<TimeValue> time = parseTime(text);
+        if (!time)
+            throw UserError(name, "'" + text + "' is not a time: give seconds (12.5) or "
+                                               "[HH:]MM:SS[.mmm] (1:02:03.5)");
+        checkRange(static_cast<double>(time->seconds) + static_cast<double>(time->microseconds) / 1e6);
+        options.*field = static_cast<std::int64_t>(time->seconds) * 1000000 + time->microseconds;
     }
 
     void checkRange(double number) const

@@ -37,6 +37,9 @@ void checkTrackMix(const Options& options)
                                  "extension)");
     const bool drawsPictures =
         !options.output.empty() || options.show || options.showFast || !options.report.empty();
+    if (options.start >= 0 && options.operands.empty())
+        throw UserError("--start", "needs an INPUT: the built-in sequence is tracked from its "
+                                   "first frame");
     if (wasGiven(options, "--trail") && !drawsPictures)
         throw UserError("--trail", "has no effect without a picture output (-o, --show or "
                                    "--report)");

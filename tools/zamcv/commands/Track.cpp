@@ -74,19 +74,12 @@ std::unique_ptr<DrawStage> openDrawStage(const Options& options, const InputInfo
                                        !options.sequential && !takesPictures);
 }
 
-InputSettings inputSettingsOf(const Options& options)
-{
-    InputSettings settings;
-    if (options.startNumber >= 0)
-        settings.startNumber = options.startNumber;
-    return settings;
-}
-
 // The files named, or the built-in scene when none are.
 std::unique_ptr<FrameSource> openInput(const Options& options)
 {
-    return options.operands.empty() ? openBuiltInScene()
-                                    : openFrames(options.operands, inputSettingsOf(options));
+    const InputSettings settings = inputSettingsOf(options);
+    return options.operands.empty() ? limitToRange(openBuiltInScene(), settings.range)
+                                    : openFrames(options.operands, settings);
 }
 
 TrackSummary summaryOf(const Options& options, const InputInfo& input)
@@ -97,6 +90,12 @@ TrackSummary summaryOf(const Options& options, const InputInfo& input)
     summary.output = options.output;
     summary.tracks = options.tracks;
     summary.fbCheckPx = fbCheckOf(options);
+    if (options.start >= 0)
+        summary.start = static_cast<double>(options.start) / 1e6;
+    if (options.duration >= 0)
+        summary.duration = static_cast<double>(options.duration) / 1e6;
+    if (options.maxFrames > 0)
+        summary.maxFrames = options.maxFrames;
     return summary;
 }
 
@@ -108,11 +107,14 @@ std::unique_ptr<FrameViewer> viewerOf(const Options& options, const InputInfo& i
     return openViewer("zamcv track: " + input.name, options.showFast ? 0 : input.frameRate.value());
 }
 
-// The settings the report lists: those that decide what is tracked.
-std::vector<std::pair<std::string, std::string>> reportedSettings(const Options& options)
+// The settings the report lists: those that decide what is tracked, the
+// range where one was given.
+std::vector<std::pair<std::string, std::string>> reportedSettings(const Options& options,
+                                                                  const TrackSummary& summary)
 {
     const double fbCheck = fbCheckOf(options);
-    return {{"max-corners", std::to_string(options.maxCorners)},
+    std::vector<std::pair<std::string, std::string>> settings = {
+            {"max-corners", std::to_string(options.maxCorners)},
             {"quality", report::shortNumber(options.quality, 6)},
             {"min-distance", report::shortNumber(options.minDistance, 6)},
             {"window", std::to_string(options.window)},
@@ -121,6 +123,17 @@ std::vector<std::pair<std::string, std::string>> reportedSettings(const Options&
             {"min-points", options.minPoints ? std::to_string(options.minPoints)
                                              : "half the last count"},
             {"detect-every", options.detectEvery ? std::to_string(options.detectEvery) : "off"}};
+    if (summary.start)
+        settings.emplace_back("start", report::shortNumber(*summary.start, 9) + " s");
+    if (summary.duration)
+        settings.emplace_back("duration", report::shortNumber(*summary.duration, 9) + " s");
+    if (summary.maxFrames)
+        settings.emplace_back("frames", std::to_string(*summary.maxFrames));
+    if (summary.start || summary.duration || summary.maxFrames)
+        settings.emplace_back("frames tracked", report::shortNumber(summary.firstTime, 9) +
+                                                    " s to " +
+                                                    report::shortNumber(summary.lastTime, 9) + " s");
+    return settings;
 }
 
 report::RunReport reportOf(const Options& options, const TrackSummary& summary,
@@ -129,7 +142,7 @@ report::RunReport reportOf(const Options& options, const TrackSummary& summary,
     report::RunReport run;
     run.inputs = options.operands.empty() ? std::vector<std::string>{summary.input}
                                           : options.operands;
-    run.settings = reportedSettings(options);
+    run.settings = reportedSettings(options, summary);
     run.width = summary.width;
     run.height = summary.height;
     run.totalSeconds = summary.totalSeconds;

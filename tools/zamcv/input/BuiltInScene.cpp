@@ -56,7 +56,7 @@ protected:
         CZamImg8u frame(size.width, size.height, 1);
         cv::Mat pixels = cv::cvarrToMat(frame.writableIplImage());
         cv::warpAffine(m_texture, pixels, cv::Mat(warp).rowRange(0, 2), size, cv::INTER_LINEAR);
-        return Frame{frame, frame, nullptr};
+        return Frame{frame, frame, nullptr, {m_next - 1, m_info.timeBase}};
     }
 
     std::string lastFrameName() const override

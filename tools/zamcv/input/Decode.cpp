@@ -100,7 +100,7 @@ Frame toFrame(const cv::Mat& pixels)
     cv::Mat greyPixels = cv::cvarrToMat(grey.writableIplImage());
     if (pixels.channels() == 1) {
         pixels.copyTo(greyPixels);
-        return {grey, grey, nullptr};
+        return {grey, grey, nullptr, {}};  // its time is the sequence's to give
     }
     CZamImg8u picture(pixels.cols, pixels.rows, 3);
     cv::Mat colour = cv::cvarrToMat(picture.writableIplImage());
@@ -109,7 +109,7 @@ Frame toFrame(const cv::Mat& pixels)
     else
         pixels.copyTo(colour);
     cv::cvtColor(colour, greyPixels, cv::COLOR_BGR2GRAY);
-    return {grey, picture, nullptr};
+    return {grey, picture, nullptr, {}};
 }
 
 Frame readImage(const fs::path& path)

@@ -24,6 +24,7 @@ struct Frame
     CZamImg8u grey;     // what the tracker and detector read
     CZamImg8u picture;  // 1 channel (grey input) or 3 (colour, BGR); `grey` with `decoded`
     std::shared_ptr<const video::VideoFrame> decoded;  // a video's frame, or null
+    video::Timestamp time;  // from the input's start; image frames by their rate
 
     // The picture to draw on: `picture`, or a new BGR image made from `decoded`.
     CZamImg8u takePicture();
@@ -37,6 +38,7 @@ struct InputInfo
     int frames = 0;                           // 0 when the input does not say
     video::Rational frameRate{10, 1};         // image input is shown at 10
     video::Rational timeBase{1, 10};          // of the frames' times
+    double duration = 0;                      // seconds; 0 when the input does not say
     std::vector<std::filesystem::path> files; // read by the run: no output may be one
 };
 

@@ -6,6 +6,7 @@
 #include "cli/UserError.h"
 #include "detail/Utf8Path.h"
 #include "input/Decode.h"
+#include "input/FrameRange.h"
 
 #include <opencv2/imgcodecs.hpp>
 
@@ -66,18 +67,27 @@ std::vector<FrameCheck> checkEach(const std::vector<fs::path>& paths)
 class ImageFiles : public FrameSource
 {
 public:
-    ImageFiles(std::vector<fs::path> paths, std::string name)
+    ImageFiles(std::vector<fs::path> paths, std::string name, std::optional<std::int64_t> start)
     {
         m_info.name = std::move(name);
         m_info.frames = static_cast<int>(paths.size());
         m_info.files = std::move(paths);
+        if (start) {
+            const std::int64_t first = firstFrameFrom(*start, m_info.frameRate);
+            if (first >= m_info.frames)
+                throw startsAfterEnd(m_info, *start);
+            m_first = static_cast<std::size_t>(first);
+            m_next = m_first;
+            m_info.frames -= static_cast<int>(first);
+        }
     }
 
     const InputInfo& info() const override { return m_info; }
 
     void checkFrames() override
     {
-        const std::vector<fs::path>& paths = m_info.files;
+        const std::vector<fs::path> paths(m_info.files.begin() + static_cast<long>(m_first),
+                                          m_info.files.end());
         const std::vector<FrameCheck> checks = checkEach(paths);
         for (std::size_t i = 0; i < checks.size(); ++i) {
             if (checks[i].failure)
@@ -95,21 +105,24 @@ protected:
     {
         if (m_next == m_info.files.size())
             return std::nullopt;
-        return readImage(m_info.files[m_next++]);
+        Frame frame = readImage(m_info.files[m_next]);
+        frame.time = {static_cast<std::int64_t>(m_next++), m_info.timeBase};
+        return frame;
     }
     std::string lastFrameName() const override { return textOf(m_info.files[m_next - 1]); }
 
 private:
     InputInfo m_info;  // its files are the frames, in order
+    std::size_t m_first = 0;  // the first frame read
     std::size_t m_next = 0;
 };
 
 }  // namespace
 
 std::unique_ptr<FrameSource> openImageFiles(std::vector<std::filesystem::path> paths,
-                                            std::string name)
+                                            std::string name, std::optional<std::int64_t> start)
 {
-    return std::make_unique<ImageFiles>(std::move(paths), std::move(name));
+    return std::make_unique<ImageFiles>(std::move(paths), std::move(name), start);
 }
 
 }  // namespace zamcv

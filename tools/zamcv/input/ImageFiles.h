@@ -3,16 +3,20 @@
 
 #include "input/FrameSource.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace zamcv {
 
-// The frames of `paths`, in that order, as the input `name`. Its checkFrames()
-// decodes every file once, on a few threads.
+// The frames of `paths`, in that order, as the input `name`, from the first
+// at or after `start` microseconds where given (frame i at i / 10 s). Its
+// checkFrames() decodes every file read once, on a few threads.
 std::unique_ptr<FrameSource> openImageFiles(std::vector<std::filesystem::path> paths,
-                                            std::string name);
+                                            std::string name,
+                                            std::optional<std::int64_t> start);
 
 }  // namespace zamcv

@@ -61,18 +61,20 @@ bool isPattern(const std::string& input)
 
 std::unique_ptr<FrameSource> openOne(const std::string& input, const InputSettings& settings)
 {
+    const std::optional<std::int64_t> start = settings.range.start;
     if (isPattern(input))
-        return openImageFiles(framesOfPattern(input, settings.startNumber), input);
+        return openImageFiles(framesOfPattern(input, settings.startNumber), input, start);
     const fs::path path = pathOf(input);
     if (fs::is_directory(statusOf(path)))
-        return openImageFiles(framesInFolder(path), input);
+        return openImageFiles(framesInFolder(path), input, start);
     if (isImageFile(path))
         throw UserError(input, "one image is not a sequence; give two or more images, a folder, "
                                 "a pattern or a video");
-    return openVideoFile(path);
+    return openVideoFile(path, start);
 }
 
-std::unique_ptr<FrameSource> openList(const std::vector<std::string>& inputs)
+std::unique_ptr<FrameSource> openList(const std::vector<std::string>& inputs,
+                                      const InputSettings& settings)
 {
     std::vector<fs::path> paths;
     for (const std::string& input : inputs) {
@@ -82,18 +84,33 @@ std::unique_ptr<FrameSource> openList(const std::vector<std::string>& inputs)
             throw UserError(input, "is not an image file (a list of frames takes images only)");
         paths.push_back(path);
     }
-    return openImageFiles(
-        std::move(paths), std::to_string(inputs.size()) + " images from " + inputs.front());
+    return openImageFiles(std::move(paths),
+                          std::to_string(inputs.size()) + " images from " + inputs.front(),
+                          settings.range.start);
 }
 
 }  // namespace
 
+InputSettings inputSettingsOf(const Options& options)
+{
+    InputSettings settings;
+    if (options.startNumber >= 0)
+        settings.startNumber = options.startNumber;
+    if (options.start >= 0)
+        settings.range.start = options.start;
+    if (options.duration >= 0)
+        settings.range.duration = options.duration;
+    if (options.maxFrames > 0)
+        settings.range.frames = options.maxFrames;
+    return settings;
+}
+
 std::unique_ptr<FrameSource> openFrames(const std::vector<std::string>& inputs,
                                         const InputSettings& settings)
 {
-    if (inputs.size() == 1)
-        return openOne(inputs.front(), settings);
-    return openList(inputs);
+    return limitToRange(inputs.size() == 1 ? openOne(inputs.front(), settings)
+                                           : openList(inputs, settings),
+                        settings.range);
 }
 
 }  // namespace zamcv

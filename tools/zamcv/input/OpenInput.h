@@ -1,6 +1,8 @@
 // OpenInput: the inputs named on the command line as one frame source.
 #pragma once
 
+#include "cli/Options.h"
+#include "input/FrameRange.h"
 #include "input/FrameSource.h"
 
 #include <memory>
@@ -14,13 +16,17 @@ namespace zamcv {
 struct InputSettings
 {
     std::optional<int> startNumber;  // a pattern's first index; else the first of 0 to 4
+    FrameRange range;                // the part of the input tracked
 };
+
+// The settings of zamcv track's options: --start-number and the range.
+InputSettings inputSettingsOf(const Options& options);
 
 // The frames of a video file, of two or more image files, of a folder (in
 // natural order: f2 before f10) or of a printf-style pattern (frame_%04d.png,
 // see FramePattern). Throws UserError for a missing input or one that is not
 // such a sequence, and for any file of a folder or pattern that is not a
-// regular file.
+// regular file. Only the frames of the range are read.
 std::unique_ptr<FrameSource> openFrames(const std::vector<std::string>& inputs,
                                         const InputSettings& settings);
 

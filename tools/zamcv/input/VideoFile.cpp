@@ -6,6 +6,7 @@
 #include "cli/UserError.h"
 #include "detail/Utf8Path.h"
 #include "input/Decode.h"
+#include "input/FrameRange.h"
 
 #include <algorithm>
 #include <limits>
@@ -29,17 +30,23 @@ video::VideoReader openReader(const fs::path& path)
 class VideoFile : public FrameSource
 {
 public:
-    explicit VideoFile(const fs::path& path) : m_reader(openReader(path))
+    VideoFile(const fs::path& path, std::optional<std::int64_t> start)
+        : m_reader(openReader(path)), m_start(start)
     {
         const video::VideoInfo& video = m_reader.info();
         m_info.name = textOf(path);
         m_info.size = cv::Size(video.width, video.height);
-        m_info.frames = static_cast<int>(
-            std::clamp<std::int64_t>(video.frameCount, 0, std::numeric_limits<int>::max()));
         if (video.frameRate.num > 0)
             m_info.frameRate = video.frameRate;
         m_info.timeBase = video.timeBase;
+        m_info.duration = video.duration;
         m_info.files = {path};
+        std::int64_t frames = video.frameCount;
+        if (m_start) {
+            m_reader.seek(*m_start);
+            frames -= firstFrameFrom(*m_start, m_info.frameRate);  // an estimate
+        }
+        m_info.frames = static_cast<int>(std::clamp<std::int64_t>(frames, 0, std::numeric_limits<int>::max()));
     }
 
     const InputInfo& info() const override { return m_info; }
@@ -48,7 +55,8 @@ public:
     {
         if (!m_error.empty())
             return m_error + "; the video ends after " + std::to_string(m_frames) + " frames";
-        if (m_frames >= m_info.frames)
+        // From a start, the frames declared are only an estimate.
+        if (m_start || m_frames >= m_info.frames)
             return {};
         return m_info.name + ": the video ends after " + std::to_string(m_frames) + " of the " +
                std::to_string(m_info.frames) + " frames it declares; the rest cannot be decoded";
@@ -59,6 +67,8 @@ protected:
     {
         std::optional<video::VideoFrame> decoded = read();
         if (!decoded) {
+            if (m_frames == 0 && m_start)
+                throw startsAfterEnd(m_info, *m_start);
             if (m_frames == 0)
                 throw UserError(m_info.name, "the video has no frames that can be decoded");
             return std::nullopt;
@@ -67,7 +77,8 @@ protected:
         const cv::Mat& luma = decoded->grey();
         CZamImg8u grey(luma.cols, luma.rows, 1);
         luma.copyTo(cv::cvarrToMat(grey.writableIplImage()));
-        return Frame{grey, grey, std::make_shared<const video::VideoFrame>(std::move(*decoded))};
+        const video::Timestamp time = decoded->time();
+        return Frame{grey, grey, std::make_shared<const video::VideoFrame>(std::move(*decoded)), time};
     }
     std::string lastFrameName() const override
     {
@@ -90,6 +101,7 @@ private:
     }
 
     video::VideoReader m_reader;
+    std::optional<std::int64_t> m_start;  // microseconds, where given
     InputInfo m_info;
     int m_frames = 0;     // decoded so far
     std::string m_error;  // why decoding stopped early, if it did
@@ -97,9 +109,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<FrameSource> openVideoFile(const fs::path& path)
+std::unique_ptr<FrameSource> openVideoFile(const fs::path& path, std::optional<std::int64_t> start)
 {
-    return std::make_unique<VideoFile>(path);
+    return std::make_unique<VideoFile>(path, start);
 }
 
 }  // namespace zamcv

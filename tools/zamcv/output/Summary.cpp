@@ -36,6 +36,9 @@ void printText(std::ostream& out, const TrackSummary& s)
     out << std::fixed << std::setprecision(2);
     out << "input           " << s.input << " (" << s.width << "x" << s.height << ")\n";
     out << "frames          " << s.frames << "\n";
+    if (s.start || s.duration || s.maxFrames)
+        out << std::setprecision(3) << "range           " << s.firstTime << " s to " << s.lastTime
+            << " s of the input\n" << std::setprecision(2);
     out << "corners found   " << s.firstCorners << " in the first frame, " << s.cornersFound
         << " in " << s.detections << (s.detections == 1 ? " detection\n" : " detections\n");
     if (!s.trackedPerFrame.empty()) {
@@ -88,6 +91,13 @@ void printJson(std::ostream& out, const TrackSummary& s)
         json.add("fb_check_px", s.fbCheckPx);
     else
         json.addJson("fb_check_px", "null");
+    json.addJson("range", JsonObject()
+                              .addJson("start", s.start ? jsonNumber(*s.start) : "null")
+                              .addJson("duration", s.duration ? jsonNumber(*s.duration) : "null")
+                              .addJson("frames", s.maxFrames ? std::to_string(*s.maxFrames) : "null")
+                              .add("first_time", s.firstTime)
+                              .add("last_time", s.lastTime)
+                              .text());
     json.add("seconds", s.totalSeconds)
         .add("frames_per_second", framesPerSecond(s))
         .add("detection_ms", average(s.detectMs, s.detections))

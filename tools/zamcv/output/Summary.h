@@ -31,6 +31,11 @@ struct TrackSummary
     double trackMs = 0;
     double totalSeconds = 0;       // the whole run: reading, tracking, drawing, writing
     double fbCheckPx = 0;          // 0: off
+    // The part of the input tracked: --start, --duration and --frames where
+    // given, and the times of the first and last frames tracked.
+    std::optional<double> start, duration;
+    std::optional<int> maxFrames;
+    double firstTime = 0, lastTime = 0;
     std::optional<TrackingError> error;  // for the built-in scene only
 };
 

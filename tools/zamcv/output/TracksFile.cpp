@@ -38,17 +38,17 @@ TracksFile::TracksFile(const std::string& path, bool jsonLines, const Paths& inp
       m_file(openFile(path, inputs))
 {
     if (!m_json) {
-        const std::string header = "id,frame,x,y,state,fb_error\n";
+        const std::string header = "id,frame,time,x,y,state,fb_error\n";
         write(header.data(), header.size());
     }
 }
 
-void TracksFile::add(int frame, const FramePoints& points)
+void TracksFile::add(int frame, double time, const FramePoints& points)
 {
     const char* format = m_json
-        ? "{\"id\": %lld, \"frame\": %d, \"x\": %.9g, \"y\": %.9g, \"state\": \"%s\", "
-          "\"fb_error\": %s}\n"
-        : "%lld,%d,%.9g,%.9g,%s,%s\n";
+        ? "{\"id\": %lld, \"frame\": %d, \"time\": %.9g, \"x\": %.9g, \"y\": %.9g, "
+          "\"state\": \"%s\", \"fb_error\": %s}\n"
+        : "%lld,%d,%.9g,%.9g,%.9g,%s,%s\n";
     std::array<char, 32> fbError;
     std::array<char, 192> line;
     for (const PointRecord& point : points) {
@@ -59,7 +59,7 @@ void TracksFile::add(int frame, const FramePoints& points)
             std::snprintf(fbError.data(), fbError.size(), "%.9g",
                           static_cast<double>(point.fbError));
         const int length = std::snprintf(
-            line.data(), line.size(), format, static_cast<long long>(point.id), frame,
+            line.data(), line.size(), format, static_cast<long long>(point.id), frame, time,
             static_cast<double>(point.at.x), static_cast<double>(point.at.y),
             stateNames[static_cast<int>(point.state)], fbError.data());
         write(line.data(), static_cast<std::size_t>(length));

@@ -1,9 +1,10 @@
 // TracksFile: the --tracks file of zamcv track, every point of every frame as
-// one row: track id, frame index, position, state and forward-backward error.
+// one row: track id, frame index, the frame's time in seconds, position, state
+// and forward-backward error.
 //
-//   id,frame,x,y,state,fb_error   (.csv)
-//   0,0,113.5,42.25,new,
-//   0,1,114.759163,42.7425766,tracked,0.0213623047
+//   id,frame,time,x,y,state,fb_error   (.csv)
+//   0,0,0,113.5,42.25,new,
+//   0,1,0.04,114.759163,42.7425766,tracked,0.0213623047
 //
 // or one JSON object per line (.jsonl, any case) with the same fields; "-" is
 // standard output, in either format. Rows come in
@@ -32,7 +33,7 @@ public:
     // The rows of one frame: a new point where it was found, a tracked point
     // where it was followed to, a lost point where it was last seen, a point
     // that left the frame where it went.
-    void add(int frame, const FramePoints& points);
+    void add(int frame, double time, const FramePoints& points);
     void finish();
 
 private:

@@ -56,6 +56,10 @@ void trackFrames(FrameSource& source, Frame first, const LoopSettings& settings,
             previous ? tracker.follow(*previous, frame->grey) : tracker.start(frame->grey);
         times.trackMs = millisecondsSince(begin);
         record(summary, index, result);
+        const double time = frame->time.seconds();
+        summary.lastTime = time;
+        if (index == 0)
+            summary.firstTime = time;
         double trueError = report::notMeasured;
         if (settings.measuresError && index > 0)
             trueError = errors.measure(index, result.points);
@@ -72,7 +76,7 @@ void trackFrames(FrameSource& source, Frame first, const LoopSettings& settings,
         times.writeMs = drawn ? drawn->writeMs : 0;
         begin = Clock::now();
         if (outputs.tracks)
-            outputs.tracks->add(index, result.points);
+            outputs.tracks->add(index, time, result.points);
         times.writeMs += millisecondsSince(begin);
         if (outputs.recorder)
             outputs.recorder->add(index, result, times, drawn->picture, trueError);

@@ -160,7 +160,10 @@ struct VideoReader::Impl
     Impl(const std::string& name, const std::string& url, const AVInputFormat* format, AVDictionary* options);
 
     std::optional<VideoFrame> read();
+    void seek(std::int64_t start);
     void sendNextPacket();
+    bool beforeFirst(const AVFrame& picture) const;
+    std::int64_t startTicks() const;
     VideoFrame frameOf(libav::Frame picture);
     int tryOpenDecoder(const AVCodec* codec, const AVStream& video, int threads);
 
@@ -174,6 +177,7 @@ struct VideoReader::Impl
     std::shared_ptr<SharedConverter> bgrConverter = std::make_shared<SharedConverter>();
     VideoInfo info;
     std::int64_t nextIndex = 0;
+    std::int64_t firstPts = AV_NOPTS_VALUE;  // after seek(): earlier frames are dropped
 };
 
 VideoReader::Impl::Impl(const std::string& name_, const std::string& url, const AVInputFormat* format,
@@ -238,12 +242,51 @@ std::optional<VideoFrame> VideoReader::Impl::read()
             return std::nullopt;
         if (result != AVERROR(EAGAIN)) {
             libav::check(result, *name, "cannot be decoded");
+            if (beforeFirst(*decoded)) {
+                av_frame_unref(decoded.get());
+                continue;
+            }
             libav::Frame picture = libav::newFrame(*name);
             av_frame_move_ref(picture.get(), decoded.get());
             return frameOf(std::move(picture));
         }
         sendNextPacket();
     }
+}
+
+// As ffmpeg does for -ss: the target is on the container's clock, and where
+// the container seeks by decoding time and the codec reorders frames, the seek
+// aims 3/23 s early, so that the key frame it finds precedes every frame from
+// the target on.
+void VideoReader::Impl::seek(std::int64_t start)
+{
+    const AVStream& video = *input->streams[stream];
+    const std::int64_t target =
+        (input->start_time == AV_NOPTS_VALUE ? 0 : input->start_time) + start;
+    std::int64_t aim = target;
+    if (!(input->iformat->flags & AVFMT_SEEK_TO_PTS) && video.codecpar->video_delay)
+        aim -= 3 * AV_TIME_BASE / 23;
+    // Its result is not an error: a refused seek, like ffmpeg's, only means
+    // decoding from where the input stands, the start.
+    static_cast<void>(avformat_seek_file(input.get(), -1, INT64_MIN, aim, aim, 0));
+    firstPts = ticksOf(target, info.timeBase);
+}
+
+// Whether a decoded frame comes before the first that seek() asked for. A
+// frame without a time is kept, as ffmpeg keeps it.
+bool VideoReader::Impl::beforeFirst(const AVFrame& picture) const
+{
+    return firstPts != AV_NOPTS_VALUE && picture.best_effort_timestamp != AV_NOPTS_VALUE &&
+           picture.best_effort_timestamp < firstPts;
+}
+
+// The container's start time in the stream's time base: frame times count
+// from it.
+std::int64_t VideoReader::Impl::startTicks() const
+{
+    if (input->start_time == AV_NOPTS_VALUE)
+        return 0;
+    return ticksOf(input->start_time, info.timeBase);
 }
 
 // Sends the decoder the next packet of the video stream, or the end of the
@@ -278,6 +321,8 @@ VideoFrame VideoReader::Impl::frameOf(libav::Frame picture)
     if (ticks == AV_NOPTS_VALUE)
         ticks = info.frameRate.num > 0 ? av_rescale_q(data->index, av_inv_q(libav::toAVRational(info.frameRate)), timeBase)
                                        : data->index;
+    else
+        ticks -= startTicks();
     data->time = {ticks, info.timeBase};
     // The luma plane is viewed only where its rows run downwards.
     if (hasLumaPlane(static_cast<AVPixelFormat>(picture->format)) && picture->linesize[0] > 0) {
@@ -305,5 +350,6 @@ VideoReader::~VideoReader() = default;
 
 const VideoInfo& VideoReader::info() const { return m->info; }
 std::optional<VideoFrame> VideoReader::read() { return m->read(); }
+void VideoReader::seek(std::int64_t start) { m->seek(start); }
 
 }  // namespace zamcv::video

@@ -4,6 +4,7 @@
 // caller's picture.
 //
 //   zamcv::video::VideoReader reader("in.mp4");
+//   reader.seek(2500000);  // from 2.5 s on, as ffmpeg -ss 2.5 -i in.mp4
 //   cv::Mat picture(reader.info().height, reader.info().width, CV_8UC3);
 //   while (auto frame = reader.read()) {
 //       track(frame->grey(), frame->time().seconds());
@@ -46,8 +47,10 @@ public:
     VideoFrame& operator=(VideoFrame&&) noexcept;
     ~VideoFrame();
 
-    // Counted from 0, in presentation order.
+    // Counted from 0 from the first frame read, in presentation order.
     std::int64_t index() const;
+    // From the input's start: the frame's best-effort timestamp less the
+    // container's start time, ffmpeg's clock for -ss.
     Timestamp time() const;
 
     // The 8-bit grey picture: a view of the decoded luma plane where the pixel
@@ -84,6 +87,13 @@ public:
     // The next frame, or nothing after the last. Throws VideoError for input
     // that cannot be read or decoded.
     std::optional<VideoFrame> read();
+
+    // Before the first read: makes the first frame read the first whose time
+    // is at or after `start` microseconds, the frame ffmpeg's input option
+    // -ss gives. Seeks back to a key frame where the container allows it and
+    // decodes from there; where it does not, decodes from the start. Frames
+    // before `start` are decoded and dropped either way.
+    void seek(std::int64_t start);
 
 private:
     struct Impl;

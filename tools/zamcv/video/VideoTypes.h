@@ -28,6 +28,10 @@ struct Timestamp
     double seconds() const { return static_cast<double>(ticks) * timeBase.num / timeBase.den; }
 };
 
+// `microseconds` as ticks of `timeBase`, rounded as FFmpeg rescales: to the
+// nearest, halves away from zero (2.5 ticks are 3).
+std::int64_t ticksOf(std::int64_t microseconds, Rational timeBase);
+
 // A video that cannot be opened, read or written. what() is one line for the
 // user: the name they gave, then the problem with FFmpeg's or the system's
 // reason, as in "out.avi: cannot be written: No space left on device".
