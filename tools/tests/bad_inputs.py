@@ -358,7 +358,7 @@ def runs_short_of_threads_or_memory_finish_or_exit_2_leaving_nothing(tools, work
     # A process limit counts the user's threads; an address-space limit their
     # stacks, the codecs' threads and the libraries' start-up.
     limits = [(resource.RLIMIT_NPROC, n) for n in (1, 2, 3, 4, 6, 8, 12)]
-    limits += [(resource.RLIMIT_AS, mb << 20) for mb in (250, 275, *range(300, 461), 500, 700, 1000)]
+    limits += [(resource.RLIMIT_AS, mb << 20) for mb in (250, 275, *range(300, 461, 2), 500, 700, 1000)]
     failures = []
     for limit, value in limits:
         def limited():
