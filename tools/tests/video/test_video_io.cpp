@@ -2,6 +2,7 @@
 // what it reads equals ffmpeg's own decode of the same file.
 #include "VideoFixtures.h"
 
+#include <LibAv.h>
 #include <VideoReader.h>
 #include <VideoWriter.h>
 
@@ -368,5 +369,46 @@ TEST(VideoReader, ToBgrOfAnOddWidthWritesNothingBesideThePicture)
             frame->toBgr(bgr);
         bgr.setTo(guard);
         EXPECT_EQ(cv::norm(picture, cv::Mat(picture.size(), CV_8UC3, guard), cv::NORM_INF), 0);
+    }
+}
+
+// The writer converts to MJPEG's full-range YUV in slices on several threads:
+// the pixels must be those of swscale's one pass, whatever the size and the
+// thread count.
+TEST(VideoScaler, FullRangeSlicesGiveThePixelsOfOnePass)
+{
+    namespace libav = zamcv::video::libav;
+    libav::silenceLog();
+    for (const cv::Size size : {cv::Size(640, 480), cv::Size(641, 481), cv::Size(33, 17),
+                                cv::Size(7, 5), cv::Size(100, 3)}) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        // Random pixels, padding included: swscale reads a little past an odd row.
+        libav::Frame source = libav::newFrame("test");
+        source->format = AV_PIX_FMT_BGR24;
+        source->width = size.width;
+        source->height = size.height;
+        ASSERT_GE(av_frame_get_buffer(source.get(), 0), 0);
+        cv::Mat bytes(size.height, source->linesize[0], CV_8UC1, source->data[0]);
+        cv::randu(bytes, 0, 256);
+        const auto convert = [&](int threads) {
+            const libav::Scaler scaler = libav::newScaler(size.width, size.height, AV_PIX_FMT_BGR24,
+                                                          AV_PIX_FMT_YUVJ420P, threads, "test");
+            libav::Frame converted = libav::newFrame("test");
+            EXPECT_GE(sws_scale_frame(scaler.get(), converted.get(), source.get()), 0);
+            return converted;
+        };
+        const libav::Frame whole = convert(1);
+        for (const int threads : {2, 3, 8}) {
+            const libav::Frame sliced = convert(threads);
+            for (int plane = 0; plane < 3; ++plane) {
+                const int rows = plane == 0 ? size.height : (size.height + 1) / 2;
+                const int width = plane == 0 ? size.width : (size.width + 1) / 2;
+                for (int row = 0; row < rows; ++row)
+                    ASSERT_TRUE(std::equal(whole->data[plane] + row * whole->linesize[plane],
+                                           whole->data[plane] + row * whole->linesize[plane] + width,
+                                           sliced->data[plane] + row * sliced->linesize[plane]))
+                        << threads << " threads, plane " << plane << ", row " << row;
+            }
+        }
     }
 }

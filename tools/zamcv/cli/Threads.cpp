@@ -5,6 +5,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -54,6 +55,20 @@ bool fitThreads(int ownThreads)
     // A pool of one is no pool: 0 runs OpenCV's functions on the calling thread.
     cv::setNumThreads(left >= 2 ? left : 0);
     return startable >= ownThreads;
+}
+
+void fitTrackingThreads(bool sequential)
+{
+    // Never more than fitThreads left OpenCV. OpenCV runs one parallel loop
+    // at a time: one that the drawing starts meanwhile runs on its own thread.
+    const int cores = cv::getNumberOfCPUs();
+    const int threads = std::min(cores - 1, cv::getNumThreads());
+    // Decoding, converting and encoding start up to about four a core
+    // (libx264 one and a half, with its look-ahead), and our own two.
+    const int codecs = 4 * cores + 2;
+    const bool pool = threads >= 2 && !sequential &&
+                      startableThreads(threads + codecs) == threads + codecs;
+    cv::setNumThreads(pool ? threads : 1);
 }
 
 }  // namespace zamcv

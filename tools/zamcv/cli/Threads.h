@@ -15,4 +15,12 @@ int startableThreads(int wanted);
 // be sequential.
 bool fitThreads(int ownThreads);
 
+// OpenCV's threads for zamcv track, after fitThreads: the tracking's loops
+// over points and rows take every core but one, which the reading and the
+// drawing keep. They run on the tracking thread alone on two cores or fewer,
+// in a sequential run, and where the process could not start those threads
+// and the codecs' (a few a core) besides: a thread that OpenCV's pool cannot
+// start ends the process.
+void fitTrackingThreads(bool sequential);
+
 }  // namespace zamcv

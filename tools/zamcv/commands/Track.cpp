@@ -5,6 +5,7 @@
 #include "cli/Console.h"
 #include "commands/Batch.h"
 #include "cli/Signals.h"
+#include "cli/Threads.h"
 #include "cli/UserError.h"
 #include "input/BuiltInScene.h"
 #include "input/OpenInput.h"
@@ -20,7 +21,6 @@
 #include "track/TrackLoop.h"
 
 #include <Html.h>
-#include <opencv2/core.hpp>
 
 #include <chrono>
 #include <cmath>
@@ -167,12 +167,7 @@ void printTextSummary(const Options& options, const TrackSummary& summary)
 int trackOne(const Options& options)
 {
     const auto begin = std::chrono::steady_clock::now();
-    // One: OpenCV's loops run on the calling thread. A frame's tracking and
-    // drawing are small jobs, the codecs already keep a thread on each core, and
-    // our reading, tracking and drawing run side by side; OpenCV's pool would
-    // spin against all of them, and the tracking and drawing threads would wait
-    // on each other in it. Measured: the .avi run takes a third less time.
-    cv::setNumThreads(1);
+    fitTrackingThreads(options.sequential);
     std::unique_ptr<FrameSource> source = openInput(options);
     const std::unique_ptr<FrameViewer> viewer = viewerOf(options, source->info());
     // Checked, and their temporary places made, before any frame is read.

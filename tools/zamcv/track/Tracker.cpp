@@ -67,10 +67,12 @@ std::vector<float> Tracker::roundTripMisses(const CZamImg8u& previous, const CZa
                                             const CZamPointArray& from, const CZamPointArray& to)
 {
     // Tracked back from a copy, so that the forward results stay as they are.
+    // The current frame's pyramid, just built, is read again; the previous
+    // frame's is built into the buffer that the next frame's will take.
     CZamPointArray start = to;
     CZamPointArray back;
     CZamStatusArray status;
-    OptFlowPyrLK(current, previous, start, back, status, nullptr, m_settings.window, false);
+    OptFlowPyrLK(current, previous, start, back, status, m_pyramids.data(), m_settings.window, true);
     std::vector<float> misses(static_cast<std::size_t>(from.GetSize()));
     for (int i = 0; i < from.GetSize(); ++i) {
         const Point& a = from.GetData()[i];

@@ -86,6 +86,7 @@ struct Format
     const char* muxer;
     const AVCodec* codec;
     AVPixelFormat pixelFormat;
+    int scalerThreads;  // for the conversion from BGR
 };
 
 std::string lowerExtension(const std::string& path)
@@ -121,9 +122,13 @@ Format formatFor(const std::string& path, const VideoWriter::Note& note)
             if (note && name != container.encoders.front())
                 note(path + ": no " + formatName(container.encoders.front()) +
                      " encoder here, written as " + formatName(name));
-            const AVPixelFormat pixels = codec->id == AV_CODEC_ID_MJPEG ? AV_PIX_FMT_YUVJ420P
-                                                                         : AV_PIX_FMT_YUV420P;
-            return {container.muxer, codec, pixels};
+            // Full-range YUV is swscale's general conversion, the costliest
+            // step of writing a frame, and its slices give the pixels of one
+            // pass, so it runs on a thread a core. The fast limited-range one
+            // stays whole: its slices would change the pixels.
+            if (codec->id == AV_CODEC_ID_MJPEG)
+                return {container.muxer, codec, AV_PIX_FMT_YUVJ420P, 0};
+            return {container.muxer, codec, AV_PIX_FMT_YUV420P, 1};
         }
     }
     std::string wanted = formatName(container.encoders.front());
@@ -150,6 +155,7 @@ struct VideoWriter::Impl
     void setOption(AVDictionary** options, const char* key, const char* value) const;
     void openFile(Rational frameRate);
     void write(const cv::Mat& bgr);
+    void convert(const cv::Mat& bgr);
     void encode(const AVFrame* frame);
     void finish();
 
@@ -160,6 +166,7 @@ struct VideoWriter::Impl
     libav::Frame frame;
     libav::Packet packet;
     libav::Scaler scaler;
+    libav::Frame source;  // the picture being written, lent to the scaler
     std::string encoderName;
     std::int64_t nextPts = 0;
 };
@@ -185,10 +192,12 @@ VideoWriter::Impl::Impl(const std::string& path_, cv::Size size, Rational frameR
     frame->color_range = encoder->color_range;
     libav::check(av_frame_get_buffer(frame.get(), 0), path, "cannot be written");
     packet = libav::newPacket(path);
-    scaler.reset(sws_getContext(size.width, size.height, AV_PIX_FMT_BGR24, size.width, size.height,
-                                encoder->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr));
-    if (!scaler)
-        libav::check(AVERROR(ENOMEM), path, "cannot be written");
+    scaler = libav::newScaler(size.width, size.height, AV_PIX_FMT_BGR24, encoder->pix_fmt,
+                              format.scalerThreads, path);
+    source = libav::newFrame(path);
+    source->format = AV_PIX_FMT_BGR24;
+    source->width = size.width;
+    source->height = size.height;
 }
 
 // A thread a core; where the encoder cannot start them (a process or an
@@ -269,13 +278,27 @@ void VideoWriter::Impl::write(const cv::Mat& bgr)
         throw std::invalid_argument("VideoWriter::write: the frame must be 8-bit BGR of the video's size");
     // The encoder may still hold the last frame; then this one gets new pixels.
     libav::check(av_frame_make_writable(frame.get()), path, "cannot be encoded");
-    const uint8_t* const planes[] = {bgr.data};
-    const int strides[] = {static_cast<int>(bgr.step)};
-    if (sws_scale(scaler.get(), planes, strides, 0, bgr.rows, frame->data, frame->linesize) != bgr.rows)
-        libav::check(AVERROR(EINVAL), path, "cannot be encoded");
+    convert(bgr);
     frame->pts = nextPts++;
     frame->quality = encoder->global_quality;
     encode(frame.get());
+}
+
+// Converts `bgr` into the frame to encode. The scaler reads the caller's
+// pixels in place: they are lent to it in a buffer that does not own them.
+void VideoWriter::Impl::convert(const cv::Mat& bgr)
+{
+    const auto keep = [](void*, uint8_t*) {};
+    AVBufferRef* lent = av_buffer_create(bgr.data, static_cast<size_t>(bgr.step * bgr.rows), keep,
+                                         nullptr, AV_BUFFER_FLAG_READONLY);
+    if (!lent)
+        libav::check(AVERROR(ENOMEM), path, "cannot be encoded");
+    source->buf[0] = lent;
+    source->data[0] = bgr.data;
+    source->linesize[0] = static_cast<int>(bgr.step);
+    const int converted = sws_scale_frame(scaler.get(), frame.get(), source.get());
+    av_buffer_unref(&source->buf[0]);
+    libav::check(converted, path, "cannot be encoded");
 }
 
 // Sends `frame` (null: the end) to the encoder and muxes what it gives back.
