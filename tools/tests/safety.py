@@ -376,6 +376,11 @@ def later_run_removes_what_killed_runs_left_and_nothing_else(tools, work):
                        "--max-corners", "500")
     try:
         going = wait_for_new_staging(live, work, staging_folders(work))
+        # Stopped, it holds its lock and its folder however fast it would
+        # finish. Not under Wine, where a stopped run was seen to keep the
+        # killed run's folder from being removed.
+        if not tools.windows:
+            os.killpg(live.pid, signal.SIGSTOP)
         code, _, stderr = tools.run("track", *frames, "-o", os.path.join(work, "out.png"))
         assert code == 0, stderr
         left = staging_folders(work)
