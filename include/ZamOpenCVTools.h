@@ -119,9 +119,10 @@ ZAMOPENCVTOOLS_API void DrawCross(CZamImg8u& image, const CZamPointArray& centre
 ZAMOPENCVTOOLS_API void DrawCross(CZamImg8u& image, const Tmpl2DPoint<float>& centre, int arm,
                                   CvScalar colour, int thickness);
 // Circles of the given radius, in array order; a negative thickness fills
-// them. A circle of thickness 1 or less is drawn as OpenCV draws it for any
-// radius, in time bounded by the image (OpenCV's own arithmetic overflows near
-// 2^31); a thicker ring that cannot reach the image is not drawn. OpenCV
+// them. Every circle is drawn as OpenCV draws it, in time bounded by the
+// image: where OpenCV's own arithmetic would overflow (near 2^31), a circle of
+// thickness 1 or less still as OpenCV's rule has it, a thicker ring as the band
+// of half its thickness either side of the polygon OpenCV draws it along. OpenCV
 // refuses a negative radius and a thickness above 32767.
 ZAMOPENCVTOOLS_API void DrawCircle(CZamImg8u& image, const CZamPointArray& centres, int radius,
                                    CvScalar colour, int thickness);

@@ -6,7 +6,7 @@ ZAM_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # What building the tree with its tool needs, for zam_install_packages.
 ZAM_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config
     libopencv-core-dev libopencv-imgproc-dev libopencv-video-dev
-    libopencv-imgcodecs-dev libopencv-videoio-dev libopencv-highgui-dev libxcb1-dev
+    libopencv-imgcodecs-dev libopencv-highgui-dev libxcb1-dev
     libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libavdevice-dev)
 
 # apt-get waits up to ten minutes for another apt or dpkg to let go of its

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <new>
@@ -366,6 +368,88 @@ TEST(Markers, CircleFromNearTheIntLimitReachesTheCanvasAtCentrePlusRadius)
     cv::Mat filledRow = filled.reference.row(30).clone();
     filledRow.colRange(0, 41).setTo(255);
     EXPECT_TRUE(identical(asMat(filled.image.iplImage()).row(30), filledRow));
+}
+
+// Thick rings of huge radius that cross the canvas, or pass just beside it,
+// with every coordinate OpenCV forms still inside int: its pixels are the
+// reference, though it takes a while to reach them.
+const WideCircle kHugeFittingRings[] = {
+    {{-1048576.0f, 30.0f}, 1048576 + 40},        {{40.0f, -16777216.0f}, 16777216 + 29},
+    {{-4194304.0f, -4194304.0f}, 5931690},       {{-67108864.0f, 59.0f}, 67108864 + 79},
+    {{-536870912.0f, 30.0f}, 536870912 + 40},    {{40.0f, 30.0f}, INT_MAX - 65535},
+    {{200.0f, 30.0f}, 536870912},
+};
+
+TEST(DrawCircle, ThickRingsOfHugeRadiiWhoseCoordinatesFitEqualOpenCVs)
+{
+    for (const WideCircle& c : kHugeFittingRings) {
+        for (const int thickness : {2, 3, 8, 32767}) {
+            Canvas canvas(3);
+            const cv::Scalar colour = colourFor(3);
+            DrawCircle(canvas.image, arrayOf({c.centre}), c.radius, cvScalar(colour), thickness);
+            cv::circle(canvas.expected, toCv(convert(c.centre)), c.radius, colour, thickness,
+                       cv::LINE_8, 0);
+            EXPECT_TRUE(identical(asMat(canvas.image.iplImage()), canvas.expected))
+                << "centre (" << c.centre.x << ", " << c.centre.y << ") radius " << c.radius
+                << " thickness " << thickness;
+        }
+    }
+}
+
+double distanceToSegment(const cv::Point2d& p, const cv::Point2d& a, const cv::Point2d& b)
+{
+    const cv::Point2d ab = b - a, ap = p - a;
+    const double along = std::clamp(ap.dot(ab) / ab.dot(ab), 0.0, 1.0);
+    const cv::Point2d d = ap - along * ab;
+    return std::sqrt(d.dot(d));
+}
+
+// The distance from a pixel to the polygon through which OpenCV draws a ring.
+double distanceToRing(const std::vector<cv::Point2d>& ring, const cv::Point2d& p)
+{
+    double nearest = INFINITY;
+    for (size_t i = 1; i < ring.size(); ++i)
+        nearest = std::min(nearest, distanceToSegment(p, ring[i - 1], ring[i]));
+    return nearest;
+}
+
+// Thick rings across the canvas whose far side lies past the int range, where
+// OpenCV's own arithmetic wraps: every pixel well inside the band (half the
+// thickness either side of the polygon) is painted, every pixel well outside
+// it is untouched. The thickest band covers the whole canvas.
+TEST(Markers, ThickRingsPastTheIntRangeCoverTheirBandAndNothingElse)
+{
+    const WideCircle cases[] = {
+        {{-2147483520.0f, 30.0f}, 2147483520 + 40},
+        {{2147483520.0f, 30.0f}, 2147483520 - 40},
+        {{40.0f, -2147483520.0f}, 2147483520 + 30},
+        {{-1500000000.0f, -1500000000.0f}, 2121320240},
+        {{-1610612736.0f, 30.0f}, 1610612736 + 79},
+    };
+    for (const WideCircle& c : cases) {
+        const cv::Point centre = toCv(convert(c.centre));
+        std::vector<cv::Point2d> ring;
+        cv::ellipse2Poly(cv::Point2d(centre), cv::Size2d(c.radius, c.radius), 0, 0, 360, 5, ring);
+        for (const int thickness : {3, 8, 101, 32767}) {
+            Canvas canvas(1);
+            DrawCircle(canvas.image, arrayOf({c.centre}), c.radius, cvScalarAll(255), thickness);
+            const cv::Mat drawn = asMat(canvas.image.iplImage());
+            const double half = (thickness + 1) / 2;
+            int wrong = 0, inside = 0;
+            for (int y = 0; y < drawn.rows; ++y) {
+                for (int x = 0; x < drawn.cols; ++x) {
+                    const double d = distanceToRing(ring, cv::Point2d(x, y));
+                    const uchar was = canvas.reference.at<uchar>(y, x);
+                    inside += d <= half - 1;
+                    wrong += (d <= half - 1 && drawn.at<uchar>(y, x) != 255) ||
+                             (d >= half + 1 && drawn.at<uchar>(y, x) != was);
+                }
+            }
+            EXPECT_GT(inside, 0) << "radius " << c.radius << " thickness " << thickness;
+            EXPECT_EQ(wrong, 0) << "centre (" << centre.x << ", " << centre.y << ") radius "
+                                << c.radius << " thickness " << thickness;
+        }
+    }
 }
 
 // Crosses whose bars run far beyond the canvas: OpenCV's thick lines are filled

@@ -80,10 +80,10 @@ void drawCross(cv::Mat& canvas, const Tmpl2DPoint<float>& centre, int arm,
     drawBar(canvas, centre, a, 0, colour, thickness);  // horizontal: x - a to x + a
 }
 
-// A circle as cv::circle draws it. A thick ring that cannot reach the canvas
-// is not drawn at all: OpenCV would walk its far-away outline. A circle of
-// thickness 1 or less goes through OpenCV's one-pixel midpoint walk; where that walk would overflow int or outlast the canvas, the same
-// pixels are painted row by row instead.
+// A circle as cv::circle draws it. Where OpenCV's walk would overflow int or
+// outlast the canvas, the same pixels are painted from the canvas's rows
+// instead: a one-pixel or filled circle by the midpoint rule, a thick ring as
+// the quads and caps OpenCV fills.
 void drawCircle(cv::Mat& canvas, const cv::Point& centre, int radius, const cv::Scalar& colour,
                 int thickness)
 {
@@ -92,8 +92,8 @@ void drawCircle(cv::Mat& canvas, const cv::Point& centre, int radius, const cv::
         cv::circle(canvas, centre, radius, colour, thickness, kLineType, kShift);
     else if (thickness <= 1)
         zamdraw::paintMidpointCircle(canvas, centre, radius, colour, thickness < 0);
-    else if (!zamdraw::thickCircleMissesCanvas(canvas.size(), centre, radius, thickness))
-        cv::circle(canvas, centre, radius, colour, thickness, kLineType, kShift);
+    else
+        zamdraw::paintThickCircle(canvas, centre, radius, colour, thickness);
 }
 
 }  // namespace

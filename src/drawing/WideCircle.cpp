@@ -107,22 +107,7 @@ bool openCVCircleIsBounded(const cv::Size& canvas, const cv::Point& centre, int 
            std::abs(int64_t{centre.y}) < kCoordinateLimit;
 }
 
-bool thickCircleMissesCanvas(const cv::Size& canvas, const cv::Point& centre, int radius,
-                             int thickness)
-{
-    const double cx = centre.x, cy = centre.y;
-    const double nearX = std::clamp(cx, 0.0, canvas.width - 1.0);
-    const double nearY = std::clamp(cy, 0.0, canvas.height - 1.0);
-    const double farX = std::max(std::abs(cx), std::abs(cx - (canvas.width - 1)));
-    const double farY = std::max(std::abs(cy), std::abs(cy - (canvas.height - 1)));
-    const double nearest = std::hypot(cx - nearX, cy - nearY);
-    const double farthest = std::hypot(farX, farY);
-    const double outer = static_cast<double>(radius) + thickness + 2;
-    const double inner = radius >= 15 ? radius * std::cos(2.5 * CV_PI / 180) - thickness - 2.0 : 0;
-    return nearest > outer || farthest < inner;
-}
-
-void paintMidpointCircle(cv::Mat& canvas, const cv::Point& centre, int radius,
+void paintMidpointCircle(cv::Mat& canvas, const cv::Point2l& centre, int radius,
                          const cv::Scalar& colour, bool filled)
 {
     const int64_t r = radius;

@@ -1,6 +1,7 @@
-// WideCircle: the pixels of OpenCV's 8-connected one-pixel circle (outline or
-// filled) for any integer centre and radius, found row by row from the image
-// instead of along the circle, so that the time depends on the image only.
+// WideCircle: the pixels of OpenCV's 8-connected circles (one-pixel outline,
+// filled, or a thick ring) for any integer centre and radius, found from the
+// image's rows instead of along the circle, so that the time depends on the
+// image only.
 #pragma once
 
 #include <opencv2/core.hpp>
@@ -12,16 +13,15 @@ namespace zamdraw {
 // inside int and its walk along the circle is no longer than the canvas's sides.
 bool openCVCircleIsBounded(const cv::Size& canvas, const cv::Point& centre, int radius);
 
-// Whether the ring cv::circle draws with a thickness above 1 lies wholly
-// outside the canvas. OpenCV draws it as a polygon inside the circle, at least
-// radius * cos(2.5 degrees) from the centre once the radius is 15 or more, and
-// widens each side by half the thickness; the test keeps a pixel's margin.
-bool thickCircleMissesCanvas(const cv::Size& canvas, const cv::Point& centre, int radius,
-                             int thickness);
-
 // Paints what cv::circle paints with a thickness of 1 or less (filled when
 // negative), LINE_8 and shift 0, for a radius of 0 or more.
-void paintMidpointCircle(cv::Mat& canvas, const cv::Point& centre, int radius,
+void paintMidpointCircle(cv::Mat& canvas, const cv::Point2l& centre, int radius,
                          const cv::Scalar& colour, bool filled);
+
+// Paints what cv::circle paints with a thickness from 2 to 32767, LINE_8 and
+// shift 0, for a radius of 0 or more; where OpenCV's coordinates would pass
+// the int range, the ring it describes.
+void paintThickCircle(cv::Mat& canvas, const cv::Point& centre, int radius,
+                      const cv::Scalar& colour, int thickness);
 
 }  // namespace zamdraw

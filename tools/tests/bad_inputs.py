@@ -364,9 +364,10 @@ def runs_short_of_threads_or_memory_finish_or_exit_2_leaving_nothing(tools, work
     with open(os.path.join(scratch, "t.csv")) as tracks:
         expected = tracks.read()
     before = snapshot(scratch)
-    # A process limit counts the user's threads; an address-space limit their stacks.
+    # A process limit counts the user's threads; an address-space limit their
+    # stacks, the codecs' threads and the libraries' start-up.
     limits = [(resource.RLIMIT_NPROC, n) for n in (1, 2, 3, 4, 6, 8, 12)]
-    limits += [(resource.RLIMIT_AS, mb << 20) for mb in (500, 700, 1000)]
+    limits += [(resource.RLIMIT_AS, mb << 20) for mb in (250, 275, *range(300, 461, 2), 500, 700, 1000)]
     failures = []
     for limit, value in limits:
         def limited():
@@ -374,9 +375,12 @@ def runs_short_of_threads_or_memory_finish_or_exit_2_leaving_nothing(tools, work
         done = subprocess.run([*user.prefix, *user.launcher, user.zamcv, *args], cwd=scratch,
                               capture_output=True, text=True, timeout=600, preexec_fn=limited)
         case = f"limit {limit} at {value}"
-        # Too little to start at all; or a sanitizer, whose own threads and
-        # address-space reservations do not fit such limits.
-        if done.returncode in (126, 127) or "Sanitizer" in done.stderr:
+        # Too little to start at all: the loader, or a library's initialiser
+        # before zamcv's main (GDAL's and GLib's end the process when memory
+        # runs out), fails without a word of zamcv's own. Or a sanitizer, whose
+        # own threads and address-space reservations do not fit such limits.
+        started = done.returncode == 0 or done.stderr.startswith("zamcv: ")
+        if not started or "Sanitizer" in done.stderr:
             continue
         if done.returncode == 0:
             with open(os.path.join(scratch, "t.csv")) as tracks:

@@ -323,32 +323,72 @@ def fake_staging(work, name, lock_text):
     return folder
 
 
+def start_alone(tools, *args):
+    """Starts zamcv in a process group of its own, so that killing the group
+    kills the program itself, and not only a launcher in front of it."""
+    return subprocess.Popen([*tools.prefix, *tools.launcher, tools.zamcv, *args],
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                            start_new_session=True)
+
+
+def kill_alone(run):
+    os.killpg(run.pid, signal.SIGKILL)
+    run.communicate(timeout=300)
+
+
+def staging_folders(work):
+    return {name for name in os.listdir(work) if name.startswith(".zamcv-")}
+
+
+def wait_for_new_staging(run, work, known):
+    """Waits until the run has a staging folder beside `known` with data in it; returns its name."""
+    deadline = time.monotonic() + 300
+    while run.poll() is None and time.monotonic() < deadline:
+        for name in staging_folders(work) - known:
+            if any(staged_files(os.path.join(work, name))):
+                return name
+        time.sleep(0.005)
+    raise AssertionError(f"no new staging folder: {run.communicate()}")
+
+
 @case
 def later_run_removes_what_killed_runs_left_and_nothing_else(tools, work):
-    if tools.windows:
-        return SKIPPED
     frames = two_frames(work)
     video = os.path.join(work, "long.avi")
     tools.video(video, 400, 320, 240)
-    run = tools.start("track", video, "-o", os.path.join(work, "killed.avi"),
+    run = start_alone(tools, "track", video, "-o", os.path.join(work, "killed.avi"),
                       "--max-corners", "500")
-    wait_for_staged_data(run, work)
-    run.send_signal(signal.SIGKILL)
-    run.communicate(timeout=300)
-    killed = [name for name in os.listdir(work) if name.startswith(".zamcv-")]
-    assert killed, "the killed run left no staging folder to find"
-    marker = open(os.path.join(work, killed[0], "zamcv.lock")).read()
+    killed = wait_for_new_staging(run, work, set())
+    kill_alone(run)
+    marker = open(os.path.join(work, killed, "zamcv.lock")).read()
     # Not ours, or still in use: a user's folder of our prefix without a lock
     # file, one whose lock file holds other text, one whose name is not ours,
-    # and one whose lock a live process holds.
+    # and on POSIX one whose lock another process holds; and the folder of a
+    # run still going.
     kept = [fake_staging(work, ".zamcv-111", None), fake_staging(work, ".zamcv-222", "mine\n"),
-            fake_staging(work, ".zamcv-notes", marker), fake_staging(work, ".zamcv-333", marker)]
-    with open(os.path.join(kept[-1], "zamcv.lock")) as held:
+            fake_staging(work, ".zamcv-notes", marker)]
+    held = None
+    if not tools.windows:
+        kept.append(fake_staging(work, ".zamcv-333", marker))
+        held = open(os.path.join(kept[-1], "zamcv.lock"))
         fcntl.flock(held, fcntl.LOCK_EX)
+    live = start_alone(tools, "track", video, "-o", os.path.join(work, "live.avi"),
+                       "--max-corners", "500")
+    try:
+        going = wait_for_new_staging(live, work, staging_folders(work))
+        # Stopped, it holds its lock and its folder however fast it would
+        # finish. Not under Wine, where a stopped run was seen to keep the
+        # killed run's folder from being removed.
+        if not tools.windows:
+            os.killpg(live.pid, signal.SIGSTOP)
         code, _, stderr = tools.run("track", *frames, "-o", os.path.join(work, "out.png"))
         assert code == 0, stderr
-    left = sorted(name for name in os.listdir(work) if name.startswith(".zamcv-"))
-    assert left == sorted(os.path.basename(folder) for folder in kept), left
+        left = staging_folders(work)
+    finally:
+        kill_alone(live)
+        if held:
+            held.close()
+    assert left == {os.path.basename(folder) for folder in kept} | {going}, left
     for folder in kept:
         assert os.path.isfile(os.path.join(folder, "partial.avi")), folder
 

@@ -22,6 +22,9 @@
 
 namespace {
 
+// Under a limit on the address space (ulimit -v), as std::bad_alloc or OpenCV's own error.
+const char* const kNoMemory = "not enough memory for this input";
+
 void printVersion()
 {
     std::cout << "zamcv " ZAMCV_VERSION "\n"
@@ -63,6 +66,7 @@ int run(std::vector<std::string> args)
     }
     Options options = parseOptions(*command, rest);
     setQuiet(options.quiet);
+    setUpImageCodecs();
     // zamcv track reads ahead and writes behind on two threads of its own.
     if (!fitThreads(command->bit == trackCommand && !options.sequential ? 2 : 0))
         options.sequential = true;
@@ -88,8 +92,7 @@ int main(int argc, char** argv)
         zamcv::printError(stop.what());
         return stop.exitCode();
     } catch (const std::bad_alloc&) {
-        // As under a limit on the address space (ulimit -v).
-        zamcv::printError("not enough memory for this input");
+        zamcv::printError(kNoMemory);
         return 2;
     } catch (const std::system_error& error) {
         if (error.code() != std::errc::resource_unavailable_try_again)
@@ -97,6 +100,10 @@ int main(int argc, char** argv)
         zamcv::printError("cannot start a thread: " + error.code().message() + " (try --sequential)");
         return 2;
     } catch (const cv::Exception& error) {
+        if (error.code == cv::Error::StsNoMem) {
+            zamcv::printError(kNoMemory);
+            return 2;
+        }
         zamcv::printError("OpenCV failed: " + error.err);
         return 1;
     } catch (const std::exception& error) {

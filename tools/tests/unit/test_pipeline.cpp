@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <future>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -25,6 +26,21 @@ TEST(BoundedQueue, ClosedQueueHandsOutWhatItHeldInOrderThenNothing)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(queue.pop(), i);
     EXPECT_EQ(queue.pop(), std::nullopt);
+}
+
+TEST(BoundedQueue, HoldsNoItemOncePoppedOrCancelled)
+{
+    detail::BoundedQueue<std::shared_ptr<int>> queue(2);
+    const auto item = std::make_shared<int>(7);
+    for (int round = 0; round < 5; ++round) {  // round the end of its slots
+        ASSERT_TRUE(queue.push(item));
+        EXPECT_EQ(item.use_count(), 2);
+        EXPECT_EQ(*queue.pop(), item);
+        EXPECT_EQ(item.use_count(), 1) << "round " << round;
+    }
+    ASSERT_TRUE(queue.push(item));
+    queue.cancel();
+    EXPECT_EQ(item.use_count(), 1);
 }
 
 TEST(BoundedQueue, CancelReleasesAProducerWaitingForRoom)

@@ -10,7 +10,7 @@ namespace zamcv {
 
 // Opens the standard descriptors that are closed, silences the libraries'
 // logging and diverts their direct writes to standard error. Call first in
-// main, before OpenCV's videoio is used.
+// main, before OpenCV or FFmpeg is used.
 void silenceLibraries();
 
 // Makes what std::cout is given show on a Windows console, names in any

@@ -24,14 +24,17 @@ void openClosedStandardDescriptors();
 std::FILE* divertStandardError();
 
 // Creates the file `path` holding `marker` and keeps an exclusive lock on it
-// for this process until `releaseLock`, or the process's end; -1 when it
-// cannot, and always on Windows, where no file is made.
-int createLockedFile(const char* path, const char* marker);
+// (flock; LockFileEx on Windows) for this process until `releaseLock`, or the
+// process's end, however it ends; -1 when it cannot.
+int createLockedFile(const std::filesystem::path& path, const char* marker);
 void releaseLock(int lock);
+// Empties the locked file, then releases it: no later look takes it for the
+// lock of a run that is gone.
+void disownLock(int lock);
 
 // Whether `path` is a file holding `marker` that no process holds locked:
-// its holder is gone. Always false on Windows.
-bool isAbandonedLock(const char* path, const char* marker);
+// its holder is gone.
+bool isAbandonedLock(const std::filesystem::path& path, const char* marker);
 
 // Gives `file` the owner and group of `like` when this process runs as root,
 // which would otherwise own what it writes over a user's file.

@@ -1,5 +1,6 @@
 // BoundedQueue: the queue between the threads of zamcv track's read-ahead and
-// drawing stages.
+// drawing stages. Its slots are allocated once, so that pushing and popping
+// never allocate: a thread short of memory can still hand on its failure.
 //
 //   detail::BoundedQueue<Frame> queue(detail::framesInFlight);
 //   // producer:                       // consumer:
@@ -13,9 +14,10 @@
 
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace zamcv::detail {
 
@@ -33,7 +35,7 @@ class BoundedQueue
 {
 public:
     explicit BoundedQueue(std::size_t capacity, Full full = Full::wait)
-        : m_capacity(capacity), m_full(full)
+        : m_slots(capacity), m_full(full)
     {
     }
 
@@ -41,14 +43,17 @@ public:
     bool push(Item item)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        if (m_full == Full::dropOldest && !m_cancelled && m_items.size() == m_capacity) {
-            m_items.pop_front();
+        if (m_full == Full::dropOldest && !m_cancelled && m_count == m_slots.size()) {
+            m_slots[m_first].reset();
+            m_first = (m_first + 1) % m_slots.size();
+            --m_count;
             ++m_dropped;
         }
-        m_notFull.wait(lock, [this] { return m_cancelled || m_items.size() < m_capacity; });
+        m_notFull.wait(lock, [this] { return m_cancelled || m_count < m_slots.size(); });
         if (m_cancelled)
             return false;
-        m_items.push_back(std::move(item));
+        m_slots[(m_first + m_count) % m_slots.size()] = std::move(item);
+        ++m_count;
         m_notEmpty.notify_one();
         return true;
     }
@@ -57,11 +62,12 @@ public:
     std::optional<Item> pop()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_notEmpty.wait(lock, [this] { return m_cancelled || m_closed || !m_items.empty(); });
-        if (m_cancelled || m_items.empty())
+        m_notEmpty.wait(lock, [this] { return m_cancelled || m_closed || m_count > 0; });
+        if (m_cancelled || m_count == 0)
             return std::nullopt;
-        Item item = std::move(m_items.front());
-        m_items.pop_front();
+        std::optional<Item> item = std::exchange(m_slots[m_first], std::nullopt);
+        m_first = (m_first + 1) % m_slots.size();
+        --m_count;
         m_notFull.notify_one();
         return item;
     }
@@ -84,21 +90,25 @@ public:
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_cancelled = true;
-        m_items.clear();
+        for (std::optional<Item>& slot : m_slots)
+            slot.reset();
+        m_count = 0;
         m_notEmpty.notify_all();
         m_notFull.notify_all();
     }
 
 private:
-    const std::size_t m_capacity;
-    const Full m_full;
-    // Guarded by m_mutex: m_items never holds more than m_capacity; nothing is
-    // pushed once m_cancelled, nor popped once m_cancelled; m_dropped counts
-    // the items a dropOldest push took out unread.
+    // Guarded by m_mutex: the m_count items in line fill the slots from
+    // m_first on, round the end; every other slot is empty; nothing is pushed
+    // once m_cancelled, nor popped once m_cancelled; m_dropped counts the
+    // items a dropOldest push took out unread.
     mutable std::mutex m_mutex;
     std::condition_variable m_notEmpty;
     std::condition_variable m_notFull;
-    std::deque<Item> m_items;
+    std::vector<std::optional<Item>> m_slots;
+    const Full m_full;
+    std::size_t m_first = 0;
+    std::size_t m_count = 0;
     bool m_closed = false;
     bool m_cancelled = false;
     std::size_t m_dropped = 0;

@@ -83,6 +83,8 @@ cv::Mat decodeImage(const fs::path& path)
     return pixels;
 }
 
+void setUpImageCodecs() { cv::haveImageWriter("any.png"); }
+
 bool isImageFile(const fs::path& path)
 {
     std::error_code error;

@@ -21,6 +21,12 @@ std::filesystem::file_status statusOf(const std::filesystem::path& path);
 // Whether `path` is a regular file of a type OpenCV reads.
 bool isImageFile(const std::filesystem::path& path);
 
+// Has OpenCV build its table of image codecs, which it does on first use. On
+// Debian that registers GDAL's drivers, and GDAL ends the process when memory
+// runs out on the way: done before the run starts threads or holds memory of
+// its own, it has what loading the libraries left.
+void setUpImageCodecs();
+
 // The most pixels an input image or frame may have (--max-pixels).
 void setMaxPixels(int most);
 // Throws UserError naming `name` and its size when `size` has more pixels

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <system_error>
 #include <thread>
 
@@ -21,11 +22,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What reading one frame gave: its size, or why it cannot be read.
+// What reading one frame gave: its size, or the failure that stopped it,
+// rethrown on the calling thread.
 struct FrameCheck
 {
     cv::Size size;
-    std::string error;
+    std::exception_ptr failure;
 };
 
 // Reads every file, on a few threads, so that a sequence is checked before the
@@ -38,8 +40,8 @@ std::vector<FrameCheck> checkEach(const std::vector<fs::path>& paths)
         for (std::size_t i = next++; i < paths.size() && !stopSignal(); i = next++) {
             try {
                 checks[i].size = decodeImage(paths[i]).size();
-            } catch (const UserError& error) {
-                checks[i].error = error.what();
+            } catch (...) {
+                checks[i].failure = std::current_exception();
             }
         }
     };
@@ -88,8 +90,8 @@ public:
                                           m_info.files.end());
         const std::vector<FrameCheck> checks = checkEach(paths);
         for (std::size_t i = 0; i < checks.size(); ++i) {
-            if (!checks[i].error.empty())
-                throw UserError(checks[i].error);
+            if (checks[i].failure)
+                std::rethrow_exception(checks[i].failure);
             if (checks[i].size != checks[0].size)
                 throw UserError(textOf(paths[i]), "frame size " + sizeText(checks[i].size) +
                                                        " differs from the first frame's " +

@@ -88,7 +88,7 @@ void removeAbandonedStaging(const fs::path& parent)
         if (isStagingName(entry.path().filename().string()) &&
             fs::is_directory(entry.symlink_status(error)) &&
             fs::is_regular_file(fs::symlink_status(lock, error)) &&
-            platform::isAbandonedLock(lock.string().c_str(), lockMarker))
+            platform::isAbandonedLock(lock, lockMarker))
             fs::remove_all(entry.path(), error);
     }
 }
@@ -130,8 +130,7 @@ Staging::Staging(const fs::path& parent, const fs::path& output)
         std::error_code error;
         if (fs::create_directory(folder, error)) {
             m_folder = folder;
-            m_lock = platform::createLockedFile((folder / lockFileName).string().c_str(),
-                                                lockMarker);
+            m_lock = platform::createLockedFile(folder / lockFileName, lockMarker);
             removeAbandonedStaging(parent);
             return;
         }
@@ -153,7 +152,11 @@ Staging::~Staging()
 
 void Staging::moveTo(const fs::path& target)
 {
-    // The lock file stays behind: a folder without it is no staging folder.
+    // The lock is let go first, so that no file stays open in a folder being
+    // renamed (Windows may refuse that), and emptied before, so that no other
+    // run takes the folder for a killed run's meanwhile.
+    platform::disownLock(m_lock);
+    m_lock = -1;
     std::error_code error;
     fs::remove(m_folder / lockFileName, error);
     moveIntoPlace(m_folder, target);

@@ -172,6 +172,7 @@ struct VideoReader::Impl
     bool beforeFirst(const AVFrame& picture) const;
     std::int64_t startTicks() const;
     VideoFrame frameOf(libav::Frame picture);
+    int tryOpenDecoder(const AVCodec* codec, const AVStream& video, int threads);
 
     // The interrupt callback: a blocking libav call ends once the stop is
     // asked for, or when it has waited past the deadline.
@@ -226,12 +227,12 @@ VideoReader::Impl::Impl(const std::string& name_, const std::string& url, const 
     libav::check(stream, name_, "cannot be decoded");
     const AVStream& video = *opened->streams[stream];
 
-    decoder = libav::newCodecContext(codec, name_);
-    libav::check(avcodec_parameters_to_context(decoder.get(), video.codecpar), name_, "cannot be decoded");
-    decoder->pkt_timebase = video.time_base;
-    decoder->thread_count = 0;  // one a core
-    decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-    libav::check(avcodec_open2(decoder.get(), codec, nullptr), name_, "cannot be decoded");
+    // A thread a core; where the decoder cannot start them (a process or an
+    // address-space limit), it decodes on the calling thread instead.
+    int decoding = tryOpenDecoder(codec, video, 0);
+    if (decoding < 0)
+        decoding = tryOpenDecoder(codec, video, 1);
+    libav::check(decoding, name_, "cannot be decoded");
     packet = libav::newPacket(name_);
     decoded = libav::newFrame(name_);
 
@@ -274,6 +275,17 @@ void VideoReader::Impl::checkTimedOut(const char* problem) const
     if (timedOut && !stopped)
         throw VideoError(*name, std::string(problem) + ": nothing came within " +
                                     cv::format("%g", live.timeoutSeconds) + " s");
+}
+
+// avcodec_open2's result for a new decoder on `threads` threads (0: one a core).
+int VideoReader::Impl::tryOpenDecoder(const AVCodec* codec, const AVStream& video, int threads)
+{
+    decoder = libav::newCodecContext(codec, *name);
+    libav::check(avcodec_parameters_to_context(decoder.get(), video.codecpar), *name, "cannot be decoded");
+    decoder->pkt_timebase = video.time_base;
+    decoder->thread_count = threads;
+    decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    return avcodec_open2(decoder.get(), codec, nullptr);
 }
 
 std::optional<VideoFrame> VideoReader::Impl::read()

@@ -151,6 +151,7 @@ struct VideoWriter::Impl
     Impl(const std::string& path, cv::Size size, Rational frameRate, const Note& note);
 
     void openEncoder(const Format& format, cv::Size size, Rational frameRate);
+    int tryOpenEncoder(const Format& format, cv::Size size, Rational frameRate, int threads);
     void setOption(AVDictionary** options, const char* key, const char* value) const;
     void openFile(Rational frameRate);
     void write(const cv::Mat& bgr);
@@ -199,7 +200,19 @@ VideoWriter::Impl::Impl(const std::string& path_, cv::Size size, Rational frameR
     source->height = size.height;
 }
 
+// A thread a core; where the encoder cannot start them (a process or an
+// address-space limit), it encodes on the calling thread instead.
 void VideoWriter::Impl::openEncoder(const Format& format, cv::Size size, Rational frameRate)
+{
+    int opened = tryOpenEncoder(format, size, frameRate, 0);
+    if (opened < 0)
+        opened = tryOpenEncoder(format, size, frameRate, 1);
+    libav::check(opened, path, "cannot be encoded");
+}
+
+// avcodec_open2's result for a new encoder on `threads` threads (0: one a core).
+int VideoWriter::Impl::tryOpenEncoder(const Format& format, cv::Size size, Rational frameRate,
+                                      int threads)
 {
     encoder = libav::newCodecContext(format.codec, path);
     encoderName = format.codec->name;
@@ -208,7 +221,7 @@ void VideoWriter::Impl::openEncoder(const Format& format, cv::Size size, Rationa
     encoder->pix_fmt = format.pixelFormat;
     encoder->framerate = libav::toAVRational(frameRate);
     encoder->time_base = av_inv_q(encoder->framerate);
-    encoder->thread_count = 0;  // one a core
+    encoder->thread_count = threads;
     encoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     if (output->oformat->flags & AVFMT_GLOBALHEADER)
         encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -231,7 +244,7 @@ void VideoWriter::Impl::openEncoder(const Format& format, cv::Size size, Rationa
     }
     const int opened = avcodec_open2(encoder.get(), format.codec, &options);
     av_dict_free(&options);
-    libav::check(opened, path, "cannot be encoded");
+    return opened;
 }
 
 void VideoWriter::Impl::setOption(AVDictionary** options, const char* key,
