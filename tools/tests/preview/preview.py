@@ -161,6 +161,7 @@ def closing_the_window_ends_the_run(args, display, folder):
     helper.frame_on_screen()
     # Asked again while the run goes on, as a user clicks again: on a loaded
     # machine highgui has been seen to miss a first request.
+    code, err = None, "the window ignored 5 close requests"
     for _ in range(5):
         display.run(args.close_window, helper.window)
         try:
