@@ -284,7 +284,8 @@ void paintBand(cv::Mat& canvas, const cv::Point& centre, int radius, const cv::S
     const double h = (thickness + 1) / 2;
     for (size_t i = 1; i < ring.size(); ++i) {
         const cv::Point2d &a = ring[i - 1], &b = ring[i];
-        if (std::max(a.x, b.x) + h < 0 || std::min(a.x, b.x) - h > canvas.cols)
+        if (std::max(a.x, b.x) + h < 0 || std::min(a.x, b.x) - h > canvas.cols ||
+            std::max(a.y, b.y) + h < 0 || std::min(a.y, b.y) - h > canvas.rows)
             continue;
         const double top = std::max(std::floor(std::min(a.y, b.y) - h), 0.0);
         const double bottom = std::min(std::ceil(std::max(a.y, b.y) + h), canvas.rows - 1.0);

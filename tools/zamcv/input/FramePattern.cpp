@@ -64,13 +64,13 @@ long long firstIndex(const FramePattern& pattern, const std::string& text,
                      std::optional<int> start)
 {
     if (start) {
-        if (!frameExists(pattern.name(*start)))
+        if (!frameExists(pathOf(pattern.name(*start))))
             throw UserError(text, "no such file, and no frame " + pattern.name(*start) +
                                       " (--start-number " + std::to_string(*start) + ")");
         return *start;
     }
     for (long long index = 0; index < 5; ++index)
-        if (frameExists(pattern.name(index)))
+        if (frameExists(pathOf(pattern.name(index))))
             return index;
     throw UserError(text, "no such file, and no frames numbered 0 to 4 match it as a pattern "
                           "(--start-number N for a sequence that starts later)");

@@ -8,7 +8,7 @@
 #include "input/Decode.h"
 #include "input/FrameRange.h"
 
-#include <opencv2/imgcodecs.hpp>
+#include <opencv2/core.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -47,7 +47,7 @@ std::vector<FrameCheck> checkEach(const std::vector<fs::path>& paths)
     };
     // OpenCV sets up its codecs on first use: do that on this thread, before
     // the helpers share them.
-    cv::haveImageReader(paths.front().string());
+    setUpImageCodecs();
     const std::size_t threads =
         std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), paths.size());
     std::vector<std::thread> helpers;

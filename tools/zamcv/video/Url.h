@@ -14,7 +14,7 @@ struct UrlScheme
 {
     const char* prefix;     // "http://", as the URL starts
     const char* protocols;  // FFmpeg's protocol_whitelist for it
-    const char* formats;    // its format_whitelist, or null for any container
+    const char* formats;    // its format_whitelist
 };
 
 // The scheme `input` starts with as written (lower case, with its "//"), or

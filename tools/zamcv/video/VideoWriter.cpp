@@ -10,6 +10,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <vector>
@@ -166,7 +167,7 @@ struct VideoWriter::Impl
     libav::Frame frame;
     libav::Packet packet;
     libav::Scaler scaler;
-    libav::Frame source;  // the picture being written, lent to the scaler
+    libav::Frame source;  // the picture being written, copied in with FFmpeg's padding
     std::string encoderName;
     std::int64_t nextPts = 0;
 };
@@ -198,6 +199,9 @@ VideoWriter::Impl::Impl(const std::string& path_, cv::Size size, Rational frameR
     source->format = AV_PIX_FMT_BGR24;
     source->width = size.width;
     source->height = size.height;
+    libav::check(av_frame_get_buffer(source.get(), 0), path, "cannot be written");
+    // What swscale reads past the rows is the same in every frame and every run.
+    std::memset(source->buf[0]->data, 0, source->buf[0]->size);
 }
 
 // A thread a core; where the encoder cannot start them (a process or an
@@ -284,21 +288,14 @@ void VideoWriter::Impl::write(const cv::Mat& bgr)
     encode(frame.get());
 }
 
-// Converts `bgr` into the frame to encode. The scaler reads the caller's
-// pixels in place: they are lent to it in a buffer that does not own them.
+// Converts `bgr` into the frame to encode. swscale reads a little past the
+// end of a BGR row, so the pixels go through a padded frame of FFmpeg's own
+// rather than being read where the caller keeps them.
 void VideoWriter::Impl::convert(const cv::Mat& bgr)
 {
-    const auto keep = [](void*, uint8_t*) {};
-    AVBufferRef* lent = av_buffer_create(bgr.data, static_cast<size_t>(bgr.step * bgr.rows), keep,
-                                         nullptr, AV_BUFFER_FLAG_READONLY);
-    if (!lent)
-        libav::check(AVERROR(ENOMEM), path, "cannot be encoded");
-    source->buf[0] = lent;
-    source->data[0] = bgr.data;
-    source->linesize[0] = static_cast<int>(bgr.step);
-    const int converted = sws_scale_frame(scaler.get(), frame.get(), source.get());
-    av_buffer_unref(&source->buf[0]);
-    libav::check(converted, path, "cannot be encoded");
+    cv::Mat padded(bgr.rows, bgr.cols, CV_8UC3, source->data[0], static_cast<std::size_t>(source->linesize[0]));
+    bgr.copyTo(padded);
+    libav::check(sws_scale_frame(scaler.get(), frame.get(), source.get()), path, "cannot be encoded");
 }
 
 // Sends `frame` (null: the end) to the encoder and muxes what it gives back.
