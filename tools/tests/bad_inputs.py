@@ -314,6 +314,9 @@ def writes_that_fail_exit_2_naming_the_output_and_the_reason(tools, work):
     closed = lambda: os.close(1)  # noqa: E731, as the shell's >&- does
     small_files = lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (300, 300))  # noqa: E731
     full = open("/dev/full", "w")
+    reader, unread = os.pipe()  # a pipe whose reader has gone, as after | head
+    os.close(reader)
+    unread = os.fdopen(unread, "w")
     # (case, arguments, standard output, preparation, what the line must name)
     cases = [
         ("CSV into a full device", ["corners", "a.pgm", "--csv"], full, None,
@@ -322,6 +325,10 @@ def writes_that_fail_exit_2_naming_the_output_and_the_reason(tools, work):
          "standard output: cannot be written: No space left on device"),
         ("summary into a full device", ["track", "a.pgm", "b.pgm"], full, None,
          "standard output: cannot be written"),
+        ("tracks into a full device", ["track", "a.pgm", "b.pgm", "--tracks", "-"], full, None,
+         "standard output: cannot be written: No space left on device"),
+        ("tracks into a pipe nobody reads", ["track", "a.pgm", "b.pgm", "--tracks", "-"], unread,
+         None, "standard output: cannot be written: Broken pipe"),
         ("JSON with standard output closed", ["track", "a.pgm", "b.pgm", "--json"], None, closed,
          "standard output: cannot be written: Bad file descriptor"),
         ("image beyond the file size limit", ["corners", "big.pgm", "-o", "new.png"], None,
@@ -343,6 +350,7 @@ def writes_that_fail_exit_2_naming_the_output_and_the_reason(tools, work):
             failures.append(f"{name}: work folder changed: {changes(before, snapshot(work))}")
             before = snapshot(work)
     full.close()
+    unread.close()
     assert not failures, "\n".join(failures)
 
 

@@ -56,7 +56,8 @@ def each_input_runs_alone_and_a_corrupt_one_stops_no_other(tools, work):
 
 @case
 def inputs_that_would_write_one_file_are_refused_before_any_work(tools, work):
-    clips = make_clips(tools, work, ["a.avi", "b.avi"])
+    # a_x.avi: what a.avi's output would be named with -o clips/{stem}_x.avi
+    *clips, marked = make_clips(tools, work, ["a.avi", "b.avi", "a_x.avi"])
     os.makedirs(os.path.join(work, "other"))
     tools.video(os.path.join(work, "other", "a.avi"), 5, 96, 64)
     before = snapshot(work)
@@ -66,6 +67,9 @@ def inputs_that_would_write_one_file_are_refused_before_any_work(tools, work):
         ([*clips, "--summary", "./out/{index}/../s.json"], "s.json"),
         ([clips[0], "other/a.avi", *NAMES], "out/a.avi"),
         ([*clips, "--tracks", "-"], "--tracks -"),
+        ([*clips, "--report", "out/r.html"], "out/r.html"),
+        ([clips[0], marked, "-o", "clips/{stem}_x.avi"], "is an input file"),
+        ([clips[0], "--summary", "out/s.html", "--report", "out/s.html"], "two outputs"),
     ]
     for args, named in cases:
         code, stdout, stderr = tools.run("track", *args, cwd=work)

@@ -123,6 +123,11 @@ void installStopHandlers()
     // the signal would end the run and leave its temporary files.
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
+#ifdef SIGPIPE
+    // A reader of standard output that goes away (| head) fails the next write
+    // with a reason, and the run ends like any failed write.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
 }
 
 void installLastWords(int fd)

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 
 namespace zamcv {
 
@@ -47,7 +48,8 @@ Options runFor(const Options& options, const std::string& input, std::size_t ind
 {
     Options run = options;
     run.operands = {input};
-    for (std::string Options::*field : {&Options::output, &Options::tracks, &Options::summary})
+    for (std::string Options::*field :
+         {&Options::output, &Options::tracks, &Options::summary, &Options::report})
         run.*field = named(options.*field, input, index);
     return run;
 }
@@ -60,20 +62,39 @@ std::string fileKey(const std::string& name)
     return textOf(fs::absolute(pathOf(name)).lexically_normal());
 }
 
-// Refuses two runs that would write one file.
+// The files the runs read, other than standard input.
+std::set<std::string> inputKeys(const std::vector<Options>& runs)
+{
+    std::set<std::string> keys;
+    for (const Options& run : runs)
+        for (const std::string& input : run.operands)
+            if (input != "-")
+                keys.insert(fileKey(input));
+    return keys;
+}
+
+// Refuses two outputs that are one file, and an output that is another run's
+// input (each run checks its own inputs as it stages its outputs).
 void checkDistinctOutputs(const std::vector<Options>& runs)
 {
-    std::map<std::string, const std::string*> writer;  // file, the input writing it
+    const std::set<std::string> inputs = runs.size() > 1 ? inputKeys(runs) : std::set<std::string>{};
+    std::map<std::string, const Options*> writer;  // file, the run writing it
     for (const Options& run : runs)
-        for (const std::string* name : {&run.output, &run.tracks, &run.summary}) {
+        for (const std::string* name : {&run.output, &run.tracks, &run.summary, &run.report}) {
             if (name->empty())
                 continue;
-            const auto [at, isNew] = writer.emplace(fileKey(*name), &run.operands.front());
+            const std::string key = fileKey(*name);
+            if (inputs.count(key))
+                throw UserError(*name, "is an input file; choose another output");
+            const auto [at, isNew] = writer.emplace(key, &run);
             if (!isNew && *name == "-")
                 throw UserError("--tracks -", "cannot print the tracks of more than one input");
+            if (!isNew && at->second == &run)
+                throw UserError(*name, "is named for two outputs; give each its own file");
             if (!isNew)
-                throw UserError(*name, "would be written for both " + shownInput(*at->second) +
-                                           " and " + shownInput(run.operands.front()) +
+                throw UserError(*name, "would be written for both " +
+                                           shownInput(at->second->operands.front()) + " and " +
+                                           shownInput(run.operands.front()) +
                                            "; put {stem} or {index} in the name");
         }
 }
@@ -87,8 +108,10 @@ std::vector<Options> splitIntoRuns(const Options& options)
     // anything that is not an image.
     const bool images = std::any_of(inputs.begin(), inputs.end(),
                                     [](const std::string& input) { return isImageFile(pathOf(input)); });
-    if (inputs.empty() || (inputs.size() > 1 && images))
+    if (inputs.empty() || (inputs.size() > 1 && images)) {
+        checkDistinctOutputs({options});
         return {options};
+    }
     std::vector<Options> runs;
     for (std::size_t i = 0; i < inputs.size(); ++i)
         runs.push_back(runFor(options, inputs[i], i));

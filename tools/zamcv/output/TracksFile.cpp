@@ -2,6 +2,7 @@
 // output.
 #include "output/TracksFile.h"
 
+#include "cli/Console.h"
 #include "cli/UserError.h"
 #include "output/Output.h"
 
@@ -70,16 +71,16 @@ void TracksFile::finish()
 {
     if (m_file)
         m_file->finish();
-    else if (!std::cout.flush())
-        throw UserError("standard output", "the tracks cannot be written");
+    else
+        finishStandardOutput();
 }
 
 void TracksFile::write(const char* data, std::size_t size)
 {
     if (m_file)
         m_file->write(std::string(data, size));
-    else
-        std::cout.write(data, static_cast<std::streamsize>(size));
+    else if (!std::cout.write(data, static_cast<std::streamsize>(size)))
+        finishStandardOutput();  // throws with the reason
 }
 
 }  // namespace zamcv
