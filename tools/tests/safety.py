@@ -341,11 +341,13 @@ def staging_folders(work):
 
 
 def wait_for_new_staging(run, work, known):
-    """Waits until the run has a staging folder beside `known` with data in it; returns its name."""
+    """Waits until the run has a staging folder beside `known` with an output
+    begun in it, beside its lock file: by then the run has swept the folders of
+    killed runs. Returns its name."""
     deadline = time.monotonic() + 300
     while run.poll() is None and time.monotonic() < deadline:
         for name in staging_folders(work) - known:
-            if any(staged_files(os.path.join(work, name))):
+            if set(os.listdir(os.path.join(work, name))) - {"zamcv.lock"}:
                 return name
         time.sleep(0.005)
     raise AssertionError(f"no new staging folder: {run.communicate()}")
