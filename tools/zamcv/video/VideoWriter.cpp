@@ -4,9 +4,7 @@
 
 #include "LibAv.h"
 
-extern "C" {
-#include <libavutil/opt.h>
-}
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cctype>
@@ -87,7 +85,6 @@ struct Format
     const char* muxer;
     const AVCodec* codec;
     AVPixelFormat pixelFormat;
-    int scalerThreads;  // for the conversion from BGR
 };
 
 std::string lowerExtension(const std::string& path)
@@ -123,19 +120,35 @@ Format formatFor(const std::string& path, const VideoWriter::Note& note)
             if (note && name != container.encoders.front())
                 note(path + ": no " + formatName(container.encoders.front()) +
                      " encoder here, written as " + formatName(name));
-            // Full-range YUV is swscale's general conversion, the costliest
-            // step of writing a frame, and its slices give the pixels of one
-            // pass, so it runs on a thread a core. The fast limited-range one
-            // stays whole: its slices would change the pixels.
             if (codec->id == AV_CODEC_ID_MJPEG)
-                return {container.muxer, codec, AV_PIX_FMT_YUVJ420P, 0};
-            return {container.muxer, codec, AV_PIX_FMT_YUV420P, 1};
+                return {container.muxer, codec, AV_PIX_FMT_YUVJ420P};
+            return {container.muxer, codec, AV_PIX_FMT_YUV420P};
         }
     }
     std::string wanted = formatName(container.encoders.front());
     for (std::size_t i = 1; i < container.encoders.size(); ++i)
         wanted += " or " + formatName(container.encoders[i]);
     throw VideoError(path, "cannot be written: FFmpeg here has no " + wanted + " encoder");
+}
+
+// BGR into JPEG's own full-range YCbCr 4:2:0 (`frame`'s planes), as a JPEG
+// encoder makes it: OpenCV's YCrCb transform, and each chroma sample the
+// average of its 2x2 pixels. swscale has no fast path to full range: its
+// general one takes four times as long, the costliest step of a frame.
+void toJpegYuv(const cv::Mat& bgr, AVFrame& frame, cv::Mat& ycrcb, cv::Mat& halved)
+{
+    cv::cvtColor(bgr, ycrcb, cv::COLOR_BGR2YCrCb);
+    const auto plane = [&frame](int index, cv::Size size) {
+        return cv::Mat(size, CV_8UC1, frame.data[index], static_cast<std::size_t>(frame.linesize[index]));
+    };
+    cv::Mat luma = plane(0, bgr.size());
+    cv::extractChannel(ycrcb, luma, 0);
+    const cv::Size chroma((bgr.cols + 1) / 2, (bgr.rows + 1) / 2);
+    cv::resize(ycrcb, halved, chroma, 0, 0, cv::INTER_AREA);
+    cv::Mat blue = plane(1, chroma);
+    cv::Mat red = plane(2, chroma);
+    cv::extractChannel(halved, red, 1);
+    cv::extractChannel(halved, blue, 2);
 }
 
 // Sets the quantiser of a codec that encodes at a fixed one.
@@ -166,8 +179,9 @@ struct VideoWriter::Impl
     AVStream* stream = nullptr;
     libav::Frame frame;
     libav::Packet packet;
-    libav::Scaler scaler;
-    libav::Frame source;  // the picture being written, copied in with FFmpeg's padding
+    libav::Scaler scaler;  // BGR to limited-range YUV; null for MJPEG
+    libav::Frame source;   // the scaler's input, copied in with FFmpeg's padding
+    cv::Mat ycrcb, halved;  // MJPEG's conversion's, kept from frame to frame
     std::string encoderName;
     std::int64_t nextPts = 0;
 };
@@ -193,8 +207,12 @@ VideoWriter::Impl::Impl(const std::string& path_, cv::Size size, Rational frameR
     frame->color_range = encoder->color_range;
     libav::check(av_frame_get_buffer(frame.get(), 0), path, "cannot be written");
     packet = libav::newPacket(path);
-    scaler = libav::newScaler(size.width, size.height, AV_PIX_FMT_BGR24, encoder->pix_fmt,
-                              format.scalerThreads, path);
+    if (encoder->pix_fmt == AV_PIX_FMT_YUVJ420P)
+        return;
+    scaler.reset(sws_getContext(size.width, size.height, AV_PIX_FMT_BGR24, size.width, size.height,
+                                encoder->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr));
+    if (!scaler)
+        libav::check(AVERROR(ENOMEM), path, "cannot be written");
     source = libav::newFrame(path);
     source->format = AV_PIX_FMT_BGR24;
     source->width = size.width;
@@ -293,6 +311,10 @@ void VideoWriter::Impl::write(const cv::Mat& bgr)
 // rather than being read where the caller keeps them.
 void VideoWriter::Impl::convert(const cv::Mat& bgr)
 {
+    if (!scaler) {
+        toJpegYuv(bgr, *frame, ycrcb, halved);
+        return;
+    }
     cv::Mat padded(bgr.rows, bgr.cols, CV_8UC3, source->data[0], static_cast<std::size_t>(source->linesize[0]));
     bgr.copyTo(padded);
     libav::check(sws_scale_frame(scaler.get(), frame.get(), source.get()), path, "cannot be encoded");
