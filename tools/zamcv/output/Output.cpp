@@ -4,13 +4,12 @@
 
 #include "cli/Console.h"
 #include "cli/UserError.h"
+#include "codecs/ImageCodecs.h"
 #include "detail/Utf8Path.h"
 #include "output/Staging.h"
 #include "output/SyncedFile.h"
 
 #include "VideoWriter.h"
-
-#include <opencv2/imgcodecs.hpp>
 
 #include <algorithm>
 #include <array>
@@ -58,7 +57,7 @@ bool isWithin(const fs::path& inner, const fs::path& folder)
 
 void checkImageType(const fs::path& path)
 {
-    if (!cv::haveImageWriter(textOf(path)))
+    if (!imageCodecs().canWrite(textOf(path)))
         throw UserError(textOf(path), "is not an image type that can be written (try .png)");
 }
 
@@ -94,7 +93,7 @@ void writeImageFile(const fs::path& staged, const CZamImg8u& image, const fs::pa
     std::vector<unsigned char> bytes;
     bool encoded = false;
     try {
-        encoded = cv::imencode(lowerExtension(staged), pixelsOf(image), bytes);
+        encoded = imageCodecs().encode(lowerExtension(staged), pixelsOf(image), bytes, {});
     } catch (const cv::Exception&) {
     }
     if (!encoded)

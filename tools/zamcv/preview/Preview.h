@@ -13,6 +13,10 @@
 // Keys: space pauses and resumes, n shows the next frame while paused, q or
 // Esc ends the run; closing the window ends it too. The window belongs to the
 // thread that made the Preview; use it from that thread only.
+//
+// zamcv does not link this: it loads the module zamcv-preview for --show
+// (detail/Module.h) and opens the window through its entry point,
+// zamcv_open_preview, holding it as a Window.
 #pragma once
 
 #include <opencv2/core.hpp>
@@ -31,7 +35,16 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-class Preview
+// A Preview as a program that loads the module holds it.
+class Window
+{
+public:
+    virtual ~Window() = default;
+    virtual void show(const cv::Mat& frame) = 0;
+    virtual bool stopAsked() const = 0;
+};
+
+class Preview final : public Window
 {
 public:
     // Opens a window titled `title`, after checking that a display is there
@@ -42,15 +55,15 @@ public:
     Preview(std::string title, double framesPerSecond, std::function<bool()> interrupted);
     Preview(const Preview&) = delete;
     Preview& operator=(const Preview&) = delete;
-    ~Preview();
+    ~Preview() override;
 
     // Shows `frame` (8-bit grey or BGR) once its time has come; while paused,
     // once a step, a resume or a stop is asked for. Shows nothing once a stop
     // was asked.
-    void show(const cv::Mat& frame);
+    void show(const cv::Mat& frame) override;
 
     // Whether q, Esc or closing the window asked the run to end.
-    bool stopAsked() const { return m_stop; }
+    bool stopAsked() const override { return m_stop; }
 
 private:
     typedef std::chrono::steady_clock Clock;
@@ -66,5 +79,11 @@ private:
     bool m_step = false;      // n pressed while paused: show one frame
     bool m_stop = false;
 };
+
+// The module's entry point, zamcv_open_preview: a new Preview made with these
+// arguments, or null, with the one line why in `refusal`, when no window can
+// be shown (PreviewUnavailable). The caller owns the window.
+using OpenPreview = Window*(const std::string& title, double framesPerSecond,
+                            std::function<bool()> interrupted, std::string& refusal);
 
 }  // namespace zamcv::preview
