@@ -55,6 +55,10 @@ def runs_of_video_only_need_no_module_and_give_what_the_full_build_gives(tools, 
         ["track", "-o", "scene.mp4", "--tracks", "t.csv", "-q"],
         ["info", "clip.avi", "clip.mp4"],
     ]
+    if not tools.windows and shutil.which("ffmpeg"):
+        subprocess.run(["ffmpeg", "-v", "error", "-i", os.path.join(work, "clip.mp4"), "-c", "copy",
+                        os.path.join(work, "clip.mkv")], check=True)
+        runs.append(["track", "clip.mkv", "--tracks", "t.csv", "-q"])
     tracks = [os.path.join(work, name) for name in ("t.csv", "clip.csv", "other.csv")]
     for args in runs:
         results = []

@@ -32,9 +32,9 @@ struct LoadFailure
 };
 
 #ifdef _WIN32
-std::string lastError()
+std::string reasonOf(DWORD error)
 {
-    return std::system_category().message(static_cast<int>(GetLastError()));
+    return std::system_category().message(static_cast<int>(error));
 }
 
 fs::path programFile()
@@ -44,7 +44,8 @@ fs::path programFile()
         const DWORD size = static_cast<DWORD>(name.size());
         const DWORD length = GetModuleFileNameW(nullptr, name.data(), size);
         if (length == 0)
-            throw LoadFailure{"the program's own file is not known: " + lastError()};
+            throw LoadFailure{"the program's own file is not known: " +
+                              reasonOf(GetLastError())};
         if (length < size)
             return name.substr(0, length);
         name.resize(name.size() * 2);  // cut short: a longer name
@@ -53,12 +54,19 @@ fs::path programFile()
 
 ModuleFunction load(const fs::path& path, const char* entry)
 {
+    // The system shows no dialog over a DLL it cannot find: the reason goes
+    // into the run's one line.
+    DWORD errorMode = 0;
+    SetThreadErrorMode(SEM_FAILCRITICALERRORS, &errorMode);
     const HMODULE module = LoadLibraryW(path.c_str());
+    const DWORD error = GetLastError();
+    SetThreadErrorMode(errorMode, nullptr);
     if (!module)
-        throw LoadFailure{lastError()};
+        throw LoadFailure{reasonOf(error)};
     if (const FARPROC function = GetProcAddress(module, entry))
         return reinterpret_cast<ModuleFunction>(function);
-    throw LoadFailure{std::string("it has no function ") + entry + ": " + lastError()};
+    throw LoadFailure{std::string("it has no function ") + entry + ": " +
+                      reasonOf(GetLastError())};
 }
 #else
 // The loader's last error, without the module's path that it starts with.
