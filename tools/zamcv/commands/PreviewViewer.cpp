@@ -7,7 +7,7 @@
 #include "cli/UserError.h"
 #include "detail/Module.h"
 
-#include <Preview.h>
+#include <PreviewWindow.h>
 
 namespace zamcv {
 

@@ -14,10 +14,11 @@
 // Esc ends the run; closing the window ends it too. The window belongs to the
 // thread that made the Preview; use it from that thread only.
 //
-// zamcv does not link this: it loads the module zamcv-preview for --show
-// (detail/Module.h) and opens the window through its entry point,
-// zamcv_open_preview, holding it as a Window.
+// zamcv does not link this: it loads the module zamcv-preview for --show and
+// holds the window as a Window (PreviewWindow.h).
 #pragma once
+
+#include "PreviewWindow.h"
 
 #include <opencv2/core.hpp>
 
@@ -33,15 +34,6 @@ class PreviewUnavailable : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;
-};
-
-// A Preview as a program that loads the module holds it.
-class Window
-{
-public:
-    virtual ~Window() = default;
-    virtual void show(const cv::Mat& frame) = 0;
-    virtual bool stopAsked() const = 0;
 };
 
 class Preview final : public Window
@@ -79,11 +71,5 @@ private:
     bool m_step = false;      // n pressed while paused: show one frame
     bool m_stop = false;
 };
-
-// The module's entry point, zamcv_open_preview: a new Preview made with these
-// arguments, or null, with the one line why in `refusal`, when no window can
-// be shown (PreviewUnavailable). The caller owns the window.
-using OpenPreview = Window*(const std::string& title, double framesPerSecond,
-                            std::function<bool()> interrupted, std::string& refusal);
 
 }  // namespace zamcv::preview
