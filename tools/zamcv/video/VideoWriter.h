@@ -14,14 +14,20 @@
 // The frame rate is kept exact (30000/1001 stays 30000/1001; Matroska and
 // WebM store times in milliseconds, and the rate itself). The
 // codecs encode on their own frame and slice threads, which hold only a few
-// frames each, and the conversion to MJPEG's full-range YUV runs on swscale's
-// slice threads; where the codec's threads cannot be started (a process or an
-// address-space limit), it encodes on the calling thread.
+// frames each; where those cannot be started (a process or an address-space
+// limit), it encodes on the calling thread.
 //
 //   zamcv::video::VideoWriter writer("out.avi", size, {30000, 1001});
 //   for (const cv::Mat& picture : pictures)
 //       writer.write(picture);
 //   writer.finish();
+//
+// Converting a picture to the encoder's pixel format is a step of its own,
+// which several threads may take at once, each on its own picture, beside the
+// thread that writes them in order:
+//
+//   // on any thread:                      // on the writing one, in order:
+//   converted[i] = writer.convert(bgr_i);  writer.write(std::move(converted[i]));
 //
 // A process that writes under a file-size limit must ignore SIGXFSZ, which
 // otherwise ends it; the write then fails with "File too large".
@@ -54,8 +60,29 @@ public:
     // Closes a file not finished as it stands; the caller removes it.
     ~VideoWriter();
 
-    // Appends a frame: 8-bit BGR of the writer's size (std::invalid_argument
-    // otherwise). Throws VideoError when it cannot be encoded or written.
+    // A frame converted to the encoder's pixel format, ready to be written.
+    class Picture
+    {
+    public:
+        Picture(Picture&&) noexcept;
+        Picture& operator=(Picture&&) noexcept;
+        ~Picture();
+
+    private:
+        friend class VideoWriter;
+        struct Data;
+        explicit Picture(std::unique_ptr<Data> data);
+        std::unique_ptr<Data> m;
+    };
+
+    // Converts a frame, 8-bit BGR of the writer's size (std::invalid_argument
+    // otherwise), on the calling thread. Several threads may convert at once,
+    // beside write(). Throws VideoError when it cannot be converted.
+    Picture convert(const cv::Mat& bgr) const;
+    // Appends a converted frame, one thread at a time. Throws VideoError when
+    // it cannot be encoded or written.
+    void write(Picture picture);
+    // Converts and appends a frame.
     void write(const cv::Mat& bgr);
     // Flushes the encoder, writes the trailer and closes the file. Throws
     // VideoError when any of that fails. After a VideoError, the writer can
