@@ -2,7 +2,6 @@
 // what it reads equals ffmpeg's own decode of the same file.
 #include "VideoFixtures.h"
 
-#include <LibAv.h>
 #include <VideoReader.h>
 #include <VideoWriter.h>
 
@@ -372,43 +371,35 @@ TEST(VideoReader, ToBgrOfAnOddWidthWritesNothingBesideThePicture)
     }
 }
 
-// The writer converts to MJPEG's full-range YUV in slices on several threads:
-// the pixels must be those of swscale's one pass, whatever the size and the
-// thread count.
-TEST(VideoScaler, FullRangeSlicesGiveThePixelsOfOnePass)
+// MJPEG's frames carry JPEG's full-range colour: solid colours, primaries
+// and the extremes included, read back as written, at odd sizes too (the last
+// chroma column and row cover one pixel).
+TEST(VideoWriter, MjpegReadsBackTheColoursWrittenAtAnySize)
 {
-    namespace libav = zamcv::video::libav;
-    libav::silenceLog();
-    for (const cv::Size size : {cv::Size(640, 480), cv::Size(641, 481), cv::Size(33, 17),
-                                cv::Size(7, 5), cv::Size(100, 3)}) {
+    const cv::Scalar colours[] = {{0, 0, 0},     {255, 255, 255}, {128, 128, 128}, {0, 0, 255},
+                                  {0, 255, 0},   {255, 0, 0},     {0, 255, 255},   {255, 0, 255},
+                                  {255, 255, 0}, {40, 90, 200}};
+    TempDir dir;
+    for (const cv::Size size : {cv::Size(641, 481), cv::Size(33, 17), cv::Size(7, 5)}) {
         SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
-        // Random pixels, padding included: swscale reads a little past an odd row.
-        libav::Frame source = libav::newFrame("test");
-        source->format = AV_PIX_FMT_BGR24;
-        source->width = size.width;
-        source->height = size.height;
-        ASSERT_GE(av_frame_get_buffer(source.get(), 0), 0);
-        cv::Mat bytes(size.height, source->linesize[0], CV_8UC1, source->data[0]);
-        cv::randu(bytes, 0, 256);
-        const auto convert = [&](int threads) {
-            const libav::Scaler scaler = libav::newScaler(size.width, size.height, AV_PIX_FMT_BGR24,
-                                                          AV_PIX_FMT_YUVJ420P, threads, "test");
-            libav::Frame converted = libav::newFrame("test");
-            EXPECT_GE(sws_scale_frame(scaler.get(), converted.get(), source.get()), 0);
-            return converted;
-        };
-        const libav::Frame whole = convert(1);
-        for (const int threads : {2, 3, 8}) {
-            const libav::Frame sliced = convert(threads);
-            for (int plane = 0; plane < 3; ++plane) {
-                const int rows = plane == 0 ? size.height : (size.height + 1) / 2;
-                const int width = plane == 0 ? size.width : (size.width + 1) / 2;
-                for (int row = 0; row < rows; ++row)
-                    ASSERT_TRUE(std::equal(whole->data[plane] + row * whole->linesize[plane],
-                                           whole->data[plane] + row * whole->linesize[plane] + width,
-                                           sliced->data[plane] + row * sliced->linesize[plane]))
-                        << threads << " threads, plane " << plane << ", row " << row;
-            }
+        const std::string path = dir.file("colours.avi");
+        VideoWriter writer(path, size, {25, 1});
+        for (const cv::Scalar& colour : colours)
+            writer.write(cv::Mat(size, CV_8UC3, colour));
+        writer.finish();
+
+        VideoReader reader(path);
+        cv::Mat bgr(size, CV_8UC3);
+        cv::Mat grey;
+        for (const cv::Scalar& colour : colours) {
+            const auto frame = reader.read();
+            ASSERT_TRUE(frame);
+            SCOPED_TRACE(describe(*frame));
+            frame->toBgr(bgr);
+            EXPECT_LE(cv::norm(bgr, cv::Mat(size, CV_8UC3, colour), cv::NORM_INF), 3);
+            cv::cvtColor(cv::Mat(size, CV_8UC3, colour), grey, cv::COLOR_BGR2GRAY);
+            EXPECT_LE(cv::norm(frame->grey(), grey, cv::NORM_INF), 2);
         }
+        EXPECT_FALSE(reader.read());
     }
 }

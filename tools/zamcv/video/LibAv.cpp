@@ -1,10 +1,6 @@
 // LibAv: FFmpeg's errors as VideoErrors, and its objects allocated or refused.
 #include "LibAv.h"
 
-extern "C" {
-#include <libavutil/opt.h>
-}
-
 #include <mutex>
 
 namespace zamcv::video::libav {
@@ -48,26 +44,6 @@ Packet newPacket(const std::string& name)
 CodecContext newCodecContext(const AVCodec* codec, const std::string& name)
 {
     return CodecContext(orNoMemory(avcodec_alloc_context3(codec), name));
-}
-
-Scaler newScaler(int width, int height, AVPixelFormat from, AVPixelFormat to, int threads,
-                 const std::string& name)
-{
-    Scaler scaler(orNoMemory(sws_alloc_context(), name));
-    SwsContext* context = scaler.get();
-    const auto set = [&](const char* key, std::int64_t value) {
-        check(av_opt_set_int(context, key, value, 0), name, "cannot be converted");
-    };
-    set("srcw", width);
-    set("srch", height);
-    set("src_format", from);
-    set("dstw", width);
-    set("dsth", height);
-    set("dst_format", to);
-    set("sws_flags", SWS_BICUBIC);
-    set("threads", threads);
-    check(sws_init_context(context, nullptr, nullptr), name, "cannot be converted");
-    return scaler;
 }
 
 std::string fileUrl(const std::string& path)

@@ -54,11 +54,6 @@ int check(int result, const std::string& name, const char* problem);
 Frame newFrame(const std::string& name);
 Packet newPacket(const std::string& name);
 CodecContext newCodecContext(const AVCodec* codec, const std::string& name);
-// A bicubic scaler from `from` to `to` at one size, as sws_getContext makes it,
-// converting each frame in slices on `threads` threads (0: one a core; one
-// where FFmpeg is built without threads). Throws VideoError naming `name`.
-Scaler newScaler(int width, int height, AVPixelFormat from, AVPixelFormat to, int threads,
-                 const std::string& name);
 
 // The exact rational of an AVRational, and back.
 inline Rational toRational(AVRational r) { return {r.num, r.den}; }

@@ -5,9 +5,7 @@
 #include "FreeList.h"
 #include "LibAv.h"
 
-extern "C" {
-#include <libavutil/opt.h>
-}
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cctype>
@@ -134,6 +132,26 @@ Format formatFor(const std::string& path, const VideoWriter::Note& note)
     throw VideoError(path, "cannot be written: FFmpeg here has no " + wanted + " encoder");
 }
 
+// BGR into JPEG's own full-range YCbCr 4:2:0 (`frame`'s planes), as a JPEG
+// encoder makes it: OpenCV's YCrCb transform, and each chroma sample the
+// average of its 2x2 pixels. swscale has no fast path to full range: its
+// general one takes four times as long, the costliest step of a frame.
+void toJpegYuv(const cv::Mat& bgr, AVFrame& frame, cv::Mat& ycrcb, cv::Mat& halved)
+{
+    cv::cvtColor(bgr, ycrcb, cv::COLOR_BGR2YCrCb);
+    const auto plane = [&frame](int index, cv::Size size) {
+        return cv::Mat(size, CV_8UC1, frame.data[index], static_cast<std::size_t>(frame.linesize[index]));
+    };
+    cv::Mat luma = plane(0, bgr.size());
+    cv::extractChannel(ycrcb, luma, 0);
+    const cv::Size chroma((bgr.cols + 1) / 2, (bgr.rows + 1) / 2);
+    cv::resize(ycrcb, halved, chroma, 0, 0, cv::INTER_AREA);
+    cv::Mat blue = plane(1, chroma);
+    cv::Mat red = plane(2, chroma);
+    cv::extractChannel(halved, red, 1);
+    cv::extractChannel(halved, blue, 2);
+}
+
 // Sets the quantiser of a codec that encodes at a fixed one.
 void fixQuality(AVCodecContext& encoder, int quality)
 {
@@ -141,13 +159,15 @@ void fixQuality(AVCodecContext& encoder, int quality)
     encoder.global_quality = FF_QP2LAMBDA * quality;
 }
 
-// What one conversion at a time uses: a scaler, and a frame that the picture
-// is copied into with FFmpeg's padding, since swscale reads a little past the
-// end of a BGR row.
+// What one conversion at a time uses, kept from frame to frame: OpenCV's
+// images on the way for MJPEG; for the others a scaler, and a frame that the
+// picture is copied into with FFmpeg's padding, since swscale reads a little
+// past the end of a BGR row.
 struct Scaling
 {
-    libav::Scaler scaler;
-    libav::Frame padded;
+    libav::Scaler scaler;   // BGR to limited-range YUV; null for MJPEG
+    libav::Frame padded;    // the scaler's input
+    cv::Mat ycrcb, halved;  // MJPEG's conversion's
 };
 
 }  // namespace
@@ -302,22 +322,30 @@ VideoWriter::Picture VideoWriter::Impl::convert(const cv::Mat& bgr) const
 }
 
 // Converts `bgr` into `frame`. swscale reads a little past the end of a BGR
-// row, so the pixels go through a padded frame of FFmpeg's own rather than
+// row, so its pixels go through a padded frame of FFmpeg's own rather than
 // being read where the caller keeps them.
 void VideoWriter::Impl::convert(const cv::Mat& bgr, AVFrame& frame, Scaling& scaling) const
 {
+    if (!scaling.scaler) {
+        toJpegYuv(bgr, frame, scaling.ycrcb, scaling.halved);
+        return;
+    }
     const AVFrame& source = *scaling.padded;
     cv::Mat padded(bgr.rows, bgr.cols, CV_8UC3, source.data[0], static_cast<std::size_t>(source.linesize[0]));
     bgr.copyTo(padded);
     libav::check(sws_scale_frame(scaling.scaler.get(), &frame, &source), path, "cannot be encoded");
 }
 
-// A scaler from BGR to the encoder's pixel format on the calling thread alone:
-// the threads that convert frames side by side are the parallelism.
 Scaling VideoWriter::Impl::newScaling() const
 {
-    Scaling scaling{libav::newScaler(frameSize.width, frameSize.height, AV_PIX_FMT_BGR24, pixelFormat, 1, path),
-                    libav::newFrame(path)};
+    Scaling scaling;
+    if (pixelFormat == AV_PIX_FMT_YUVJ420P)
+        return scaling;
+    scaling.scaler.reset(sws_getContext(frameSize.width, frameSize.height, AV_PIX_FMT_BGR24, frameSize.width,
+                                        frameSize.height, pixelFormat, SWS_BICUBIC, nullptr, nullptr, nullptr));
+    if (!scaling.scaler)
+        libav::check(AVERROR(ENOMEM), path, "cannot be encoded");
+    scaling.padded = libav::newFrame(path);
     AVFrame& padded = *scaling.padded;
     padded.format = AV_PIX_FMT_BGR24;
     padded.width = frameSize.width;

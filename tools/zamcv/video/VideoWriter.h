@@ -14,8 +14,10 @@
 // The frame rate is kept exact (30000/1001 stays 30000/1001; Matroska and
 // WebM store times in milliseconds, and the rate itself). The
 // codecs encode on their own frame and slice threads, which hold only a few
-// frames each; where those cannot be started (a process or an address-space
-// limit), it encodes on the calling thread.
+// frames each; where they cannot be started (a process or an address-space
+// limit), it encodes on the calling thread. MJPEG's frames get JPEG's own
+// full-range YCbCr 4:2:0 (chroma averaged over 2x2 pixels), the others
+// swscale's limited-range YUV 4:2:0.
 //
 //   zamcv::video::VideoWriter writer("out.avi", size, {30000, 1001});
 //   for (const cv::Mat& picture : pictures)
