@@ -1,7 +1,7 @@
 """zamcv's command-line conventions and input forms: --version, --opt=value and
 --, -q, help COMMAND, folders in natural order, frame patterns, the frame rate
-and codec of video output, a video that ends early, and the overlapped run
-giving exactly the sequential run's results."""
+and codec of video output, a video that ends early, and the overlapped and
+in-line runs giving exactly the sequential run's results."""
 
 import json
 import os
@@ -158,14 +158,17 @@ def video_ending_early_warns_in_one_line(tools, work):
 
 
 @case
-def overlapped_run_gives_the_sequential_results(tools, work):
+def overlapped_in_line_and_sequential_runs_give_the_same_results(tools, work):
+    # Overlapped, frames are drawn on two threads or more whatever the machine;
+    # the report takes each picture as it is drawn, so it draws in line.
     clip = os.path.join(work, "clip.avi")
     tools.video(clip, 40, 320, 240)
     results = {}
-    for mode in ("overlapped", "sequential"):
-        flags = ["--sequential"] if mode == "sequential" else []
+    modes = {"overlapped": [], "in_line": ["--report", os.path.join(work, "report.html")],
+             "sequential": ["--sequential"]}
+    for mode, flags in modes.items():
         outputs = {}
-        for name in ("frames", "movie.avi"):
+        for name in ("frames", "movie.avi", "movie.mp4"):
             out = os.path.join(work, mode + "_" + name)
             tracks = os.path.join(work, mode + "_" + name + ".csv")
             code, stdout, stderr = tools.run("track", clip, *flags, "--refine", "--json", "-o", out,
@@ -179,8 +182,9 @@ def overlapped_run_gives_the_sequential_results(tools, work):
                                  open(out, "rb").read(), rows.read())
         results[mode] = outputs
     assert len(results["sequential"]["frames"][1]) == 40
-    for name in ("frames", "movie.avi"):
-        assert results["overlapped"][name] == results["sequential"][name], name
+    for mode in ("overlapped", "in_line"):
+        for name in ("frames", "movie.avi", "movie.mp4"):
+            assert results[mode][name] == results["sequential"][name], (mode, name)
 
 
 if __name__ == "__main__":

@@ -66,8 +66,8 @@ int run(std::vector<std::string> args)
     }
     Options options = parseOptions(*command, rest);
     setQuiet(options.quiet);
-    // zamcv track reads ahead and writes behind on two threads of its own.
-    if (!fitThreads(command->bit == trackCommand && !options.sequential ? 2 : 0))
+    // zamcv track reads ahead, draws and writes behind on threads of its own.
+    if (!fitThreads(command->bit == trackCommand && !options.sequential ? 2 + drawingThreads() : 0))
         options.sequential = true;
     setMaxPixels(options.maxPixels);
     return command->run(options);

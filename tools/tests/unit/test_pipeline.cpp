@@ -1,16 +1,23 @@
-// The queue between the stages of zamcv track and the write-behind stage:
-// cancellation releases both sides, and a writer that fails mid-run stops
-// the run with its error and leaves what was written before.
+// The queue between the stages of zamcv track and the stage that draws and
+// writes behind the tracking: cancellation releases both sides; frames drawn
+// on several threads are written in order; and a drawing or a writer that
+// fails mid-run stops the run with its error and leaves what was written
+// before.
 #include "detail/BoundedQueue.h"
 #include "track/DrawStage.h"
 
 #include <gtest/gtest.h>
 
+#include <opencv2/core.hpp>
+
 #include <atomic>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <numeric>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace zamcv {
 namespace {
@@ -116,40 +123,81 @@ TEST(BoundedQueue, EveryItemPassesOnceInOrderBetweenTwoThreads)
     EXPECT_EQ(expected, count);
 }
 
-// An output that takes `good` frames and fails on the next one; what it took
-// stays readable after it is gone.
+// An output that prepares `good` frames and fails on the next one, in its
+// prepare step (on a drawing thread) or in its write step (on the writing
+// one); what it wrote stays readable after it is gone: each frame's number,
+// read from its picture.
 class FailingOutput : public FrameOutput
 {
 public:
+    enum class Step { prepare, write };
     struct Record
     {
-        std::atomic<int> added{0};
+        std::mutex mutex;
+        std::vector<int> written;  // guarded by mutex
         std::atomic<bool> finished{false};
+
+        std::vector<int> frames()
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            return written;
+        }
     };
 
-    FailingOutput(int good, Record& record) : m_good(good), m_record(record) {}
-
-    void add(const CZamImg8u&) override
+    FailingOutput(int good, Step failing, Record& record)
+        : m_good(good), m_failing(failing), m_record(record)
     {
-        if (m_record.added == m_good)
+    }
+
+    std::unique_ptr<Prepared> prepare(const CZamImg8u& frame) override
+    {
+        const int number = numberOf(frame);
+        if (m_failing == Step::prepare && number == m_good)
+            throw std::runtime_error("cannot draw");
+        // Later frames often finish first, as on a busy pool.
+        std::this_thread::sleep_for(std::chrono::microseconds((number * 7919) % 500));
+        return std::make_unique<Number>(number);
+    }
+    void write(std::unique_ptr<Prepared> frame) override
+    {
+        const int number = static_cast<Number&>(*frame).number;
+        if (m_failing == Step::write && number == m_good)
             throw std::runtime_error("disk full");
-        ++m_record.added;
+        const std::lock_guard<std::mutex> lock(m_record.mutex);
+        m_record.written.push_back(number);
     }
     void finish() override { m_record.finished = true; }
 
 private:
+    struct Number : Prepared
+    {
+        explicit Number(int n) : number(n) {}
+        int number;
+    };
+
+    // The frame's number, which addFrame gave every pixel away from the markers.
+    static int numberOf(const CZamImg8u& frame)
+    {
+        return cv::cvarrToMat(frame.iplImage()).at<cv::Vec3b>(7, 7)[0];
+    }
+
     int m_good;
+    Step m_failing;
     Record& m_record;
 };
 
-std::unique_ptr<DrawStage> drawBehind(int good, FailingOutput::Record& record)
+std::unique_ptr<DrawStage> drawBehind(int threads, int good, FailingOutput::Step failing,
+                                      FailingOutput::Record& record)
 {
-    return std::make_unique<DrawStage>(std::make_unique<FailingOutput>(good, record), 0, true, true);
+    return std::make_unique<DrawStage>(std::make_unique<FailingOutput>(good, failing, record), 0,
+                                       false, threads);
 }
 
+// Frame `index`, every pixel of it `index` (frames up to 255).
 void addFrame(DrawStage& stage, int index)
 {
-    const CZamImg8u grey(8, 8, 1);
+    CZamImg8u grey(16, 16, 1);
+    cv::cvarrToMat(grey.writableIplImage()).setTo(index);
     stage.add(index, {}, Frame{grey, grey, nullptr, {}});
 }
 
@@ -167,40 +215,66 @@ std::string runUntilFailure(DrawStage& stage, int frames)
     return {};
 }
 
-TEST(DrawStage, WriterFailingMidRunStopsTheRunWithItsErrorAndKeepsEarlierFrames)
+std::vector<int> firstFrames(int count)
 {
-    // More frames than the queue holds, so that the producer would wait for
-    // room behind a writer that is gone; failing at once, in the middle and
-    // at the last frame.
-    for (const int good : {0, 3, 49}) {
-        SCOPED_TRACE(good);
-        FailingOutput::Record record;
-        std::future<std::string> run = std::async(std::launch::async, [&record, good] {
-            return runUntilFailure(*drawBehind(good, record), 50);
-        });
-        ASSERT_EQ(run.wait_for(10s), std::future_status::ready) << "deadlock";
-        EXPECT_EQ(run.get(), "disk full");
-        EXPECT_EQ(record.added, good) << "the frames before the failure are written";
-        EXPECT_FALSE(record.finished) << "a failed output is never put in place";
-    }
+    std::vector<int> frames(static_cast<std::size_t>(count));
+    std::iota(frames.begin(), frames.end(), 0);
+    return frames;
+}
+
+TEST(DrawStage, FailureAtAnyFrameStopsTheRunWithItsErrorAndKeepsEarlierFramesInOrder)
+{
+    // More frames than the stage holds, so that the caller would wait for
+    // room behind threads that are gone; failing at once, in the middle and
+    // at the last frame, in either step, on one drawing thread or several.
+    const struct
+    {
+        FailingOutput::Step step;
+        const char* error;
+    } steps[] = {{FailingOutput::Step::prepare, "cannot draw"},
+                 {FailingOutput::Step::write, "disk full"}};
+    for (const int threads : {1, 4})
+        for (const auto& step : steps)
+            for (const int good : {0, 3, 49}) {
+                SCOPED_TRACE(testing::Message() << threads << " threads, " << step.error
+                                                << " after " << good);
+                FailingOutput::Record record;
+                std::future<std::string> run = std::async(std::launch::async, [&] {
+                    return runUntilFailure(*drawBehind(threads, good, step.step, record), 50);
+                });
+                ASSERT_EQ(run.wait_for(10s), std::future_status::ready) << "deadlock";
+                EXPECT_EQ(run.get(), step.error);
+                EXPECT_EQ(record.frames(), firstFrames(good))
+                        << "the frames before the failure are written, in order";
+                EXPECT_FALSE(record.finished) << "a failed output is never put in place";
+            }
 }
 
 TEST(DrawStage, OutputDestroyedBeforeFinishWritesWhatItWasGivenAndIsNotFinished)
 {
-    FailingOutput::Record record;
-    {
-        addFrame(*drawBehind(1000, record), 0);
+    for (const int threads : {1, 4}) {
+        FailingOutput::Record record;
+        {
+            const std::unique_ptr<DrawStage> stage =
+                    drawBehind(threads, 1000, FailingOutput::Step::write, record);
+            for (int i = 0; i < 3; ++i)
+                addFrame(*stage, i);
+        }
+        const std::vector<int> written = record.frames();
+        EXPECT_EQ(written, firstFrames(static_cast<int>(written.size()))) << threads;
+        EXPECT_FALSE(record.finished);
     }
-    EXPECT_LE(record.added, 1);
-    EXPECT_FALSE(record.finished);
 }
 
-TEST(DrawStage, EveryFrameIsWrittenBeforeFinish)
+TEST(DrawStage, EveryFrameIsWrittenInOrderBeforeFinish)
 {
-    FailingOutput::Record record;
-    EXPECT_EQ(runUntilFailure(*drawBehind(1000, record), 100), "");
-    EXPECT_EQ(record.added, 100);
-    EXPECT_TRUE(record.finished);
+    for (const int threads : {0, 1, 4}) {
+        FailingOutput::Record record;
+        EXPECT_EQ(runUntilFailure(*drawBehind(threads, 1000, FailingOutput::Step::write, record), 200),
+                  "");
+        EXPECT_EQ(record.frames(), firstFrames(200)) << threads << " threads";
+        EXPECT_TRUE(record.finished);
+    }
 }
 
 }  // namespace

@@ -57,6 +57,11 @@ bool fitThreads(int ownThreads)
     return startable >= ownThreads;
 }
 
+int drawingThreads()
+{
+    return std::clamp(cv::getNumberOfCPUs() / 2 + 1, 2, 4);
+}
+
 void fitTrackingThreads(bool sequential)
 {
     // Never more than fitThreads left OpenCV. OpenCV runs one parallel loop
@@ -64,8 +69,9 @@ void fitTrackingThreads(bool sequential)
     const int cores = cv::getNumberOfCPUs();
     const int threads = std::min(cores - 1, cv::getNumThreads());
     // Decoding, converting and encoding start up to about four a core
-    // (libx264 one and a half, with its look-ahead), and our own two.
-    const int codecs = 4 * cores + 2;
+    // (libx264 one and a half, with its look-ahead), and our own: reading
+    // ahead, drawing and writing.
+    const int codecs = 4 * cores + 2 + drawingThreads();
     const bool pool = threads >= 2 && !sequential &&
                       startableThreads(threads + codecs) == threads + codecs;
     cv::setNumThreads(pool ? threads : 1);

@@ -15,6 +15,12 @@ int startableThreads(int wanted);
 // be sequential.
 bool fitThreads(int ownThreads);
 
+// The threads that draw zamcv track's frames behind the tracking (besides
+// its reading-ahead and writing threads): enough for the drawing to keep up
+// with the tracking, one for each two cores and one more, from two (which on
+// two cores still fill both while the tracking waits) to four.
+int drawingThreads();
+
 // OpenCV's threads for zamcv track, after fitThreads: the tracking's loops
 // over points and rows take every core but one, which the reading and the
 // drawing keep. They run on the tracking thread alone on two cores or fewer,

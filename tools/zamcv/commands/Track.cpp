@@ -61,7 +61,7 @@ video::Rational rateOf(double fps)
 }
 
 // The annotated frames' stage, when anything shows them: drawn and written on
-// a thread of their own, unless the run is sequential or a window or the
+// threads of their own, unless the run is sequential or a window or the
 // report takes each picture as it is drawn.
 std::unique_ptr<DrawStage> openDrawStage(const Options& options, const InputInfo& input,
                                          bool takesPictures)
@@ -73,8 +73,9 @@ std::unique_ptr<DrawStage> openDrawStage(const Options& options, const InputInfo
     } else if (!takesPictures) {
         return nullptr;
     }
+    const bool behind = !options.sequential && !takesPictures;
     return std::make_unique<DrawStage>(std::move(output), options.trail, !options.noOverlay,
-                                       !options.sequential && !takesPictures);
+                                       behind ? drawingThreads() : 0);
 }
 
 // Whether frames are dropped when tracking falls behind: by default for

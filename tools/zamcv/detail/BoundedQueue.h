@@ -28,7 +28,7 @@ const std::size_t framesInFlight = 4;
 enum class Full { wait, dropOldest };
 
 // A first-in first-out queue of at most `capacity` items (at least 1) between
-// one producer and one consumer. close() ends it after the items pushed so
+// one producer and one consumer or more. close() ends it after the items pushed so
 // far; cancel() also drops them and releases a waiting producer.
 template <class Item>
 class BoundedQueue

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <exception>
+#include <mutex>
 #include <optional>
 
 namespace zamcv {
@@ -85,20 +87,36 @@ fs::path checkedImagePath(const std::string& path, const Paths& inputs)
     return out;
 }
 
+// The image file of type `extension` (".png"), encoded in memory; a failure
+// names the user's output `shown`.
+std::vector<unsigned char> encodeImage(const std::string& extension, const CZamImg8u& image,
+                                       const fs::path& shown)
+{
+    std::vector<unsigned char> bytes;
+    bool encoded = false;
+    try {
+        encoded = imageCodecs().encode(extension, pixelsOf(image), bytes, {});
+    } catch (const cv::Exception&) {
+    }
+    if (!encoded)
+        throw UserError(textOf(shown), "cannot be encoded as " + extension);
+    return bytes;
+}
+
 // Encodes in memory, by the extension of `staged`, and writes with every write
 // checked and synced: imwrite does not report a failed final flush. A failure
 // names the user's output `shown` and the system's reason.
 void writeImageFile(const fs::path& staged, const CZamImg8u& image, const fs::path& shown)
 {
-    std::vector<unsigned char> bytes;
-    bool encoded = false;
-    try {
-        encoded = imageCodecs().encode(lowerExtension(staged), pixelsOf(image), bytes, {});
-    } catch (const cv::Exception&) {
-    }
-    if (!encoded)
-        throw UserError(textOf(shown), "cannot be encoded as " + lowerExtension(staged));
-    writeSyncedFile(staged, bytes, textOf(shown));
+    writeSyncedFile(staged, encodeImage(lowerExtension(staged), image, shown), textOf(shown));
+}
+
+// A prepared frame of the output's own kind `Kind`: the object its prepare()
+// made, as write() takes it back.
+template <class Kind>
+Kind& preparedAs(FrameOutput::Prepared& frame)
+{
+    return static_cast<Kind&>(frame);
 }
 
 // The last frame, written when the sequence is complete.
@@ -107,7 +125,14 @@ class LastFrameImage : public FrameOutput
 public:
     LastFrameImage(const std::string& path, const Paths& inputs) : m_output(path, inputs) {}
 
-    void add(const CZamImg8u& frame) override { m_last.emplace(frame); }
+    std::unique_ptr<Prepared> prepare(const CZamImg8u& frame) override
+    {
+        return std::make_unique<Kept>(frame);
+    }
+    void write(std::unique_ptr<Prepared> frame) override
+    {
+        m_last = std::move(preparedAs<Kept>(*frame).image);
+    }
     void finish() override
     {
         if (m_last)
@@ -115,6 +140,12 @@ public:
     }
 
 private:
+    struct Kept : Prepared
+    {
+        explicit Kept(const CZamImg8u& frame) : image(frame) {}
+        CZamImg8u image;
+    };
+
     ImageOutput m_output;
     std::optional<CZamImg8u> m_last;
 };
@@ -155,12 +186,19 @@ public:
             throw UserError(textOf(folder), "cannot be listed: " + error.message());
     }
 
-    void add(const CZamImg8u& frame) override
+    // Encodes the frame. A failure names the folder: the frame's name is
+    // given in order, by write().
+    std::unique_ptr<Prepared> prepare(const CZamImg8u& frame) override
+    {
+        return std::make_unique<Encoded>(encodeImage(".png", frame, m_folder));
+    }
+    void write(std::unique_ptr<Prepared> frame) override
     {
         std::array<char, 32> name;
         std::snprintf(name.data(), name.size(), "frame_%04d.png", static_cast<int>(m_names.size()));
         m_names.emplace_back(name.data());
-        writeImageFile(m_staging.folder() / m_names.back(), frame, m_folder / m_names.back());
+        writeSyncedFile(m_staging.folder() / m_names.back(), preparedAs<Encoded>(*frame).bytes,
+                        textOf(m_folder / m_names.back()));
     }
     void finish() override
     {
@@ -174,6 +212,12 @@ public:
     }
 
 private:
+    struct Encoded : Prepared
+    {
+        explicit Encoded(std::vector<unsigned char> file) : bytes(std::move(file)) {}
+        std::vector<unsigned char> bytes;  // the PNG file
+    };
+
     fs::path m_folder;
     bool m_exists;
     Staging m_staging;
@@ -191,14 +235,20 @@ public:
           m_staged(m_staging.folder() / ("video" + lowerExtension(m_path)))
     {
     }
-    void add(const CZamImg8u& frame) override
+    // Converts the frame for the encoder; the first frame opens the writer.
+    std::unique_ptr<Prepared> prepare(const CZamImg8u& frame) override
     {
         const cv::Mat pixels = pixelsOf(frame);
         try {
-            if (!m_writer)
-                m_writer.emplace(textOf(m_staged), pixels.size(), m_frameRate,
-                                 [this](const std::string& note) { printNote(forUser(note)); });
-            m_writer->write(pixels);
+            return std::make_unique<Converted>(writerFor(pixels.size()).convert(pixels));
+        } catch (const video::VideoError& error) {
+            throw UserError(forUser(error.what()));
+        }
+    }
+    void write(std::unique_ptr<Prepared> frame) override
+    {
+        try {
+            m_writer->write(std::move(preparedAs<Converted>(*frame).picture));
         } catch (const video::VideoError& error) {
             throw UserError(forUser(error.what()));
         }
@@ -216,6 +266,30 @@ public:
     }
 
 private:
+    struct Converted : Prepared
+    {
+        explicit Converted(video::VideoWriter::Picture converted) : picture(std::move(converted)) {}
+        video::VideoWriter::Picture picture;
+    };
+
+    // The writer, opened once, at the size of the first frame prepared; a
+    // failure to open it is the failure of every frame.
+    video::VideoWriter& writerFor(cv::Size size)
+    {
+        const std::lock_guard<std::mutex> lock(m_opening);
+        if (m_openFailure)
+            std::rethrow_exception(m_openFailure);
+        try {
+            if (!m_writer)
+                m_writer.emplace(textOf(m_staged), size, m_frameRate,
+                                 [this](const std::string& note) { printNote(forUser(note)); });
+        } catch (...) {
+            m_openFailure = std::current_exception();
+            throw;
+        }
+        return *m_writer;
+    }
+
     // A message of the writer's, which names the staged file, naming the
     // output the user gave instead.
     std::string forUser(const std::string& message) const
@@ -230,7 +304,11 @@ private:
     video::Rational m_frameRate;
     Staging m_staging;
     fs::path m_staged;
-    // Declared last: closed before the staging folder is removed.
+    std::mutex m_opening;
+    std::exception_ptr m_openFailure;  // guarded by m_opening
+    // Declared last: closed before the staging folder is removed. Opened
+    // under m_opening, then used without it: write() and finish() come after
+    // the prepare() that opened it.
     std::optional<video::VideoWriter> m_writer;
 };
 

@@ -28,14 +28,29 @@ private:
     Staging m_staging;
 };
 
-// Where the annotated frames of a run go, one after the other.
+// Where the annotated frames of a run go, one after the other. Each frame is
+// written in two steps: prepare(), which several threads may take at once for
+// different frames (an image file encoded, a picture converted for the video
+// encoder), then write(), one thread at a time, in frame order.
 class FrameOutput
 {
 public:
+    // A frame that prepare() made ready for write(), of the output's own kind.
+    class Prepared
+    {
+    public:
+        virtual ~Prepared() = default;
+    };
+
     virtual ~FrameOutput() = default;
-    virtual void add(const CZamImg8u& frame) = 0;
+    virtual std::unique_ptr<Prepared> prepare(const CZamImg8u& frame) = 0;
+    // Takes only what this output's prepare() made.
+    virtual void write(std::unique_ptr<Prepared> frame) = 0;
     // Moves the output into place. An output destroyed before this leaves nothing.
     virtual void finish() = 0;
+
+    // Both steps, on the calling thread.
+    void add(const CZamImg8u& frame) { write(prepare(frame)); }
 };
 
 // The extension of `path` in lower case: ".avi" for "Out.AVI".

@@ -1,44 +1,87 @@
-// DrawStage: drawing and writing in line, or on a thread of their own behind
-// a bounded queue.
+// DrawStage: drawing and writing in line, or on a pool of drawing threads and
+// one writing thread, each frame's prepared picture passed from the one to
+// the other through a future kept in frame order.
 #include "track/DrawStage.h"
 
 #include "detail/BoundedQueue.h"
 #include "track/Elapsed.h"
 
 #include <exception>
+#include <future>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace zamcv {
 
-struct DrawStage::Job
+namespace {
+
+using Prepared = std::unique_ptr<FrameOutput::Prepared>;
+
+// A frame to draw, and where its picture goes once prepared for the output.
+struct Job
 {
-    int index;
-    FrameResult result;
+    FrameMarks marks;
     Frame frame;
+    std::promise<Prepared> prepared;
 };
 
-// The thread that draws and writes, and the failure that stopped it.
-struct DrawStage::Behind
+}  // namespace
+
+// The threads behind the tracking. Every frame handed on waits in `toWrite`,
+// in frame order, for the picture a drawing thread prepares from `toDraw`; so
+// the frames in flight are at most those `toWrite` holds, and one being
+// written. A failure, of a drawing thread (through the frame's future) or of
+// the writing one, ends them all and is kept for the caller.
+struct DrawStage::Pool
 {
-    explicit Behind(DrawStage& stage)
-        : queue(detail::framesInFlight), thread([this, &stage] { run(stage); })
+    Pool(FrameOutput& output, int drawingThreads)
+        : toDraw(static_cast<std::size_t>(drawingThreads)),
+          toWrite(static_cast<std::size_t>(drawingThreads) + detail::framesInFlight)
     {
+        threads.reserve(static_cast<std::size_t>(drawingThreads) + 1);
+        try {
+            threads.emplace_back([this, &output] { write(output); });
+            for (int i = 0; i < drawingThreads; ++i)
+                threads.emplace_back([this, &output] { draw(output); });
+        } catch (...) {
+            stop();
+            throw;
+        }
     }
 
-    void run(DrawStage& stage)
+    ~Pool() { stop(); }
+
+    // Passes a frame on, or raises the failure that ended the pool.
+    void hand(FrameMarks marks, Frame frame)
     {
-        while (std::optional<Job> job = queue.pop()) {
+        Job job{std::move(marks), std::move(frame), {}};
+        if (!toWrite.push(job.prepared.get_future()) || !toDraw.push(std::move(job)))
+            raiseFailure();
+    }
+
+    void draw(FrameOutput& output)
+    {
+        while (std::optional<Job> job = toDraw.pop()) {
             try {
-                stage.draw(*job);
+                job->prepared.set_value(output.prepare(job->marks.draw(job->frame.takePicture())));
             } catch (...) {
-                {
-                    const std::lock_guard<std::mutex> lock(mutex);
-                    failure = std::current_exception();
-                }
-                queue.cancel();  // releases a producer waiting for room
-                break;
+                job->prepared.set_exception(std::current_exception());
             }
+        }
+    }
+
+    void write(FrameOutput& output)
+    {
+        try {
+            while (std::optional<std::future<Prepared>> next = toWrite.pop())
+                output.write(next->get());
+        } catch (...) {
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                failure = std::current_exception();
+            }
+            stopQueues();  // releases the caller waiting for room, and the drawing threads
         }
     }
 
@@ -55,65 +98,73 @@ struct DrawStage::Behind
         }
     }
 
-    // Lets the thread draw what it was given, then ends it.
+    // Lets the threads draw and write what they were given, then ends them.
     void drain()
     {
-        queue.close();
-        thread.join();
+        toDraw.close();
+        toWrite.close();
+        join();
     }
 
     void stop()
     {
-        queue.cancel();
-        if (thread.joinable())
-            thread.join();
+        stopQueues();
+        join();
     }
 
-    detail::BoundedQueue<Job> queue;
+    void stopQueues()
+    {
+        toDraw.cancel();
+        toWrite.cancel();
+    }
+
+    void join()
+    {
+        for (std::thread& thread : threads)
+            if (thread.joinable())
+                thread.join();
+    }
+
+    detail::BoundedQueue<Job> toDraw;
+    detail::BoundedQueue<std::future<Prepared>> toWrite;  // in frame order
     std::mutex mutex;
-    std::exception_ptr failure;  // the thread's, guarded by mutex
-    std::thread thread;          // started last
+    std::exception_ptr failure;        // the writing thread's, guarded by mutex
+    std::vector<std::thread> threads;  // started last
 };
 
 DrawStage::DrawStage(std::unique_ptr<FrameOutput> output, int trail, bool overlay,
-                     bool overlapped)
+                     int drawingThreads)
     : m_output(std::move(output)),
       m_drawing(trail, overlay),
-      m_behind(overlapped ? std::make_unique<Behind>(*this) : nullptr)
+      m_pool(drawingThreads > 0 ? std::make_unique<Pool>(*m_output, drawingThreads) : nullptr)
 {
 }
 
-DrawStage::~DrawStage()
-{
-    if (m_behind)
-        m_behind->stop();
-}
+DrawStage::~DrawStage() = default;
 
-std::optional<DrawStage::Drawn> DrawStage::add(int index, FrameResult result, Frame frame)
+std::optional<DrawStage::Drawn> DrawStage::add(int index, const FrameResult& result, Frame frame)
 {
-    Job job{index, std::move(result), std::move(frame)};
-    if (!m_behind)
-        return draw(job);
-    m_behind->raiseFailure();
-    m_behind->queue.push(std::move(job));
+    if (!m_pool)
+        return drawInLine(index, result, std::move(frame));
+    m_pool->raiseFailure();
+    m_pool->hand(m_drawing.add(index, result), std::move(frame));
     return std::nullopt;
 }
 
 void DrawStage::finish()
 {
-    if (m_behind) {
-        m_behind->drain();
-        m_behind->raiseFailure();
+    if (m_pool) {
+        m_pool->drain();
+        m_pool->raiseFailure();
     }
     if (m_output)
         m_output->finish();
 }
 
-DrawStage::Drawn DrawStage::draw(Job& job)
+DrawStage::Drawn DrawStage::drawInLine(int index, const FrameResult& result, Frame frame)
 {
     auto begin = Clock::now();
-    m_drawing.add(job.index, job.result);
-    Drawn drawn{m_drawing.draw(job.frame.takePicture()), 0, 0};
+    Drawn drawn{m_drawing.add(index, result).draw(frame.takePicture()), 0, 0};
     drawn.drawMs = millisecondsSince(begin);
     begin = Clock::now();
     if (m_output)

@@ -1,5 +1,6 @@
-// TrackDrawing: trails with OpenCV's anti-aliased polylines, markers with the
-// library's DrawCross and DrawCircle, the text line with its InitFont record.
+// TrackDrawing: each frame's marks worked out in order; drawn as trails with
+// OpenCV's anti-aliased polylines, markers with the library's DrawCross and
+// DrawCircle, the text line with its InitFont record.
 #include "track/TrackDrawing.h"
 
 #include "track/Annotate.h"
@@ -47,9 +48,8 @@ cv::Point fixedPoint(const Tmpl2DPoint<float>& point)
 
 TrackDrawing::TrackDrawing(int trail, bool overlay) : m_trail(trail), m_overlay(overlay) {}
 
-void TrackDrawing::add(int frame, const FrameResult& result)
+FrameMarks TrackDrawing::add(int frame, const FrameResult& result)
 {
-    m_frame = frame;
     std::map<TrackId, Trail> trails;
     const auto extend = [this, &trails](TrackId id, const Tmpl2DPoint<float>& at) {
         Trail& trail = trails[id];
@@ -74,27 +74,41 @@ void TrackDrawing::add(int frame, const FrameResult& result)
     for (const PointRecord& point : result.points)
         if (point.state == PointState::lost)
             m_lost.push_back({point.at, frame});
-    m_tracked = countOf(result.points, PointState::tracked);
-    m_lostNow = countOf(result.points, PointState::lost);
-    m_found = countOf(result.points, PointState::found);
+    return marks(frame, result);
 }
 
-void TrackDrawing::drawTrails(cv::Mat& pixels, int thickness) const
+// The state after frame `frame`, copied into a value of its own.
+FrameMarks TrackDrawing::marks(int frame, const FrameResult& result) const
+{
+    FrameMarks marks;
+    for (const auto& track : m_trails)
+        marks.m_tracks.push_back(
+                {track.second.colour, {track.second.positions.begin(), track.second.positions.end()}});
+    for (const LostMark& mark : m_lost)
+        marks.m_lost.push_back(mark.at);
+    marks.m_overlay = m_overlay;
+    marks.m_frame = frame;
+    marks.m_tracked = countOf(result.points, PointState::tracked);
+    marks.m_lostNow = countOf(result.points, PointState::lost);
+    marks.m_found = countOf(result.points, PointState::found);
+    return marks;
+}
+
+void FrameMarks::drawTrails(cv::Mat& pixels, int thickness) const
 {
     std::vector<cv::Point> line;
-    for (const auto& track : m_trails) {
-        const Trail& trail = track.second;
-        if (trail.positions.size() < 2)
+    for (const Track& track : m_tracks) {
+        if (track.trail.size() < 2)
             continue;
         line.clear();
-        for (const Tmpl2DPoint<float>& at : trail.positions)
+        for (const Tmpl2DPoint<float>& at : track.trail)
             line.push_back(fixedPoint(at));
-        cv::polylines(pixels, line, false, cv::Scalar(trail.colour), thickness, cv::LINE_AA,
+        cv::polylines(pixels, line, false, cv::Scalar(track.colour), thickness, cv::LINE_AA,
                       trailShift);
     }
 }
 
-void TrackDrawing::drawOverlay(CZamImg8u& image) const
+void FrameMarks::drawOverlay(CZamImg8u& image) const
 {
     std::array<char, 128> text;
     std::snprintf(text.data(), text.size(), "frame %d  tracked %d  lost %d  new %d", m_frame,
@@ -115,20 +129,15 @@ void TrackDrawing::drawOverlay(CZamImg8u& image) const
               &font, cvScalar(255, 255, 255, 0));
 }
 
-CZamImg8u TrackDrawing::draw(CZamImg8u picture) const
+CZamImg8u FrameMarks::draw(CZamImg8u picture) const
 {
     picture = inColour(picture);
     const MarkerStyle style = markerStyleFor(picture.roiWidth(), picture.roiHeight());
     cv::Mat pixels = cv::cvarrToMat(picture.writableIplImage());
-    if (m_trail > 1)
-        drawTrails(pixels, style.thickness);
-    std::vector<Point> lost;
-    for (const LostMark& mark : m_lost)
-        lost.push_back(mark.at);
-    DrawCircle(picture, toArray(lost), style.size, lostColour, style.thickness);
-    for (const auto& track : m_trails)
-        DrawCross(picture, track.second.positions.back(), style.size, track.second.colour,
-                  style.thickness);
+    drawTrails(pixels, style.thickness);
+    DrawCircle(picture, toArray(m_lost), style.size, lostColour, style.thickness);
+    for (const Track& track : m_tracks)
+        DrawCross(picture, track.trail.back(), style.size, track.colour, style.thickness);
     if (m_overlay)
         drawOverlay(picture);
     return picture;

@@ -2,6 +2,7 @@
 // receive frames), and the frames' grey views and BGR conversions.
 #include "VideoReader.h"
 
+#include "FreeList.h"
 #include "LibAv.h"
 #include "Url.h"
 
@@ -122,20 +123,16 @@ private:
 
 }  // namespace
 
-// The BGR converter that a reader's frames share, used by one thread at a
-// time. Not thread_local: MinGW runs a thread's thread_local destructors after
-// its storage is gone, and swscale then reads freed memory.
-struct SharedConverter
-{
-    std::mutex mutex;
-    Converter converter;  // guarded by mutex
-};
+// The BGR converters that a reader's frames share: one for each thread
+// converting at once, so that frames drawn on several threads convert side by
+// side.
+using BgrConverters = FreeList<Converter>;
 
 struct VideoFrame::Data
 {
     libav::Frame picture;
     std::shared_ptr<const std::string> name;
-    std::shared_ptr<SharedConverter> bgr;
+    std::shared_ptr<BgrConverters> bgr;
     std::int64_t index = 0;
     Timestamp time;
     cv::Mat grey;  // a view of the luma plane, or its own pixels
@@ -155,8 +152,7 @@ void VideoFrame::toBgr(cv::Mat& bgr) const
     const AVFrame& picture = *m->picture;
     if (bgr.type() != CV_8UC3 || bgr.cols != picture.width || bgr.rows != picture.height)
         throw std::invalid_argument("VideoFrame::toBgr: the picture must be 8-bit BGR of the frame's size");
-    const std::lock_guard<std::mutex> lock(m->bgr->mutex);
-    m->bgr->converter.convert(picture, AV_PIX_FMT_BGR24, bgr, *m->name);
+    m->bgr->use([&](Converter& converter) { converter.convert(picture, AV_PIX_FMT_BGR24, bgr, *m->name); });
 }
 
 struct VideoReader::Impl
@@ -192,7 +188,7 @@ struct VideoReader::Impl
     libav::Packet packet;
     libav::Frame decoded;
     Converter greyConverter;
-    std::shared_ptr<SharedConverter> bgrConverter = std::make_shared<SharedConverter>();
+    std::shared_ptr<BgrConverters> bgrConverters = std::make_shared<BgrConverters>();
     VideoInfo info;
     std::int64_t nextIndex = 0;
     std::int64_t firstPts = AV_NOPTS_VALUE;  // after seek(): earlier frames are dropped
@@ -376,7 +372,7 @@ VideoFrame VideoReader::Impl::frameOf(libav::Frame picture)
 {
     auto data = std::make_unique<VideoFrame::Data>();
     data->name = name;
-    data->bgr = bgrConverter;
+    data->bgr = bgrConverters;
     data->index = nextIndex++;
     // A frame without a time of its own is placed by its index at the frame rate.
     const AVRational timeBase = libav::toAVRational(info.timeBase);

@@ -67,7 +67,8 @@ public:
 
     // Converts the frame to BGR into `bgr`, which must be 8-bit, 3-channel and
     // of the frame's size (it may be a view of another image's pixels).
-    // Throws std::invalid_argument when it is not.
+    // Throws std::invalid_argument when it is not. Frames convert side by
+    // side when several threads call this at once.
     void toBgr(cv::Mat& bgr) const;
 
 private:

@@ -2,6 +2,7 @@
 // encoding and muxing as plain steps, each return checked.
 #include "VideoWriter.h"
 
+#include "FreeList.h"
 #include "LibAv.h"
 
 #include <opencv2/imgproc.hpp>
@@ -158,7 +159,28 @@ void fixQuality(AVCodecContext& encoder, int quality)
     encoder.global_quality = FF_QP2LAMBDA * quality;
 }
 
+// What one conversion at a time uses, kept from frame to frame: OpenCV's
+// images on the way for MJPEG; for the others a scaler, and a frame that the
+// picture is copied into with FFmpeg's padding, since swscale reads a little
+// past the end of a BGR row.
+struct Scaling
+{
+    libav::Scaler scaler;   // BGR to limited-range YUV; null for MJPEG
+    libav::Frame padded;    // the scaler's input
+    cv::Mat ycrcb, halved;  // MJPEG's conversion's
+};
+
 }  // namespace
+
+struct VideoWriter::Picture::Data
+{
+    libav::Frame frame;  // in the encoder's pixel format
+};
+
+VideoWriter::Picture::Picture(std::unique_ptr<Data> data) : m(std::move(data)) {}
+VideoWriter::Picture::Picture(Picture&&) noexcept = default;
+VideoWriter::Picture& VideoWriter::Picture::operator=(Picture&&) noexcept = default;
+VideoWriter::Picture::~Picture() = default;
 
 struct VideoWriter::Impl
 {
@@ -168,26 +190,32 @@ struct VideoWriter::Impl
     int tryOpenEncoder(const Format& format, cv::Size size, Rational frameRate, int threads);
     void setOption(AVDictionary** options, const char* key, const char* value) const;
     void openFile(Rational frameRate);
-    void write(const cv::Mat& bgr);
-    void convert(const cv::Mat& bgr);
+    Picture convert(const cv::Mat& bgr) const;
+    void convert(const cv::Mat& bgr, AVFrame& frame, Scaling& scaling) const;
+    Scaling newScaling() const;
+    void write(Picture picture);
     void encode(const AVFrame* frame);
     void finish();
 
+    // Set once the file is open, then only read: conversions read them on
+    // other threads while frames are written.
     std::string path;
+    cv::Size frameSize;
+    AVPixelFormat pixelFormat = AV_PIX_FMT_NONE;  // the encoder's
+    AVColorRange colorRange = AVCOL_RANGE_UNSPECIFIED;
+    mutable FreeList<Scaling> scalings{[this] { return newScaling(); }};
+
+    // Used by the writing thread alone.
     OutputContext output;
     libav::CodecContext encoder;
     AVStream* stream = nullptr;
-    libav::Frame frame;
     libav::Packet packet;
-    libav::Scaler scaler;  // BGR to limited-range YUV; null for MJPEG
-    libav::Frame source;   // the scaler's input, copied in with FFmpeg's padding
-    cv::Mat ycrcb, halved;  // MJPEG's conversion's, kept from frame to frame
     std::string encoderName;
     std::int64_t nextPts = 0;
 };
 
 VideoWriter::Impl::Impl(const std::string& path_, cv::Size size, Rational frameRate, const Note& note)
-    : path(path_)
+    : path(path_), frameSize(size)
 {
     if (size.width <= 0 || size.height <= 0 || frameRate.num <= 0 || frameRate.den <= 0)
         throw std::invalid_argument("VideoWriter: the size and the frame rate must be positive");
@@ -199,27 +227,9 @@ VideoWriter::Impl::Impl(const std::string& path_, cv::Size size, Rational frameR
     output.reset(allocated);
     openEncoder(format, size, frameRate);
     openFile(frameRate);
-
-    frame = libav::newFrame(path);
-    frame->format = encoder->pix_fmt;
-    frame->width = size.width;
-    frame->height = size.height;
-    frame->color_range = encoder->color_range;
-    libav::check(av_frame_get_buffer(frame.get(), 0), path, "cannot be written");
+    pixelFormat = encoder->pix_fmt;
+    colorRange = encoder->color_range;
     packet = libav::newPacket(path);
-    if (encoder->pix_fmt == AV_PIX_FMT_YUVJ420P)
-        return;
-    scaler.reset(sws_getContext(size.width, size.height, AV_PIX_FMT_BGR24, size.width, size.height,
-                                encoder->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr));
-    if (!scaler)
-        libav::check(AVERROR(ENOMEM), path, "cannot be written");
-    source = libav::newFrame(path);
-    source->format = AV_PIX_FMT_BGR24;
-    source->width = size.width;
-    source->height = size.height;
-    libav::check(av_frame_get_buffer(source.get(), 0), path, "cannot be written");
-    // What swscale reads past the rows is the same in every frame and every run.
-    std::memset(source->buf[0]->data, 0, source->buf[0]->size);
 }
 
 // A thread a core; where the encoder cannot start them (a process or an
@@ -294,30 +304,64 @@ void VideoWriter::Impl::openFile(Rational frameRate)
     libav::check(avformat_write_header(output.get(), nullptr), path, "cannot be written");
 }
 
-void VideoWriter::Impl::write(const cv::Mat& bgr)
+// A new frame of the encoder's pixel format, holding `bgr` converted.
+VideoWriter::Picture VideoWriter::Impl::convert(const cv::Mat& bgr) const
 {
-    if (bgr.type() != CV_8UC3 || bgr.cols != frame->width || bgr.rows != frame->height)
-        throw std::invalid_argument("VideoWriter::write: the frame must be 8-bit BGR of the video's size");
-    // The encoder may still hold the last frame; then this one gets new pixels.
-    libav::check(av_frame_make_writable(frame.get()), path, "cannot be encoded");
-    convert(bgr);
-    frame->pts = nextPts++;
-    frame->quality = encoder->global_quality;
-    encode(frame.get());
+    if (bgr.type() != CV_8UC3 || bgr.size() != frameSize)
+        throw std::invalid_argument("VideoWriter: the frame must be 8-bit BGR of the video's size");
+    auto picture = std::make_unique<Picture::Data>();
+    picture->frame = libav::newFrame(path);
+    AVFrame& frame = *picture->frame;
+    frame.format = pixelFormat;
+    frame.width = frameSize.width;
+    frame.height = frameSize.height;
+    frame.color_range = colorRange;
+    libav::check(av_frame_get_buffer(&frame, 0), path, "cannot be encoded");
+    scalings.use([&](Scaling& scaling) { convert(bgr, frame, scaling); });
+    return Picture(std::move(picture));
 }
 
-// Converts `bgr` into the frame to encode. swscale reads a little past the
-// end of a BGR row, so the pixels go through a padded frame of FFmpeg's own
-// rather than being read where the caller keeps them.
-void VideoWriter::Impl::convert(const cv::Mat& bgr)
+// Converts `bgr` into `frame`. swscale reads a little past the end of a BGR
+// row, so its pixels go through a padded frame of FFmpeg's own rather than
+// being read where the caller keeps them.
+void VideoWriter::Impl::convert(const cv::Mat& bgr, AVFrame& frame, Scaling& scaling) const
 {
-    if (!scaler) {
-        toJpegYuv(bgr, *frame, ycrcb, halved);
+    if (!scaling.scaler) {
+        toJpegYuv(bgr, frame, scaling.ycrcb, scaling.halved);
         return;
     }
-    cv::Mat padded(bgr.rows, bgr.cols, CV_8UC3, source->data[0], static_cast<std::size_t>(source->linesize[0]));
+    const AVFrame& source = *scaling.padded;
+    cv::Mat padded(bgr.rows, bgr.cols, CV_8UC3, source.data[0], static_cast<std::size_t>(source.linesize[0]));
     bgr.copyTo(padded);
-    libav::check(sws_scale_frame(scaler.get(), frame.get(), source.get()), path, "cannot be encoded");
+    libav::check(sws_scale_frame(scaling.scaler.get(), &frame, &source), path, "cannot be encoded");
+}
+
+Scaling VideoWriter::Impl::newScaling() const
+{
+    Scaling scaling;
+    if (pixelFormat == AV_PIX_FMT_YUVJ420P)
+        return scaling;
+    scaling.scaler.reset(sws_getContext(frameSize.width, frameSize.height, AV_PIX_FMT_BGR24, frameSize.width,
+                                        frameSize.height, pixelFormat, SWS_BICUBIC, nullptr, nullptr, nullptr));
+    if (!scaling.scaler)
+        libav::check(AVERROR(ENOMEM), path, "cannot be encoded");
+    scaling.padded = libav::newFrame(path);
+    AVFrame& padded = *scaling.padded;
+    padded.format = AV_PIX_FMT_BGR24;
+    padded.width = frameSize.width;
+    padded.height = frameSize.height;
+    libav::check(av_frame_get_buffer(&padded, 0), path, "cannot be encoded");
+    // What swscale reads past the rows is the same in every frame and every run.
+    std::memset(padded.buf[0]->data, 0, padded.buf[0]->size);
+    return scaling;
+}
+
+void VideoWriter::Impl::write(Picture picture)
+{
+    AVFrame& frame = *picture.m->frame;
+    frame.pts = nextPts++;
+    frame.quality = encoder->global_quality;
+    encode(&frame);
 }
 
 // Sends `frame` (null: the end) to the encoder and muxes what it gives back.
@@ -370,7 +414,9 @@ VideoWriter::VideoWriter(VideoWriter&&) noexcept = default;
 VideoWriter& VideoWriter::operator=(VideoWriter&&) noexcept = default;
 VideoWriter::~VideoWriter() = default;
 
-void VideoWriter::write(const cv::Mat& bgr) { m->write(bgr); }
+VideoWriter::Picture VideoWriter::convert(const cv::Mat& bgr) const { return m->convert(bgr); }
+void VideoWriter::write(Picture picture) { m->write(std::move(picture)); }
+void VideoWriter::write(const cv::Mat& bgr) { m->write(m->convert(bgr)); }
 void VideoWriter::finish() { m->finish(); }
 const std::string& VideoWriter::encoder() const { return m->encoderName; }
 

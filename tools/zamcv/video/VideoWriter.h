@@ -24,6 +24,13 @@
 //       writer.write(picture);
 //   writer.finish();
 //
+// Converting a picture to the encoder's pixel format is a step of its own,
+// which several threads may take at once, each on its own picture, beside the
+// thread that writes them in order:
+//
+//   // on any thread:                      // on the writing one, in order:
+//   converted[i] = writer.convert(bgr_i);  writer.write(std::move(converted[i]));
+//
 // A process that writes under a file-size limit must ignore SIGXFSZ, which
 // otherwise ends it; the write then fails with "File too large".
 #pragma once
@@ -55,8 +62,29 @@ public:
     // Closes a file not finished as it stands; the caller removes it.
     ~VideoWriter();
 
-    // Appends a frame: 8-bit BGR of the writer's size (std::invalid_argument
-    // otherwise). Throws VideoError when it cannot be encoded or written.
+    // A frame converted to the encoder's pixel format, ready to be written.
+    class Picture
+    {
+    public:
+        Picture(Picture&&) noexcept;
+        Picture& operator=(Picture&&) noexcept;
+        ~Picture();
+
+    private:
+        friend class VideoWriter;
+        struct Data;
+        explicit Picture(std::unique_ptr<Data> data);
+        std::unique_ptr<Data> m;
+    };
+
+    // Converts a frame, 8-bit BGR of the writer's size (std::invalid_argument
+    // otherwise), on the calling thread. Several threads may convert at once,
+    // beside write(). Throws VideoError when it cannot be converted.
+    Picture convert(const cv::Mat& bgr) const;
+    // Appends a converted frame, one thread at a time. Throws VideoError when
+    // it cannot be encoded or written.
+    void write(Picture picture);
+    // Converts and appends a frame.
     void write(const cv::Mat& bgr);
     // Flushes the encoder, writes the trailer and closes the file. Throws
     // VideoError when any of that fails. After a VideoError, the writer can
