@@ -66,7 +66,6 @@ int run(std::vector<std::string> args)
     }
     Options options = parseOptions(*command, rest);
     setQuiet(options.quiet);
-    setUpImageCodecs();
     // zamcv track reads ahead, draws and writes behind on threads of its own.
     if (!fitThreads(command->bit == trackCommand && !options.sequential ? 2 + drawingThreads() : 0))
         options.sequential = true;

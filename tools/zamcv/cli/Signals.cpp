@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <string>
 
 #ifdef _WIN32
@@ -77,21 +78,35 @@ extern "C" void onFatalSignal(int signal)
     std::raise(signal);
 }
 
-// An exception that nothing caught, or a noexcept function that threw.
+// The failure of the UncatchableStep under way, or null.
+std::atomic<const char*> uncatchableFailure{nullptr};
+
+// An exception that nothing caught, or a noexcept function that threw. The
+// line is written piece by piece, taking no memory: memory may have run out.
 [[noreturn]] void onTerminate()
 {
-    std::string what = "std::terminate called";
-    if (const std::exception_ptr current = std::current_exception()) {
+    const char* const failure = uncatchableFailure.load(std::memory_order_acquire);
+    const char* what = "std::terminate called";
+    const std::exception_ptr current = std::current_exception();  // keeps what() valid
+    if (current) {
         try {
             std::rethrow_exception(current);
+        } catch (const std::bad_alloc& error) {
+            what = failure ? "not enough memory" : error.what();
         } catch (const std::exception& error) {
             what = error.what();
         } catch (...) {
             what = "an exception of unknown type";
         }
     }
+    if (failure) {
+        for (const char* piece : {"zamcv: ", failure, ": ", what, "\n"})
+            writeLastWords(piece);
+        std::_Exit(2);
+    }
     std::signal(SIGABRT, SIG_DFL);  // one line, not a second from the handler
-    writeLastWords(("zamcv: internal fault: " + what + "\n").c_str());
+    for (const char* piece : {"zamcv: internal fault: ", what, "\n"})
+        writeLastWords(piece);
     std::abort();
 }
 
@@ -139,6 +154,16 @@ void installLastWords(int fd)
     for (const FatalSignal& fatal : fatalSignals)
         std::signal(fatal.number, onFatalSignal);
 #endif
+}
+
+UncatchableStep::UncatchableStep(std::string failure) : m_failure(std::move(failure))
+{
+    uncatchableFailure.store(m_failure.c_str(), std::memory_order_release);
+}
+
+UncatchableStep::~UncatchableStep()
+{
+    uncatchableFailure.store(nullptr, std::memory_order_release);
 }
 
 int stopSignal() { return requested.load(std::memory_order_relaxed); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <stdexcept>
+#include <string>
 
 namespace zamcv {
 
@@ -28,6 +29,24 @@ void installStopHandlers();
 // Makes std::terminate and the fatal signals (SIGSEGV, SIGABRT ...) write
 // one line to `fd`, the original standard error, before the process ends.
 void installLastWords(int fd);
+
+// While it lives, std::terminate ends the process as a UserError would, with
+// the line "zamcv: FAILURE: REASON" and exit code 2, rather than as an
+// internal fault. For a step whose exceptions nothing can catch: loading a
+// module, where a library's initialiser that throws (std::bad_alloc, when
+// memory runs out) meets the system's loader, which lets no exception pass.
+// REASON is "not enough memory" for std::bad_alloc, else the exception's own.
+class UncatchableStep
+{
+public:
+    explicit UncatchableStep(std::string failure);
+    UncatchableStep(const UncatchableStep&) = delete;
+    UncatchableStep& operator=(const UncatchableStep&) = delete;
+    ~UncatchableStep();
+
+private:
+    std::string m_failure;
+};
 
 // The signal that asked to stop, or 0.
 int stopSignal();

@@ -1,11 +1,13 @@
-// PreviewViewer: openViewer with the preview window of zamcv_preview, which
-// also ends its pauses on SIGINT and SIGTERM.
+// PreviewViewer: openViewer with the preview window of the module
+// zamcv-preview, loaded for --show only, which also ends its pauses on SIGINT
+// and SIGTERM.
 #include "commands/Viewer.h"
 
 #include "cli/Signals.h"
 #include "cli/UserError.h"
+#include "detail/Module.h"
 
-#include <Preview.h>
+#include <PreviewWindow.h>
 
 namespace zamcv {
 
@@ -14,27 +16,27 @@ namespace {
 class PreviewViewer : public FrameViewer
 {
 public:
-    PreviewViewer(const std::string& title, double framesPerSecond)
-        : m_preview(title, framesPerSecond, [] { return stopSignal() != 0; })
-    {
-    }
+    explicit PreviewViewer(std::unique_ptr<preview::Window> window) : m_window(std::move(window)) {}
 
-    void show(const CZamImg8u& frame) override { m_preview.show(cv::cvarrToMat(frame.iplImage())); }
-    bool stopAsked() const override { return m_preview.stopAsked(); }
+    void show(const CZamImg8u& frame) override { m_window->show(cv::cvarrToMat(frame.iplImage())); }
+    bool stopAsked() const override { return m_window->stopAsked(); }
 
 private:
-    preview::Preview m_preview;
+    std::unique_ptr<preview::Window> m_window;
 };
 
 }  // namespace
 
 std::unique_ptr<FrameViewer> openViewer(const std::string& title, double framesPerSecond)
 {
-    try {
-        return std::make_unique<PreviewViewer>(title, framesPerSecond);
-    } catch (const preview::PreviewUnavailable& unavailable) {
-        throw UserError("--show", unavailable.what());
-    }
+    preview::OpenPreview* const open =
+        moduleEntry<preview::OpenPreview>(ZAMCV_PREVIEW_MODULE, "zamcv_open_preview");
+    std::string refusal;
+    std::unique_ptr<preview::Window> window(
+        open(title, framesPerSecond, [] { return stopSignal() != 0; }, refusal));
+    if (!window)
+        throw UserError("--show", refusal);
+    return std::make_unique<PreviewViewer>(std::move(window));
 }
 
 }  // namespace zamcv

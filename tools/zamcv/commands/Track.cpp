@@ -7,6 +7,8 @@
 #include "cli/Signals.h"
 #include "cli/Threads.h"
 #include "cli/UserError.h"
+#include "codecs/ImageCodecs.h"
+#include "detail/Utf8Path.h"
 #include "input/BuiltInScene.h"
 #include "input/LiveInput.h"
 #include "input/OpenInput.h"
@@ -116,6 +118,14 @@ TrackSummary summaryOf(const Options& options, const InputInfo& input)
     return summary;
 }
 
+// Whether the run writes images: pictures other than a video, or the report's
+// key frames.
+bool writesImages(const Options& options)
+{
+    return !options.report.empty() ||
+           (!options.output.empty() && !isVideoName(pathOf(options.output)));
+}
+
 // The window of --show, or null without it.
 std::unique_ptr<FrameViewer> viewerOf(const Options& options, const InputInfo& input)
 {
@@ -185,6 +195,10 @@ int trackOne(const Options& options)
 {
     const auto begin = std::chrono::steady_clock::now();
     fitTrackingThreads(options.sequential);
+    // Before any output is staged: a load that ends the process (a library's
+    // initialiser out of memory) leaves nothing behind.
+    if (writesImages(options))
+        imageCodecs();
     std::unique_ptr<FrameSource> source = openInput(options);
     const std::unique_ptr<FrameViewer> viewer = viewerOf(options, source->info());
     // Checked, and their temporary places made, before any frame is read.

@@ -5,14 +5,16 @@
 #include "cli/Options.h"
 #include "cli/Platform.h"
 #include "cli/UserError.h"
+#include "codecs/ImageCodecs.h"
 #include "detail/FileBytes.h"
 #include "detail/Utf8Path.h"
 #include "input/ImageSize.h"
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <array>
 #include <cstdint>
+#include <fstream>
 #include <new>
 #include <optional>
 #include <vector>
@@ -24,6 +26,23 @@ namespace fs = std::filesystem;
 namespace {
 
 int maxPixels = Options().maxPixels;
+
+// Whether the file begins as an AVI, an MP4 or QuickTime ("ftyp") or a
+// Matroska or WebM file does. No image type that OpenCV reads begins so, so
+// such a file is told from an image without loading the codecs.
+bool startsAsVideo(const fs::path& path)
+{
+    std::array<char, 12> head{};
+    std::ifstream file(path, std::ios::binary);
+    if (!file.read(head.data(), head.size()))
+        return false;
+    const std::string start(head.begin(), head.end());
+    const auto holds = [&start](std::size_t at, const char* bytes) {
+        return start.compare(at, 4, bytes) == 0;
+    };
+    return (holds(0, "RIFF") && holds(8, "AVI ")) || holds(4, "ftyp") ||
+           holds(0, "\x1a\x45\xdf\xa3");
+}
 
 }  // namespace
 
@@ -70,7 +89,7 @@ cv::Mat decodeImage(const fs::path& path)
         if (!bytes)
             throw UserError(name, "cannot be read");
         // Grey files stay one channel; colour ones come as BGR, made 8-bit.
-        pixels = cv::imdecode(*bytes, cv::IMREAD_ANYCOLOR);
+        pixels = imageCodecs().decode(*bytes, cv::IMREAD_ANYCOLOR);
     } catch (const cv::Exception& error) {
         // OpenCV refuses, for one, images larger than its pixel limit.
         throw UserError(name, "cannot be read as an image (OpenCV: " + error.err + ")");
@@ -83,16 +102,14 @@ cv::Mat decodeImage(const fs::path& path)
     return pixels;
 }
 
-void setUpImageCodecs() { cv::haveImageWriter("any.png"); }
-
 bool isImageFile(const fs::path& path)
 {
     std::error_code error;
-    if (!fs::is_regular_file(path, error))
+    if (!fs::is_regular_file(path, error) || startsAsVideo(path))
         return false;
     // OpenCV opens the file by a narrow name to look at its first bytes.
     const std::string name = platform::narrowName(path);
-    return !name.empty() && cv::haveImageReader(name);
+    return !name.empty() && imageCodecs().canRead(name);
 }
 Frame toFrame(const cv::Mat& pixels)
 {

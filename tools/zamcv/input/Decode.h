@@ -18,14 +18,9 @@ void checkRegularFile(const std::filesystem::path& path);
 // The status of an input path; throws UserError when it is missing or cannot
 // be examined (a symbolic-link loop, a folder without permission).
 std::filesystem::file_status statusOf(const std::filesystem::path& path);
-// Whether `path` is a regular file of a type OpenCV reads.
+// Whether `path` is a regular file of a type OpenCV reads. A video file
+// of the common containers is told without loading the image codecs.
 bool isImageFile(const std::filesystem::path& path);
-
-// Has OpenCV build its table of image codecs, which it does on first use. On
-// Debian that registers GDAL's drivers, and GDAL ends the process when memory
-// runs out on the way: done before the run starts threads or holds memory of
-// its own, it has what loading the libraries left.
-void setUpImageCodecs();
 
 // The most pixels an input image or frame may have (--max-pixels).
 void setMaxPixels(int most);

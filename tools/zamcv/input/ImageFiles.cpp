@@ -4,6 +4,7 @@
 
 #include "cli/Signals.h"
 #include "cli/UserError.h"
+#include "codecs/ImageCodecs.h"
 #include "detail/Utf8Path.h"
 #include "input/Decode.h"
 #include "input/FrameRange.h"
@@ -45,9 +46,8 @@ std::vector<FrameCheck> checkEach(const std::vector<fs::path>& paths)
             }
         }
     };
-    // OpenCV sets up its codecs on first use: do that on this thread, before
-    // the helpers share them.
-    setUpImageCodecs();
+    // The codecs are loaded, and set up, on this thread before the helpers share them.
+    imageCodecs();
     const std::size_t threads =
         std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), paths.size());
     std::vector<std::thread> helpers;

@@ -11,8 +11,6 @@
 #include "input/NaturalOrder.h"
 #include "input/VideoFile.h"
 
-#include <opencv2/imgcodecs.hpp>
-
 #include <algorithm>
 
 namespace zamcv {

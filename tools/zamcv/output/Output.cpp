@@ -4,13 +4,12 @@
 
 #include "cli/Console.h"
 #include "cli/UserError.h"
+#include "codecs/ImageCodecs.h"
 #include "detail/Utf8Path.h"
 #include "output/Staging.h"
 #include "output/SyncedFile.h"
 
 #include "VideoWriter.h"
-
-#include <opencv2/imgcodecs.hpp>
 
 #include <algorithm>
 #include <array>
@@ -60,7 +59,7 @@ bool isWithin(const fs::path& inner, const fs::path& folder)
 
 void checkImageType(const fs::path& path)
 {
-    if (!cv::haveImageWriter(textOf(path)))
+    if (!imageCodecs().canWrite(textOf(path)))
         throw UserError(textOf(path), "is not an image type that can be written (try .png)");
 }
 
@@ -96,7 +95,7 @@ std::vector<unsigned char> encodeImage(const std::string& extension, const CZamI
     std::vector<unsigned char> bytes;
     bool encoded = false;
     try {
-        encoded = cv::imencode(extension, pixelsOf(image), bytes);
+        encoded = imageCodecs().encode(extension, pixelsOf(image), bytes, {});
     } catch (const cv::Exception&) {
     }
     if (!encoded)

@@ -13,7 +13,12 @@
 // Keys: space pauses and resumes, n shows the next frame while paused, q or
 // Esc ends the run; closing the window ends it too. The window belongs to the
 // thread that made the Preview; use it from that thread only.
+//
+// zamcv does not link this: it loads the module zamcv-preview for --show and
+// holds the window as a Window (PreviewWindow.h).
 #pragma once
+
+#include "PreviewWindow.h"
 
 #include <opencv2/core.hpp>
 
@@ -31,7 +36,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-class Preview
+class Preview final : public Window
 {
 public:
     // Opens a window titled `title`, after checking that a display is there
@@ -42,15 +47,15 @@ public:
     Preview(std::string title, double framesPerSecond, std::function<bool()> interrupted);
     Preview(const Preview&) = delete;
     Preview& operator=(const Preview&) = delete;
-    ~Preview();
+    ~Preview() override;
 
     // Shows `frame` (8-bit grey or BGR) once its time has come; while paused,
     // once a step, a resume or a stop is asked for. Shows nothing once a stop
     // was asked.
-    void show(const cv::Mat& frame);
+    void show(const cv::Mat& frame) override;
 
     // Whether q, Esc or closing the window asked the run to end.
-    bool stopAsked() const { return m_stop; }
+    bool stopAsked() const override { return m_stop; }
 
 private:
     typedef std::chrono::steady_clock Clock;

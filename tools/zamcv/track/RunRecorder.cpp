@@ -2,7 +2,7 @@
 // images and encoded as JPEG once, at the end.
 #include "track/RunRecorder.h"
 
-#include <opencv2/imgcodecs.hpp>
+#include "codecs/ImageCodecs.h"
 
 #include <cmath>
 #include <string>
@@ -14,7 +14,8 @@ namespace {
 report::KeyFrame keyFrame(const CZamImg8u& image, int frame, const std::string& caption)
 {
     std::vector<unsigned char> jpeg;
-    cv::imencode(".jpg", cv::cvarrToMat(image.iplImage()), jpeg, {cv::IMWRITE_JPEG_QUALITY, 85});
+    imageCodecs().encode(".jpg", cv::cvarrToMat(image.iplImage()), jpeg,
+                         {cv::IMWRITE_JPEG_QUALITY, 85});
     return {frame, caption, std::move(jpeg)};
 }
 

@@ -1,0 +1,128 @@
+"""The image codecs and the preview window are modules that zamcv loads only
+for the runs that need them: a zamcv with no module beside it runs every
+video-only run as the full build does, and a run that needs a missing module
+fails in one line naming it and the reason, before any work, leaving nothing
+behind. zamcv itself loads neither imgcodecs nor highgui at start-up."""
+
+import copy
+import os
+import re
+import shutil
+import subprocess
+
+from zamcv_cli import SKIPPED, blocks, case, changes, main, shifted, snapshot, write_pgm
+
+NO_PREVIEW = "zamcv: --show: this build of zamcv has no preview window\n"
+
+
+def alone(tools, work):
+    """The tools with zamcv copied into a folder of its own, where it finds no
+    module. A Windows zamcv finds the tree's DLLs on WINEPATH instead of beside it."""
+    folder = os.path.join(work, "alone")
+    os.mkdir(folder)
+    lone = copy.copy(tools)
+    lone.zamcv = os.path.join(folder, os.path.basename(tools.zamcv))
+    shutil.copy2(tools.zamcv, lone.zamcv)
+    if tools.windows:
+        os.environ["WINEPATH"] = ";".join(filter(None, [os.environ.get("WINEPATH"),
+                                                        os.path.dirname(tools.zamcv)]))
+    return lone
+
+
+def make_inputs(tools, work):
+    scene = blocks(160, 120, seed=7)
+    write_pgm(os.path.join(work, "a.pgm"), shifted(scene, 0, 0, 120, 90))
+    write_pgm(os.path.join(work, "b.pgm"), shifted(scene, 2, 1, 120, 90))
+    os.mkdir(os.path.join(work, "seq"))
+    for i in range(3):
+        write_pgm(os.path.join(work, "seq", f"f{i}.pgm"), shifted(scene, i, i, 120, 90))
+    tools.video(os.path.join(work, "clip.avi"), 6, 96, 64)
+    tools.video(os.path.join(work, "clip.mp4"), 6, 96, 64)
+    tools.video(os.path.join(work, "other.mp4"), 4, 80, 64)
+    with open(os.path.join(work, "old.png"), "wb") as earlier:
+        earlier.write(b"an earlier run's output")
+
+
+@case
+def runs_of_video_only_need_no_module_and_give_what_the_full_build_gives(tools, work):
+    make_inputs(tools, work)
+    lone = alone(tools, work)
+    runs = [
+        ["--version"],
+        ["track", "clip.avi", "--tracks", "t.csv", "-q"],
+        ["track", "clip.mp4", "-o", "out.avi", "--tracks", "t.csv", "-q"],
+        ["track", "clip.avi", "other.mp4", "--tracks", "{stem}.csv", "-q"],
+        ["track", "-o", "scene.mp4", "--tracks", "t.csv", "-q"],
+        ["info", "clip.avi", "clip.mp4"],
+    ]
+    if not tools.windows and shutil.which("ffmpeg"):
+        subprocess.run(["ffmpeg", "-v", "error", "-i", os.path.join(work, "clip.mp4"), "-c", "copy",
+                        os.path.join(work, "clip.mkv")], check=True)
+        runs.append(["track", "clip.mkv", "--tracks", "t.csv", "-q"])
+    tracks = [os.path.join(work, name) for name in ("t.csv", "clip.csv", "other.csv")]
+    for args in runs:
+        results = []
+        for each in (tools, lone):
+            for path in filter(os.path.exists, tracks):
+                os.remove(path)
+            code, stdout, stderr = each.run(*args, cwd=work)
+            assert code == 0, (args, each.zamcv, stderr)
+            written = {}
+            for path in filter(os.path.exists, tracks):
+                with open(path) as rows:
+                    written[path] = rows.read()
+            results.append((stdout, written))
+        assert results[0] == results[1], args
+
+
+@case
+def runs_that_need_a_missing_module_fail_in_one_line_naming_it_before_any_work(tools, work):
+    make_inputs(tools, work)
+    lone = alone(tools, work)
+    saved = {name: os.environ.pop(name) for name in ("DISPLAY", "WAYLAND_DISPLAY")
+             if name in os.environ}
+    try:
+        preview = tools.run("track", "clip.avi", "--show", cwd=work)[2] != NO_PREVIEW
+    finally:
+        os.environ.update(saved)
+    codecs, window = "zamcv-image-codecs", "zamcv-preview"
+    cases = [
+        ("an image output", ["track", "clip.avi", "-o", "old.png", "--tracks", "t.csv"], codecs),
+        ("a folder of frames", ["track", "clip.avi", "--tracks", "t.csv", "-o", "frames"], codecs),
+        ("the report's key frames", ["track", "clip.avi", "--tracks", "t.csv", "--report",
+                                     "r.html"], codecs),
+        ("a folder of images", ["track", "seq", "--tracks", "t.csv"], codecs),
+        ("two images", ["track", "a.pgm", "b.pgm", "--tracks", "t.csv"], codecs),
+        ("one image", ["track", "a.pgm"], codecs),
+        ("corners", ["corners", "a.pgm", "-o", "old.png"], codecs),
+        ("match", ["match", "a.pgm", "b.pgm"], codecs),
+    ]
+    if preview:
+        cases.append(("the preview", ["track", "clip.avi", "--show", "--tracks", "t.csv"], window))
+    before = snapshot(work)
+    failures = []
+    for name, args, module in cases:
+        code, stdout, stderr = lone.run(*args, cwd=work)
+        line = re.escape(module) + r"\.(so|dll): cannot be loaded: \S.*\n"
+        if code != 2 or stdout or not re.fullmatch(r"zamcv: [^\n]*" + line, stderr):
+            failures.append(f"{name}: exit {code}, stdout {stdout!r}, stderr {stderr!r}")
+        if snapshot(work) != before:
+            failures.append(f"{name}: work folder changed: {changes(before, snapshot(work))}")
+            before = snapshot(work)
+    assert not failures, "\n".join(failures)
+
+
+@case
+def zamcv_starts_without_the_image_codecs_or_the_window_libraries(tools, work):
+    if tools.windows or not shutil.which("ldd"):
+        print("skipped: ldd lists the libraries of Linux programs only")
+        return SKIPPED
+    loaded = subprocess.run(["ldd", tools.zamcv], capture_output=True, text=True,
+                            check=True).stdout
+    found = [name for name in ("opencv_imgcodecs", "opencv_highgui", "gdal", "libQt")
+             if name in loaded]
+    assert not found, found
+
+
+if __name__ == "__main__":
+    main()
