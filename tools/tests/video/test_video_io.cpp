@@ -371,6 +371,50 @@ TEST(VideoReader, ToBgrOfAnOddWidthWritesNothingBesideThePicture)
     }
 }
 
+// Each chroma sample of an MJPEG frame is the average of its own 2x2 pixels,
+// an odd last column or row of its own alone: a colour edge at an even
+// column, and a last column and row of another colour, stay sharp in the
+// decoded chroma planes (ffmpeg's own decode, no upsampling).
+TEST(VideoWriter, MjpegChromaSamplesAverageTheirOwnPixelsAtOddSizes)
+{
+    if (!haveFfmpegPrograms())
+        GTEST_SKIP() << "ffmpeg cannot be run beside a build for another system";
+    TempDir dir;
+    for (const cv::Size size : {cv::Size(7, 5), cv::Size(641, 481)}) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        const cv::Scalar blue(255, 0, 0), red(0, 0, 255), green(0, 255, 0);
+        cv::Mat picture(size, CV_8UC3, blue);
+        picture.colRange(0, size.width / 2 & ~1).setTo(green);  // edge at an even column
+        picture.col(size.width - 1).setTo(red);
+        picture.row(size.height - 1).setTo(red);
+        const std::string path = dir.file("edges.avi");
+        VideoWriter writer(path, size, {25, 1});
+        writer.write(picture);
+        writer.finish();
+
+        cv::Mat ycrcb;
+        cv::cvtColor(picture, ycrcb, cv::COLOR_BGR2YCrCb);
+        const cv::Size chroma((size.width + 1) / 2, (size.height + 1) / 2);
+        const size_t lumaBytes = static_cast<size_t>(size.area());
+        const size_t chromaBytes = static_cast<size_t>(chroma.area());
+        const std::vector<std::string> frames = ffmpegRawFrames(path, "yuvj420p", lumaBytes + 2 * chromaBytes);
+        ASSERT_EQ(frames.size(), 1u);
+        const auto* planes = reinterpret_cast<const unsigned char*>(frames[0].data());
+        const cv::Mat cb(chroma, CV_8UC1, const_cast<unsigned char*>(planes + lumaBytes));
+        const cv::Mat cr(chroma, CV_8UC1, const_cast<unsigned char*>(planes + lumaBytes + chromaBytes));
+        // Samples wholly of one colour, away from JPEG's ringing at the edges.
+        const auto expectSample = [&](int x, int y) {
+            const cv::Vec3b own = ycrcb.at<cv::Vec3b>(std::min(2 * y, size.height - 1), std::min(2 * x, size.width - 1));
+            EXPECT_NEAR(cr.at<unsigned char>(y, x), own[1], 12) << "sample " << x << "," << y;
+            EXPECT_NEAR(cb.at<unsigned char>(y, x), own[2], 12) << "sample " << x << "," << y;
+        };
+        expectSample(chroma.width - 1, 0);               // the last column's own red
+        expectSample(0, chroma.height - 1);              // the last row's own red
+        expectSample(chroma.width - 1, chroma.height - 1);
+        expectSample(0, 0);                              // green, left of the edge
+    }
+}
+
 // MJPEG's frames carry JPEG's full-range colour: solid colours, primaries
 // and the extremes included, read back as written, at odd sizes too (the last
 // chroma column and row cover one pixel).

@@ -229,7 +229,9 @@ int trackOne(const Options& options)
     trackFrames(*source, std::move(*first), settingsOf(options),
                 {output.get(), tracks.get(), viewer.get(), reportFile ? &recorder : nullptr},
                 summary);
-    if (!live)
+    // A live run stopped before its first frame was tracked has nothing to
+    // finish: it is abandoned like any other.
+    if (!live || summary.frames == 0)
         stopIfAsked();
     if (output)
         output->finish();

@@ -134,9 +134,10 @@ Format formatFor(const std::string& path, const VideoWriter::Note& note)
 
 // BGR into JPEG's own full-range YCbCr 4:2:0 (`frame`'s planes), as a JPEG
 // encoder makes it: OpenCV's YCrCb transform, and each chroma sample the
-// average of its 2x2 pixels. swscale has no fast path to full range: its
-// general one takes four times as long, the costliest step of a frame.
-void toJpegYuv(const cv::Mat& bgr, AVFrame& frame, cv::Mat& ycrcb, cv::Mat& halved)
+// average of its 2x2 pixels (an odd last column or row: of its own pixels,
+// repeated). swscale has no fast path to full range: its general one takes
+// four times as long, the costliest step of a frame.
+void toJpegYuv(const cv::Mat& bgr, AVFrame& frame, cv::Mat& ycrcb, cv::Mat& even, cv::Mat& halved)
 {
     cv::cvtColor(bgr, ycrcb, cv::COLOR_BGR2YCrCb);
     const auto plane = [&frame](int index, cv::Size size) {
@@ -144,8 +145,11 @@ void toJpegYuv(const cv::Mat& bgr, AVFrame& frame, cv::Mat& ycrcb, cv::Mat& halv
     };
     cv::Mat luma = plane(0, bgr.size());
     cv::extractChannel(ycrcb, luma, 0);
-    const cv::Size chroma((bgr.cols + 1) / 2, (bgr.rows + 1) / 2);
-    cv::resize(ycrcb, halved, chroma, 0, 0, cv::INTER_AREA);
+    // Exactly half, so that each sample averages its own 2x2 block; an odd
+    // size would spread every sample over a little less than two pixels.
+    cv::copyMakeBorder(ycrcb, even, 0, bgr.rows % 2, 0, bgr.cols % 2, cv::BORDER_REPLICATE);
+    const cv::Size chroma(even.cols / 2, even.rows / 2);
+    cv::resize(even, halved, chroma, 0, 0, cv::INTER_AREA);
     cv::Mat blue = plane(1, chroma);
     cv::Mat red = plane(2, chroma);
     cv::extractChannel(halved, red, 1);
@@ -167,7 +171,7 @@ struct Scaling
 {
     libav::Scaler scaler;   // BGR to limited-range YUV; null for MJPEG
     libav::Frame padded;    // the scaler's input
-    cv::Mat ycrcb, halved;  // MJPEG's conversion's
+    cv::Mat ycrcb, even, halved;  // MJPEG's conversion's
 };
 
 }  // namespace
@@ -327,7 +331,7 @@ VideoWriter::Picture VideoWriter::Impl::convert(const cv::Mat& bgr) const
 void VideoWriter::Impl::convert(const cv::Mat& bgr, AVFrame& frame, Scaling& scaling) const
 {
     if (!scaling.scaler) {
-        toJpegYuv(bgr, frame, scaling.ycrcb, scaling.halved);
+        toJpegYuv(bgr, frame, scaling.ycrcb, scaling.even, scaling.halved);
         return;
     }
     const AVFrame& source = *scaling.padded;
