@@ -56,9 +56,15 @@ def runs_of_video_only_need_no_module_and_give_what_the_full_build_gives(tools, 
         ["info", "clip.avi", "clip.mp4"],
     ]
     if not tools.windows and shutil.which("ffmpeg"):
-        subprocess.run(["ffmpeg", "-v", "error", "-i", os.path.join(work, "clip.mp4"), "-c", "copy",
-                        os.path.join(work, "clip.mkv")], check=True)
-        runs.append(["track", "clip.mkv", "--tracks", "t.csv", "-q"])
+        # Every container the tool tells from an image by its first bytes.
+        for name, encoder in (("clip.mkv", ["-c", "copy"]), ("clip.ts", ["-c", "copy"]),
+                              ("clip.flv", ["-c", "copy"]), ("clip.mpg", ["-c:v", "mpeg2video"]),
+                              ("clip.ogv", ["-c:v", "libtheora"]), ("clip.asf", ["-c:v", "wmv2"]),
+                              ("clip.y4m", ["-pix_fmt", "yuv420p"]),
+                              ("clip.mov", ["-c", "copy", "-movflags", "faststart"])):
+            subprocess.run(["ffmpeg", "-v", "error", "-i", os.path.join(work, "clip.mp4"), *encoder,
+                            os.path.join(work, name)], check=True)
+            runs.append(["track", name, "--tracks", "t.csv", "-q"])
     tracks = [os.path.join(work, name) for name in ("t.csv", "clip.csv", "other.csv")]
     for args in runs:
         results = []

@@ -78,14 +78,16 @@ extern "C" void onFatalSignal(int signal)
     std::raise(signal);
 }
 
-// The failure of the UncatchableStep under way, or null.
-std::atomic<const char*> uncatchableFailure{nullptr};
+// The failure of the UncatchableStep under way on this thread, or null: a
+// terminate on another thread meanwhile is an internal fault as ever. A plain
+// pointer, so that it has no destructor to run as its thread ends.
+thread_local const char* uncatchableFailure = nullptr;
 
 // An exception that nothing caught, or a noexcept function that threw. The
 // line is written piece by piece, taking no memory: memory may have run out.
 [[noreturn]] void onTerminate()
 {
-    const char* const failure = uncatchableFailure.load(std::memory_order_acquire);
+    const char* const failure = uncatchableFailure;
     const char* what = "std::terminate called";
     const std::exception_ptr current = std::current_exception();  // keeps what() valid
     if (current) {
@@ -158,12 +160,12 @@ void installLastWords(int fd)
 
 UncatchableStep::UncatchableStep(std::string failure) : m_failure(std::move(failure))
 {
-    uncatchableFailure.store(m_failure.c_str(), std::memory_order_release);
+    uncatchableFailure = m_failure.c_str();
 }
 
 UncatchableStep::~UncatchableStep()
 {
-    uncatchableFailure.store(nullptr, std::memory_order_release);
+    uncatchableFailure = nullptr;
 }
 
 int stopSignal() { return requested.load(std::memory_order_relaxed); }

@@ -30,12 +30,13 @@ void installStopHandlers();
 // one line to `fd`, the original standard error, before the process ends.
 void installLastWords(int fd);
 
-// While it lives, std::terminate ends the process as a UserError would, with
-// the line "zamcv: FAILURE: REASON" and exit code 2, rather than as an
-// internal fault. For a step whose exceptions nothing can catch: loading a
-// module, where a library's initialiser that throws (std::bad_alloc, when
-// memory runs out) meets the system's loader, which lets no exception pass.
-// REASON is "not enough memory" for std::bad_alloc, else the exception's own.
+// While it lives, std::terminate on its thread ends the process as a
+// UserError would, with the line "zamcv: FAILURE: REASON" and exit code 2,
+// rather than as an internal fault. For a step whose exceptions nothing can
+// catch: loading a module, where a library's initialiser that throws
+// (std::bad_alloc, when memory runs out) meets the system's loader, which
+// lets no exception pass. REASON is "not enough memory" for std::bad_alloc,
+// else the exception's own.
 class UncatchableStep
 {
 public:

@@ -12,11 +12,11 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include <array>
 #include <cstdint>
 #include <fstream>
 #include <new>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace zamcv {
@@ -27,21 +27,26 @@ namespace {
 
 int maxPixels = Options().maxPixels;
 
-// Whether the file begins as an AVI, an MP4 or QuickTime ("ftyp") or a
-// Matroska or WebM file does. No image type that OpenCV reads begins so, so
-// such a file is told from an image without loading the codecs.
+// Whether the file begins as a video container does: AVI, MP4/QuickTime,
+// Matroska/WebM, MPEG program and transport streams, FLV, Ogg, ASF or Y4M. No
+// image type that OpenCV reads begins so, so such a file is told from an
+// image without loading the codecs; any other goes to OpenCV's own check.
 bool startsAsVideo(const fs::path& path)
 {
-    std::array<char, 12> head{};
+    std::string head(377, '\0');  // a transport stream's third packet begins at 376
     std::ifstream file(path, std::ios::binary);
-    if (!file.read(head.data(), head.size()))
-        return false;
-    const std::string start(head.begin(), head.end());
-    const auto holds = [&start](std::size_t at, const char* bytes) {
-        return start.compare(at, 4, bytes) == 0;
+    file.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(file.gcount()));
+    const auto holds = [&head](std::size_t at, const std::string& bytes) {
+        return at + bytes.size() <= head.size() && head.compare(at, bytes.size(), bytes) == 0;
     };
-    return (holds(0, "RIFF") && holds(8, "AVI ")) || holds(4, "ftyp") ||
-           holds(0, "\x1a\x45\xdf\xa3");
+    const bool quickTime = holds(4, "ftyp") || holds(4, "moov") || holds(4, "mdat") ||
+                           holds(4, "wide") || holds(4, "free");
+    const bool transportStream = holds(0, "\x47") && holds(188, "\x47") && holds(376, "\x47");
+    return (holds(0, "RIFF") && holds(8, "AVI ")) || quickTime || holds(0, "\x1a\x45\xdf\xa3") ||
+           holds(0, std::string("\0\0\x01\xba", 4)) || transportStream || holds(0, "FLV\x01") ||
+           holds(0, "OggS") || holds(0, "\x30\x26\xb2\x75\x8e\x66\xcf\x11") ||
+           holds(0, "YUV4MPEG2");
 }
 
 }  // namespace
