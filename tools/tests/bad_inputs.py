@@ -39,6 +39,9 @@ CASES = [
     ("FIFO as an image", ["corners", "{w}/pipe.png"], "pipe.png", False),
     ("FIFO as a video", ["track", "{w}/pipe.avi"], "pipe.avi", False),
     ("file that is no video", ["track", "{w}/notes.txt", "-o", "{w}/out.png"], "notes.txt", False),
+    # Shorter than the first bytes that tell a video from an image.
+    ("empty file", ["track", "{w}/zero.bin", "-o", "{w}/out.png"], "zero.bin", False),
+    ("one-byte file", ["track", "{w}/one.bin", "-o", "{w}/out.png"], "one.bin", False),
     ("video that cannot be decoded", ["track", "{w}/junk.mp4", "-o", "{w}/out.mp4"], "junk.mp4", False),
     ("video with no frames", ["track", "{w}/empty.avi", "-o", "{w}/out.png"], "empty.avi", False),
     ("folder without frames", ["track", "{w}/nothing", "-o", "{w}/out.png"], "nothing", False),
@@ -203,6 +206,9 @@ def make_inputs(tools, work):
     good = png_with_size(64, 48)
     with open(os.path.join(work, "corrupt.png"), "wb") as corrupt:
         corrupt.write(good[:41] + bytes(b ^ 0x5A for b in good[41:60]) + good[60:])
+    for name, content in (("zero.bin", b""), ("one.bin", b"G")):
+        with open(os.path.join(work, name), "wb") as short:
+            short.write(content)
     with open(os.path.join(work, "junk.mp4"), "wb") as junk:
         junk.write(b"\0\0\0\x18ftypmp42" + b"\xff" * 4000)
     for name in ("pipe.png", "pipe.avi"):

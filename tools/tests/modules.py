@@ -65,6 +65,14 @@ def runs_of_video_only_need_no_module_and_give_what_the_full_build_gives(tools, 
             subprocess.run(["ffmpeg", "-v", "error", "-i", os.path.join(work, "clip.mp4"), *encoder,
                             os.path.join(work, name)], check=True)
             runs.append(["track", name, "--tracks", "t.csv", "-q"])
+        # A QuickTime file whose first box is not ftyp (older writers): the
+        # same file, its ftyp box renamed free, which readers skip.
+        with open(os.path.join(work, "clip.mov"), "rb") as mov:
+            movie = bytearray(mov.read())
+        movie[4:8] = b"free"
+        with open(os.path.join(work, "old.mov"), "wb") as old:
+            old.write(movie)
+        runs.append(["track", "old.mov", "--tracks", "t.csv", "-q"])
     tracks = [os.path.join(work, name) for name in ("t.csv", "clip.csv", "other.csv")]
     for args in runs:
         results = []
