@@ -70,7 +70,8 @@ std::vector<CZamImg8u> readFrames(int argc, char** argv)
 
 void printRow(const Track& track, int frame, const char* state, std::string fbError = "")
 {
-    std::printf("%lld,%d,%.9g,%.9g,%.9g,%s,%s\n", track.id, frame, frameTimes[frame], static_cast<double>(track.at.x),
+    // The score column stays empty: the loop follows the flow alone.
+    std::printf("%lld,%d,%.9g,%.9g,%.9g,%s,%s,\n", track.id, frame, frameTimes[frame], static_cast<double>(track.at.x),
                 static_cast<double>(track.at.y), state, fbError.c_str());
 }
 

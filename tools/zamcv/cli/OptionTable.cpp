@@ -64,8 +64,10 @@ const std::vector<OptionSpec>& optionTable()
          "every point of every frame, one row each: track id, frame index, the frame's time in "
          "seconds from the input's start, x, y, state (new, "
          "tracked, lost or left: a lost point at its last position, a point that left the frame "
-         "at its first position outside it) and fb_error, the forward-backward distance in "
-         "pixels of a tracked point (empty otherwise and without the check). FILE ending in .csv "
+         "at its first position outside it, or where its patch no longer fits), fb_error, the "
+         "forward-backward distance in pixels of a tracked point (empty otherwise and without "
+         "the check) and score, the correlation of a tracked point's aligned patch with its "
+         "template (empty otherwise and with --no-align). FILE ending in .csv "
          "is CSV with a header line, in .jsonl one JSON object per line (in any case: .CSV too). "
          "Positions have 9 significant digits: they read back exactly. Written under a temporary "
          "name and put in place like OUT. FILE - prints the rows on standard output.",
@@ -105,6 +107,14 @@ const std::vector<OptionSpec>& optionTable()
         {{"--no-fb-check"}, nullptr, &Options::noFbCheck, {}, {},
          "keep every point OpenCV follows, without the forward-backward check", noDefault,
          trackCommand},
+        {{"--no-align"}, nullptr, &Options::noAlign, {}, {},
+         "keep the positions the flow gives. By default each point's 31x31 patch, as it was "
+         "where the point was found, is aligned into every frame with an affine warp that "
+         "maximises their correlation, so that tracks do not drift under rotation, zoom or "
+         "perspective; a point ends as lost when its correlation falls below 0.9 or its warp "
+         "shrinks, grows or shears too far, and as left when its patch no longer fits in the "
+         "frame. Corners too near the edge for their patch are not taken.",
+         noDefault, trackCommand},
         {{"--min-points"}, "N", &Options::minPoints, Range{1, 100000}, {},
          "detect new corners when fewer than N points remain",
          "fewer than half of those held after the last detection", trackCommand},

@@ -29,6 +29,7 @@ struct Options
     int window = 10;          // half-size: a (2 * window + 1)-pixel square patch
     double fbCheckPx = 1;     // the forward-backward check's largest miss kept
     bool noFbCheck = false;   // no forward-backward check
+    bool noAlign = false;     // the flow's positions, without re-aligning each patch
     int minPoints = 0;        // 0: re-detect when fewer than half the last count remain
     int detectEvery = 0;      // 0: re-detect only when too few points remain
     double fps = 0;           // of a video output; 0: the input's own

@@ -19,6 +19,7 @@
 #include "output/StagedFile.h"
 #include "output/Summary.h"
 #include "output/TracksFile.h"
+#include "track/AlignedPoint.h"
 #include "track/DrawStage.h"
 #include "track/Points.h"
 #include "track/TrackLoop.h"
@@ -46,7 +47,7 @@ LoopSettings settingsOf(const Options& options)
 {
     const TrackSettings tracker{options.maxCorners, options.quality,  options.minDistance,
                                 options.window,     options.refine,   fbCheckOf(options),
-                                options.minPoints,  options.detectEvery};
+                                options.minPoints,  options.detectEvery,  !options.noAlign};
     return {tracker, !options.noOverlay, options.quiet, options.operands.empty()};
 }
 
@@ -109,6 +110,8 @@ TrackSummary summaryOf(const Options& options, const InputInfo& input)
     summary.output = options.output;
     summary.tracks = options.tracks;
     summary.fbCheckPx = fbCheckOf(options);
+    if (!options.noAlign)
+        summary.align = TrackSummary::Alignment{templateSide, AlignedPoint::minScore};
     if (options.start >= 0)
         summary.start = static_cast<double>(options.start) / 1e6;
     if (options.duration >= 0)
@@ -149,7 +152,12 @@ std::vector<std::pair<std::string, std::string>> reportedSettings(const Options&
             {"fb-check", fbCheck > 0 ? report::shortNumber(fbCheck, 6) + " px" : "off"},
             {"min-points", options.minPoints ? std::to_string(options.minPoints)
                                              : "half the last count"},
-            {"detect-every", options.detectEvery ? std::to_string(options.detectEvery) : "off"}};
+            {"detect-every", options.detectEvery ? std::to_string(options.detectEvery) : "off"},
+            {"align", options.noAlign ? "off"
+                                      : std::to_string(templateSide) + "x" +
+                                            std::to_string(templateSide) +
+                                            " patch, correlation at least " +
+                                            report::shortNumber(AlignedPoint::minScore, 6)}};
     if (summary.start)
         settings.emplace_back("start", report::shortNumber(*summary.start, 9) + " s");
     if (summary.duration)

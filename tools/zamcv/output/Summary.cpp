@@ -29,6 +29,11 @@ double framesPerSecond(const TrackSummary& s)
     return s.totalSeconds > 0 ? s.frames / s.totalSeconds : 0;
 }
 
+double meanScore(const TrackSummary::Alignment& align)
+{
+    return align.scored > 0 ? align.scoreTotal / static_cast<double>(align.scored) : 0;
+}
+
 }  // namespace
 
 void printText(std::ostream& out, const TrackSummary& s)
@@ -61,6 +66,10 @@ void printText(std::ostream& out, const TrackSummary& s)
     else
         out << "unchecked";
     out << "), " << sum(s.leftPerFrame) << " left the frame\n";
+    if (s.align)
+        out << std::setprecision(3) << "alignment       " << s.align->templatePx << "x"
+            << s.align->templatePx << " patches, mean score " << meanScore(*s.align)
+            << ", lowest kept " << s.align->minScore << "\n" << std::setprecision(2);
     out << "time per frame  detection " << average(s.detectMs, s.frames) << " ms, tracking "
         << average(s.trackMs, s.frames - 1) << " ms\n";
     out << "detection       " << average(s.detectMs, s.detections) << " ms each\n";
@@ -95,6 +104,14 @@ void printJson(std::ostream& out, const TrackSummary& s)
         json.add("fb_check_px", s.fbCheckPx);
     else
         json.addJson("fb_check_px", "null");
+    if (s.align)
+        json.addJson("align", JsonObject()
+                                  .add("template_px", s.align->templatePx)
+                                  .add("min_score", s.align->minScore)
+                                  .add("mean_score", meanScore(*s.align))
+                                  .text());
+    else
+        json.addJson("align", "null");
     json.addJson("range", JsonObject()
                               .addJson("start", s.start ? jsonNumber(*s.start) : "null")
                               .addJson("duration", s.duration ? jsonNumber(*s.duration) : "null")

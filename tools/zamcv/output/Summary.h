@@ -32,6 +32,15 @@ struct TrackSummary
     double trackMs = 0;
     double totalSeconds = 0;       // the whole run: reading, tracking, drawing, writing
     double fbCheckPx = 0;          // 0: off
+    // With alignment on: its settings, and the scores of the tracked rows.
+    struct Alignment
+    {
+        int templatePx = 0;   // the side of the square patch
+        double minScore = 0;  // the lowest kept
+        double scoreTotal = 0;
+        long long scored = 0;
+    };
+    std::optional<Alignment> align;
     // The part of the input tracked: --start, --duration and --frames where
     // given, and the times of the first and last frames tracked.
     std::optional<double> start, duration;

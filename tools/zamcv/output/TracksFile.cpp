@@ -39,7 +39,7 @@ TracksFile::TracksFile(const std::string& path, bool jsonLines, const Paths& inp
       m_file(openFile(path, inputs))
 {
     if (!m_json) {
-        const std::string header = "id,frame,time,x,y,state,fb_error\n";
+        const std::string header = "id,frame,time,x,y,state,fb_error,score\n";
         write(header.data(), header.size());
     }
 }
@@ -48,23 +48,28 @@ void TracksFile::add(int frame, double time, const FramePoints& points)
 {
     const char* format = m_json
         ? "{\"id\": %lld, \"frame\": %d, \"time\": %.9g, \"x\": %.9g, \"y\": %.9g, "
-          "\"state\": \"%s\", \"fb_error\": %s}\n"
-        : "%lld,%d,%.9g,%.9g,%.9g,%s,%s\n";
-    std::array<char, 32> fbError;
-    std::array<char, 192> line;
+          "\"state\": \"%s\", \"fb_error\": %s, \"score\": %s}\n"
+        : "%lld,%d,%.9g,%.9g,%.9g,%s,%s,%s\n";
+    std::array<char, 32> fbError, score;
+    std::array<char, 224> line;
     for (const PointRecord& point : points) {
-        // Empty (null in JSON) where it was not measured.
-        if (std::isnan(point.fbError))
-            std::snprintf(fbError.data(), fbError.size(), "%s", m_json ? "null" : "");
-        else
-            std::snprintf(fbError.data(), fbError.size(), "%.9g",
-                          static_cast<double>(point.fbError));
+        measured(fbError, point.fbError);
+        measured(score, point.score);
         const int length = std::snprintf(
             line.data(), line.size(), format, static_cast<long long>(point.id), frame, time,
             static_cast<double>(point.at.x), static_cast<double>(point.at.y),
-            stateNames[static_cast<int>(point.state)], fbError.data());
+            stateNames[static_cast<int>(point.state)], fbError.data(), score.data());
         write(line.data(), static_cast<std::size_t>(length));
     }
+}
+
+void TracksFile::measured(std::array<char, 32>& text, float value) const
+{
+    // Empty (null in JSON) where it was not measured.
+    if (std::isnan(value))
+        std::snprintf(text.data(), text.size(), "%s", m_json ? "null" : "");
+    else
+        std::snprintf(text.data(), text.size(), "%.9g", static_cast<double>(value));
 }
 
 void TracksFile::finish()

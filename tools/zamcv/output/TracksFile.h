@@ -1,10 +1,10 @@
 // TracksFile: the --tracks file of zamcv track, every point of every frame as
-// one row: track id, frame index, the frame's time in seconds, position, state
-// and forward-backward error.
+// one row: track id, frame index, the frame's time in seconds, position, state,
+// forward-backward error and alignment score.
 //
-//   id,frame,time,x,y,state,fb_error   (.csv)
-//   0,0,0,113.5,42.25,new,
-//   0,1,0.04,114.759163,42.7425766,tracked,0.0213623047
+//   id,frame,time,x,y,state,fb_error,score   (.csv)
+//   0,0,0,113.5,42.25,new,,
+//   0,1,0.04,114.759163,42.7425766,tracked,0.0213623047,0.993120551
 //
 // or one JSON object per line (.jsonl, any case) with the same fields; "-" is
 // standard output, in either format. Rows come in
@@ -15,6 +15,7 @@
 #include "output/StagedFile.h"
 #include "track/PointRecord.h"
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,8 @@ public:
 
 private:
     bool m_json;
+    // `value` with 9 significant digits, or the empty field for NaN.
+    void measured(std::array<char, 32>& text, float value) const;
     void write(const char* data, std::size_t size);
 
     std::unique_ptr<StagedFile> m_file;  // none for standard output

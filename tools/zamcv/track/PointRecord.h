@@ -21,7 +21,8 @@ enum class PointState
     found,    // added by this frame's detection ("new" in the tracks file)
     tracked,  // followed into this frame
     lost,     // could not be followed into this frame
-    left,     // followed to outside the frame: `at` is that position, and the track ends
+    left,     // followed to outside the frame, or, with alignment, to where its
+              // template no longer fits in it: `at` is that position, and the track ends
 };
 
 struct PointRecord
@@ -33,6 +34,9 @@ struct PointRecord
     // Forward-backward distance in pixels of a tracked point; NaN when the
     // check is off or the point was not tracked.
     float fbError = std::numeric_limits<float>::quiet_NaN();
+    // Correlation of a tracked point's aligned patch with its template; NaN
+    // when alignment is off or the point was not tracked.
+    float score = std::numeric_limits<float>::quiet_NaN();
 };
 
 // One frame's records, in increasing id order: each id at most once.

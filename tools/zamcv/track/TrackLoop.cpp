@@ -30,6 +30,12 @@ void record(TrackSummary& summary, int frame, const FrameResult& result)
         ++summary.detections;
         summary.detectionFrames.push_back(frame);
     }
+    if (summary.align)
+        for (const PointRecord& point : result.points)
+            if (point.state == PointState::tracked) {
+                summary.align->scoreTotal += point.score;
+                ++summary.align->scored;
+            }
     summary.survivors = result.survivors;
     summary.detectMs += result.detectMs;
     summary.trackMs += result.trackMs;

@@ -1,9 +1,12 @@
 // Tracker: FindCorner, then OptFlowPyrLK frame after frame with reused pyramids,
-// checked by tracking back unless the check is off.
+// checked by tracking back unless the check is off, then each point aligned
+// on OpenCV's threads (the points are independent).
 #include "track/Tracker.h"
 
 #include "track/Elapsed.h"
 #include "track/Points.h"
+
+#include <opencv2/core/utility.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +27,34 @@ CZamPointArray positionsOf(const std::vector<Track>& tracks)
     return toArray(points);
 }
 
+cv::Mat pixelsOf(const CZamImg8u& image)
+{
+    return cv::cvarrToMat(image.iplImage());
+}
+
+cv::Point2d asPoint(const Point& at)
+{
+    return {at.x, at.y};
+}
+
+Point asPoint(const cv::Point2d& at)
+{
+    return {static_cast<float>(at.x), static_cast<float>(at.y)};
+}
+
+// The corners whose templates fit in `frame`, each with its aligned point;
+// corners too near the edge or too flat are dropped.
+std::vector<std::optional<AlignedPoint>> alignedPoints(const cv::Mat& frame,
+                                                       const std::vector<Point>& corners)
+{
+    std::vector<std::optional<AlignedPoint>> points(corners.size());
+    cv::parallel_for_(cv::Range(0, static_cast<int>(corners.size())), [&](const cv::Range& range) {
+        for (int i = range.start; i < range.end; ++i)
+            points[i] = AlignedPoint::found(frame, asPoint(corners[i]));
+    });
+    return points;
+}
+
 }  // namespace
 
 Tracker::Tracker(const TrackSettings& settings, int width, int height)
@@ -40,13 +71,28 @@ void Tracker::detect(const CZamImg8u& frame, FrameResult& result)
     const auto begin = Clock::now();
     const CZamPointArray corners = FindCorner(frame, m_settings.quality, m_settings.minDistance,
                                               m_settings.refine, m_settings.maxCorners, nullptr);
+    std::vector<Point> fresh = toVector(corners);
+    if (m_settings.align) {
+        const cv::Size size(m_width, m_height);
+        fresh.erase(std::remove_if(fresh.begin(), fresh.end(),
+                                   [size](const Point& corner) {
+                                       return !fitsIn(identityAt(asPoint(corner)), size);
+                                   }),
+                    fresh.end());
+    }
     std::vector<Point> points = toVector(positionsOf(m_tracks));
     const std::size_t before = points.size();
-    addDistinct(points, toVector(corners), m_settings.minDistance, m_settings.maxCorners);
-    for (std::size_t i = before; i < points.size(); ++i) {
+    addDistinct(points, fresh, m_settings.minDistance, m_settings.maxCorners);
+    const std::vector<Point> added(points.begin() + static_cast<std::ptrdiff_t>(before), points.end());
+    std::vector<std::optional<AlignedPoint>> aligned(added.size());
+    if (m_settings.align)
+        aligned = alignedPoints(pixelsOf(frame), added);
+    for (std::size_t i = 0; i < added.size(); ++i) {
+        if (m_settings.align && !aligned[i])
+            continue;
         const TrackId id = m_nextId++;
-        m_tracks.push_back({id, points[i], false});
-        result.points.push_back({id, points[i], points[i], PointState::found});
+        m_tracks.push_back({id, added[i], false, std::move(aligned[i])});
+        result.points.push_back({id, added[i], added[i], PointState::found});
     }
     m_lastDetected = static_cast<int>(m_tracks.size());
     result.detectionRan = true;
@@ -84,6 +130,20 @@ std::vector<float> Tracker::roundTripMisses(const CZamImg8u& previous, const CZa
     return misses;
 }
 
+template <typename FlowKeeps>
+std::vector<AlignedPoint::Step> Tracker::realign(const CZamImg8u& current,
+                                                 const CZamPointArray& next, FlowKeeps flowKeeps)
+{
+    std::vector<AlignedPoint::Step> steps(m_tracks.size());
+    const cv::Mat frame = pixelsOf(current);
+    cv::parallel_for_(cv::Range(0, static_cast<int>(m_tracks.size())), [&](const cv::Range& range) {
+        for (int i = range.start; i < range.end; ++i)
+            if (flowKeeps(static_cast<std::size_t>(i)))
+                steps[i] = m_tracks[i].aligned->follow(frame, asPoint(next.GetData()[i]));
+    });
+    return steps;
+}
+
 bool Tracker::inFrame(const Point& at) const
 {
     const double x = at.x, y = at.y;
@@ -117,22 +177,45 @@ FrameResult Tracker::follow(const CZamImg8u& previous, const CZamImg8u& current)
     std::vector<float> misses(m_tracks.size(), std::numeric_limits<float>::quiet_NaN());
     if (checks && fillsPyramid)
         misses = roundTripMisses(previous, current, from, next);
+    // A point that is not found is lost; one found outside the frame has left
+    // it, whatever the check says; one inside is kept if the check holds, and
+    // then, with alignment, as its alignment says.
+    const auto lostByFlow = [&](std::size_t i) {
+        return !status.GetData()[i] ||
+               (inFrame(next.GetData()[i]) && checks && !(misses[i] <= m_settings.fbCheckPx));
+    };
+    const auto flowKeeps = [&](std::size_t i) {
+        return !lostByFlow(i) && inFrame(next.GetData()[i]);
+    };
+    std::vector<AlignedPoint::Step> steps;
+    if (m_settings.align)
+        steps = realign(current, next, flowKeeps);
     result.trackMs = millisecondsSince(begin);
     ++m_frame;
 
-    // A point that is not found is lost; one found outside the frame has left
-    // it, whatever the check says; one inside is kept if the check holds.
     std::vector<Track> followed;
     for (std::size_t i = 0; i < m_tracks.size(); ++i) {
-        const Track& track = m_tracks[i];
-        const Point& at = next.GetData()[i];
-        if (!status.GetData()[i] || (inFrame(at) && checks && !(misses[i] <= m_settings.fbCheckPx))) {
+        Track& track = m_tracks[i];
+        Point at = next.GetData()[i];
+        PointState state = lostByFlow(i) ? PointState::lost
+                         : !inFrame(at)  ? PointState::left
+                                         : PointState::tracked;
+        float score = std::numeric_limits<float>::quiet_NaN();
+        if (state == PointState::tracked && m_settings.align) {
+            const AlignedPoint::Step& step = steps[i];
+            state = step.outcome == AlignedPoint::lost   ? PointState::lost
+                  : step.outcome == AlignedPoint::left ? PointState::left
+                                                       : PointState::tracked;
+            at = asPoint(step.at);
+            score = static_cast<float>(step.score);
+        }
+        if (state == PointState::lost) {
             result.points.push_back({track.id, track.at, track.at, PointState::lost});
-        } else if (!inFrame(at)) {
+        } else if (state == PointState::left) {
             result.points.push_back({track.id, track.at, at, PointState::left});
         } else {
-            followed.push_back({track.id, at, track.fromStart});
-            result.points.push_back({track.id, track.at, at, PointState::tracked, misses[i]});
+            result.points.push_back({track.id, track.at, at, PointState::tracked, misses[i], score});
+            followed.push_back({track.id, at, track.fromStart, std::move(track.aligned)});
         }
     }
     m_tracks = std::move(followed);

@@ -1,9 +1,11 @@
 // Tracker: corners found once and followed from frame to frame, with the two
 // pyramid buffers swapped between frames so that each frame's pyramid is built
-// once, and new corners added when too few points are left. Every point has a
+// once, each point's patch re-aligned after the flow unless alignment is off,
+// and new corners added when too few points are left. Every point has a
 // track id: kept while it is followed, never given to another point.
 #pragma once
 
+#include "track/AlignedPoint.h"
 #include "track/PointRecord.h"
 
 #include <ZamOpenCVTools.h>
@@ -23,6 +25,7 @@ struct TrackSettings
     double fbCheckPx;  // 0: off; otherwise the largest forward-backward miss kept
     int minPoints;     // re-detect when fewer are held; 0: fewer than half of those after the last detection
     int detectEvery;   // also re-detect at every frame index divisible by it; 0: never
+    bool align;        // each point's patch re-aligned after the flow
 };
 
 // What one frame gave.
@@ -32,7 +35,7 @@ struct FrameResult
     bool detectionRan = false;
     int survivors = 0;       // points followed from the first frame to this one
     double detectMs = 0;
-    double trackMs = 0;      // forward and, with the check, backward tracking
+    double trackMs = 0;      // forward and, with the check, backward tracking, and alignment
 };
 
 class Tracker
@@ -52,6 +55,7 @@ private:
         TrackId id;
         Point at;
         bool fromStart;  // found in the first frame
+        std::optional<AlignedPoint> aligned;  // with alignment only
     };
 
     // Adds the corners of `frame` that keep apart from the points, with new ids.
@@ -60,6 +64,11 @@ private:
     // tracked back from `current` into `previous`; infinite where that fails.
     std::vector<float> roundTripMisses(const CZamImg8u& previous, const CZamImg8u& current,
                                        const CZamPointArray& from, const CZamPointArray& to);
+    // Each point's alignment into `current` from `next`, its position by the
+    // flow, for the points that `flowKeeps`.
+    template <typename FlowKeeps>
+    std::vector<AlignedPoint::Step> realign(const CZamImg8u& current, const CZamPointArray& next,
+                                            FlowKeeps flowKeeps);
     // Whether `at` lies in the frame: [0, width) x [0, height).
     bool inFrame(const Point& at) const;
     bool needsDetection() const;
