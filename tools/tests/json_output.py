@@ -16,6 +16,7 @@ TYPES = {
     "string": lambda v: isinstance(v, str),
     "boolean": lambda v: isinstance(v, bool),
     "object": lambda v: isinstance(v, dict),
+    "object or null": lambda v: v is None or isinstance(v, dict),
     "array of strings": lambda v: isinstance(v, list) and all(isinstance(e, str) for e in v),
     "array of integers": lambda v: isinstance(v, list) and all(isinstance(e, int) for e in v),
     "array of objects": lambda v: isinstance(v, list) and all(isinstance(e, dict) for e in v),
@@ -142,7 +143,7 @@ def a_picture_without_corners_gives_empty_valid_outputs(tools, work):
     assert track["first_corners"] == track["survivors"] == 0, track
     assert track["tracked_per_frame"] == track["lost_per_frame"] == [0], track
     with open(tracks) as rows:
-        assert rows.read() == "id,frame,time,x,y,state,fb_error\n"
+        assert rows.read() == "id,frame,time,x,y,state,fb_error,score\n"
     code, csv_text, stderr = tools.run("corners", flat, "--csv")
     assert (code, csv_text) == (0, "x,y\n"), (code, csv_text, stderr)
 

@@ -82,7 +82,7 @@ def outputs_and_tracks_files_named_in_any_language_are_written_under_those_names
         written = sorted(os.listdir(os.path.join(out, name)))
         assert written == [f"frame_{i:04d}.png" for i in range(len(frames))], written
         with open(os.path.join(out, f"{name}.csv")) as rows:
-            assert rows.readline() == "id,frame,time,x,y,state,fb_error\n"
+            assert rows.readline() == "id,frame,time,x,y,state,fb_error,score\n"
         assert os.path.getsize(os.path.join(out, f"{name}.avi")) > 0
 
 

@@ -1,8 +1,9 @@
-"""zamcv track --tracks and its policy: the rows are those of a plain loop over
-the library's calls with and without the forward-backward check, ids are stable
-and never reused, the check (on by default) drops the points of an occluded
-patch but none of a clean frame pair, points that leave the frame end as left,
-and --detect-every and --min-points re-detect where they say."""
+"""zamcv track --tracks and its policy: with --no-align the rows are those of a
+plain loop over the library's calls with and without the forward-backward
+check, ids are stable and never reused, the check (on by default) drops the
+points of an occluded patch but none of a clean frame pair, points that leave
+the frame end as left, and --detect-every and --min-points re-detect where they
+say."""
 
 import csv
 import json
@@ -10,23 +11,14 @@ import os
 import random
 import subprocess
 
-from zamcv_cli import SKIPPED, blocks, case, main, shifted, write_pgm
+from zamcv_cli import SKIPPED, blocks, case, main, rows_of, shifted, tracked, write_pgm
 
 
 def reference_rows(tools, max_corners, fb_check, frames, min_points=0, detect_every=0):
     done = subprocess.run([*tools.launcher, tools.track_reference, str(max_corners), str(fb_check),
                            str(min_points), str(detect_every), *frames],
                           capture_output=True, text=True, check=True)
-    return "id,frame,time,x,y,state,fb_error\n" + done.stdout
-
-
-def tracked(tools, work, frames, *options, name="tracks.csv"):
-    """Runs zamcv track with --tracks; returns (file text, JSON summary)."""
-    path = os.path.join(work, name)
-    code, stdout, stderr = tools.run("track", *frames, "--tracks", path, "--json", *options)
-    assert code == 0, stderr
-    with open(path) as rows:
-        return rows.read(), json.loads(stdout)
+    return "id,frame,time,x,y,state,fb_error,score\n" + done.stdout
 
 
 def occluded_sequence(work, frames=4, occluded_from=2, name="frame"):
@@ -69,7 +61,7 @@ def tracks_of_builtin_scene_equal_library_loop(tools, work):
     ]
     summaries = {}
     for case, options, max_corners, fb_check, min_points, every, frames in cases:
-        ours, summaries[case] = tracked(tools, work, frames, *options)
+        ours, summaries[case] = tracked(tools, work, frames, "--no-align", *options)
         assert_same_rows(ours, reference_rows(tools, max_corners, fb_check, frames, min_points,
                                               every), case)
         assert len(ours.splitlines()) > summaries[case]["frames"], case
@@ -88,14 +80,16 @@ def tracks_of_videos_equal_library_loop_on_the_same_decoded_frames(tools, work):
         for options, fb_check in ((["--no-fb-check"], 0), ([], 1)):
             name = " ".join([os.path.basename(video), *options])
             reference = reference_rows(tools, 200, fb_check, [video])
-            as_csv, summary = tracked(tools, work, [video], *options)
+            as_csv, summary = tracked(tools, work, [video], "--no-align", *options)
             assert_same_rows(as_csv, reference, name)
             assert summary["frames"] == 30, name
-            as_jsonl, _ = tracked(tools, work, [video], *options, name="tracks.jsonl")
+            as_jsonl, _ = tracked(tools, work, [video], "--no-align", *options,
+                                  name="tracks.jsonl")
             expected = [{"id": int(row["id"]), "frame": int(row["frame"]),
                          "time": float(row["time"]), "x": float(row["x"]),
                          "y": float(row["y"]), "state": row["state"],
-                         "fb_error": float(row["fb_error"]) if row["fb_error"] else None}
+                         "fb_error": float(row["fb_error"]) if row["fb_error"] else None,
+                         "score": None}
                         for row in rows_of(reference)]
             assert [json.loads(line) for line in as_jsonl.splitlines()] == expected, name
 
@@ -106,13 +100,9 @@ def tracks_of_tree_sequence_equal_library_loop(tools, work):
     if not tree:
         return SKIPPED
     frames = sorted(os.path.join(tree, name) for name in os.listdir(tree))
-    ours, summary = tracked(tools, work, [tree])
+    ours, summary = tracked(tools, work, [tree], "--no-align")
     assert summary["frames"] == len(frames) == 12, summary
     assert_same_rows(ours, reference_rows(tools, 200, 1, frames), "tree")
-
-
-def rows_of(text):
-    return list(csv.DictReader(text.splitlines()))
 
 
 @case
@@ -156,10 +146,11 @@ def jsonl_rows_equal_csv_rows(tools, work):
     rows = rows_of(as_csv)
     assert len(objects) == len(rows) > 0
     for obj, row in zip(objects, rows):
-        assert sorted(obj) == ["fb_error", "frame", "id", "state", "time", "x", "y"], obj
+        assert sorted(obj) == ["fb_error", "frame", "id", "score", "state", "time", "x", "y"], obj
         assert (obj["id"], obj["frame"], obj["time"], obj["state"]) == \
                (int(row["id"]), int(row["frame"]), float(row["time"]), row["state"]), (obj, row)
-        assert obj["fb_error"] == (float(row["fb_error"]) if row["fb_error"] else None), (obj, row)
+        for field in ("fb_error", "score"):
+            assert obj[field] == (float(row[field]) if row[field] else None), (obj, row)
         assert (obj["x"], obj["y"]) == (float(row["x"]), float(row["y"])), (obj, row)
 
 
@@ -193,12 +184,16 @@ def tracks_on_standard_output_and_in_any_case_of_extension_equal_the_file(tools,
 def fb_check_drops_occluded_points_and_keeps_clean_ones(tools, work):
     occluded = occluded_sequence(work, frames=2, occluded_from=1)
     clean = occluded_sequence(work, frames=2, occluded_from=2, name="clean")
-    # (case, frames, check, least share of the points lost, most share lost)
+    # (case, frames, options, least share of the points lost, most share lost);
+    # alignment, on by default, drops the occluded points on its own.
     cases = [
-        ("clean pair, checked by default", clean, [], 0, 0),
-        ("occluded pair, checked by default", occluded, [], 0.5, 1),
-        ("occluded pair, checked at 0.5 px", occluded, ["--fb-check", "0.5"], 0.5, 1),
-        ("occluded pair, unchecked", occluded, ["--no-fb-check"], 0, 0.2),
+        ("clean pair, checked by default", clean, ["--no-align"], 0, 0),
+        ("occluded pair, checked by default", occluded, ["--no-align"], 0.5, 1),
+        ("occluded pair, checked at 0.5 px", occluded, ["--no-align", "--fb-check", "0.5"], 0.5,
+         1),
+        ("occluded pair, unchecked", occluded, ["--no-align", "--no-fb-check"], 0, 0.2),
+        ("clean pair, aligned", clean, [], 0, 0),
+        ("occluded pair, unchecked but aligned", occluded, ["--no-fb-check"], 0.5, 1),
     ]
     failures = []
     for case, frames, options, least, most in cases:
@@ -239,7 +234,7 @@ def points_carried_out_of_the_frame_end_as_left_at_the_first_frame_outside(tools
     for i in range(8):
         frames.append(os.path.join(work, f"pan_{i}.pgm"))
         write_pgm(frames[-1], shifted(scene, 3 * i, 0, 200, 100))
-    text, summary = tracked(tools, work, frames)
+    text, summary = tracked(tools, work, frames, "--no-align")
     assert sum(summary["left_per_frame"]) > 0, summary
     failures = []
     last = {}

@@ -2,7 +2,9 @@
 reading PNG sizes, and running one named case of a test script."""
 
 import argparse
+import csv
 import hashlib
+import json
 import os
 import pwd
 import random
@@ -35,6 +37,7 @@ class Tools:
         self.video_frames = args.video_frames
         self.test_video = args.test_video
         self.track_reference = args.track_reference
+        self.known_motion = args.known_motion
         self.readme = args.readme
 
     def run(self, *args, cwd=None):
@@ -209,6 +212,20 @@ def png_size(path):
 CASES = {}
 
 
+def tracked(tools, work, frames, *options, name="tracks.csv"):
+    """Runs zamcv track with --tracks; returns (file text, JSON summary)."""
+    path = os.path.join(work, name)
+    code, stdout, stderr = tools.run("track", *frames, "--tracks", path, "--json", *options)
+    assert code == 0, stderr
+    with open(path) as rows:
+        return rows.read(), json.loads(stdout)
+
+
+def rows_of(text):
+    """The rows of a tracks file's CSV text, as dictionaries."""
+    return list(csv.DictReader(text.splitlines()))
+
+
 def case(function):
     """Marks a function taking (tools, work folder) as a case of its script."""
     CASES[function.__name__] = function
@@ -230,6 +247,7 @@ def main():
     parser.add_argument("--video-frames", required=True)
     parser.add_argument("--test-video", required=True)
     parser.add_argument("--track-reference", required=True)
+    parser.add_argument("--known-motion", required=True)
     parser.add_argument("--readme", required=True)
     parser.add_argument("--launcher", default="")
     parser.add_argument("--platform", default="")

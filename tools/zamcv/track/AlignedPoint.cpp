@@ -10,7 +10,7 @@ namespace {
 const double refreshScore = 0.97;
 // The most the first template's alignment may differ from the current one's,
 // anywhere on the patch, for the patch to become the template.
-const double agreementPx = 1;
+const double agreementPx = 0.5;
 
 }  // namespace
 

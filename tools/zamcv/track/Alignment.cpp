@@ -14,28 +14,36 @@ namespace {
 // Most steps of one alignment; from a good start it takes two or three.
 const int maxSteps = 30;
 // A step that moves no corner of the template further is the last.
-const double convergedPx = 1e-3;
+const double convergedPx = 3e-3;
 // A patch whose pixels vary by less (in grey levels, root mean square) is flat.
 const double flatContrast = 0.5;
 
 // Calls visit(u, v, value) for every pixel (u, v) of the square of `radius`
-// seen through `warp`, row by row, with the value of `grey` at that point
-// interpolated bilinearly. The square must fit.
+// seen through `warp`, `step` apart, row by row, with the value of `grey` at
+// that point interpolated bilinearly. The square must fit.
 template <typename Visit>
-void sample(const cv::Mat& grey, const Warp& warp, int radius, Visit visit)
+void sample(const cv::Mat& grey, const Warp& warp, int radius, int step, Visit visit)
 {
-    for (int v = -radius; v <= radius; ++v) {
-        const double rowX = warp(0, 1) * v + warp(0, 2);
-        const double rowY = warp(1, 1) * v + warp(1, 2);
-        for (int u = -radius; u <= radius; ++u) {
-            const double x = warp(0, 0) * u + rowX;
-            const double y = warp(1, 0) * u + rowY;
-            const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);  // not negative
-            const float fx = static_cast<float>(x - x0), fy = static_cast<float>(y - y0);
-            const uchar* top = grey.ptr<uchar>(y0) + x0;
-            const uchar* bottom = top + grey.step[0];
-            const float upper = top[0] + fx * (top[1] - top[0]);
-            const float lower = bottom[0] + fx * (bottom[1] - bottom[0]);
+    // Positions relative to the integer pixel nearest the warp's origin, so
+    // that floats keep them exact to far below a pixel's thousandth.
+    const int originX = static_cast<int>(warp(0, 2)), originY = static_cast<int>(warp(1, 2));
+    const float a = static_cast<float>(warp(0, 0)), b = static_cast<float>(warp(0, 1));
+    const float c = static_cast<float>(warp(1, 0)), d = static_cast<float>(warp(1, 1));
+    const float tx = static_cast<float>(warp(0, 2) - originX);
+    const float ty = static_cast<float>(warp(1, 2) - originY);
+    const uchar* origin = grey.ptr<uchar>(originY) + originX;
+    const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(grey.step[0]);
+    for (int v = -radius; v <= radius; v += step) {
+        const float rowX = b * static_cast<float>(v) + tx, rowY = d * static_cast<float>(v) + ty;
+        for (int u = -radius; u <= radius; u += step) {
+            const float x = a * static_cast<float>(u) + rowX, y = c * static_cast<float>(u) + rowY;
+            const float floorX = std::floor(x), floorY = std::floor(y);
+            const float fx = x - floorX, fy = y - floorY;
+            const uchar* top = origin + static_cast<std::ptrdiff_t>(floorY) * stride +
+                               static_cast<std::ptrdiff_t>(floorX);
+            const uchar* bottom = top + stride;
+            const float upper = top[0] + fx * static_cast<float>(top[1] - top[0]);
+            const float lower = bottom[0] + fx * static_cast<float>(bottom[1] - bottom[0]);
             visit(u, v, upper + fy * (lower - upper));
         }
     }
@@ -63,7 +71,7 @@ Warp identityAt(cv::Point2d position)
 
 bool fitsIn(const Warp& warp, cv::Size size)
 {
-    const int r = templateRadius + 1;
+    const int r = templateRadius + templateBorder;
     for (const cv::Point2d corner : {cv::Point2d(-r, -r), {r, -r}, {-r, r}, {r, r}}) {
         const cv::Vec2d at = warp * cv::Vec3d(corner.x, corner.y, 1);
         // Written so that NaN fails: the pixel to the right and the one below are read too.
@@ -71,6 +79,13 @@ bool fitsIn(const Warp& warp, cv::Size size)
             return false;
     }
     return true;
+}
+
+cv::Mat smoothedForAlignment(const cv::Mat& grey)
+{
+    cv::Mat smoothed;
+    cv::GaussianBlur(grey, smoothed, cv::Size(5, 5), 1, 1, cv::BORDER_REFLECT_101);
+    return smoothed;
 }
 
 double largestGap(const Warp& a, const Warp& b)
@@ -86,29 +101,36 @@ double largestGap(const Warp& a, const Warp& b)
 
 std::shared_ptr<const PointTemplate> PointTemplate::at(const cv::Mat& grey, const Warp& warp)
 {
-    // One pixel of border around the template, for the gradients.
-    const int side = templateSide + 2;
+    // A border around the template for the gradients.
+    const int border = templateBorder;
+    const int side = templateSide + 2 * border;
     cv::Mat1f patch(side, side);
-    sample(grey, warp, templateRadius + 1, [&](int u, int v, float value) {
-        patch(v + templateRadius + 1, u + templateRadius + 1) = value;
+    sample(grey, warp, templateRadius + border, 1, [&](int u, int v, float value) {
+        patch(v + templateRadius + border, u + templateRadius + border) = value;
     });
     cv::Mat1f dx, dy;
     cv::Sobel(patch, dx, CV_32F, 1, 0, 3, 1.0 / 8);
     cv::Sobel(patch, dy, CV_32F, 0, 1, 3, 1.0 / 8);
-    const cv::Rect inner(1, 1, templateSide, templateSide);
-    const cv::Scalar mean = cv::mean(patch(inner));
-    const double norm = cv::norm(patch(inner) - mean);
-    if (!(norm > flatContrast * templateSide))
+    // The grid's values, their mean and norm.
+    std::array<float, gridPixels> values;
+    int i = 0;
+    for (int v = -templateRadius; v <= templateRadius; v += gridStep)
+        for (int u = -templateRadius; u <= templateRadius; u += gridStep)
+            values[i++] = patch(v + templateRadius + border, u + templateRadius + border);
+    const cv::Mat1f grid(1, gridPixels, values.data());
+    const cv::Scalar mean = cv::mean(grid);
+    const double norm = cv::norm(grid - mean);
+    if (!(norm > flatContrast * gridSide))
         return nullptr;
 
     auto made = std::make_shared<PointTemplate>();
     cv::Matx66d hessian = cv::Matx66d::zeros();
     made->descentSum = made->descentDotValues = cv::Vec6d::all(0);
-    int i = 0;
-    for (int v = -templateRadius; v <= templateRadius; ++v)
-        for (int u = -templateRadius; u <= templateRadius; ++u, ++i) {
-            const int row = v + templateRadius + 1, col = u + templateRadius + 1;
-            made->values[i] = static_cast<float>((patch(row, col) - mean[0]) / norm);
+    i = 0;
+    for (int v = -templateRadius; v <= templateRadius; v += gridStep)
+        for (int u = -templateRadius; u <= templateRadius; u += gridStep, ++i) {
+            const int row = v + templateRadius + border, col = u + templateRadius + border;
+            made->values[i] = static_cast<float>((values[i] - mean[0]) / norm);
             made->gradientX[i] = static_cast<float>(dx(row, col) / norm);
             made->gradientY[i] = static_cast<float>(dy(row, col) / norm);
             const cv::Vec6d d = descent(u, v, made->gradientX[i], made->gradientY[i]);
@@ -124,6 +146,7 @@ std::shared_ptr<const PointTemplate> PointTemplate::at(const cv::Mat& grey, cons
 Alignment align(const cv::Mat& grey, const PointTemplate& patch, const Warp& start)
 {
     Alignment result{Alignment::unconverged, start, std::nan("")};
+    double damping = 1, lastGap = HUGE_VAL;
     for (int step = 0; step < maxSteps; ++step) {
         if (!fitsIn(result.warp, grey.size())) {
             result.outcome = Alignment::outside;
@@ -134,7 +157,7 @@ Alignment align(const cv::Mat& grey, const PointTemplate& patch, const Warp& sta
         double sum = 0, squares = 0, dotValues = 0;
         double gx = 0, gy = 0, gxu = 0, gxv = 0, gyu = 0, gyv = 0;
         int i = 0;
-        sample(grey, result.warp, templateRadius, [&](int u, int v, float value) {
+        sample(grey, result.warp, templateRadius, gridStep, [&](int u, int v, float value) {
             const double x = patch.gradientX[i] * value, y = patch.gradientY[i] * value;
             sum += value;
             squares += static_cast<double>(value) * value;
@@ -147,9 +170,9 @@ Alignment align(const cv::Mat& grey, const PointTemplate& patch, const Warp& sta
             gyv += y * v;
             ++i;
         });
-        const double mean = sum / templatePixels;
+        const double mean = sum / gridPixels;
         const double norm = std::sqrt(std::max(0.0, squares - sum * mean));
-        if (!(norm > flatContrast * templateSide)) {
+        if (!(norm > flatContrast * gridSide)) {
             result.outcome = Alignment::flat;
             return result;
         }
@@ -158,12 +181,17 @@ Alignment align(const cv::Mat& grey, const PointTemplate& patch, const Warp& sta
         // less the template.
         const cv::Vec6d raw(gxu, gxv, gyu, gyv, gx, gy);
         const cv::Vec6d error = (raw - mean * patch.descentSum) * (1 / norm) - patch.descentDotValues;
-        const cv::Vec6d p = patch.inverseHessian * error;
+        // Where a step moved further than the one before, the steps overshoot
+        // (in a weak direction of the Hessian): those after it are halved.
+        const cv::Vec6d p = patch.inverseHessian * error * damping;
         const cv::Matx33d increment(1 + p[0], p[1], p[4], p[2], 1 + p[3], p[5], 0, 0, 1);
         const cv::Matx33d next = square(result.warp) * increment.inv();
         const Warp moved = next.get_minor<2, 3>(0, 0);
         const double gap = largestGap(moved, result.warp);
         result.warp = moved;
+        if (gap > lastGap)
+            damping /= 2;
+        lastGap = gap;
         if (!(gap >= convergedPx)) {
             result.outcome = std::isfinite(gap) ? Alignment::converged : Alignment::unconverged;
             return result;

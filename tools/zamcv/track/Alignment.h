@@ -4,13 +4,15 @@
 // Lucas-Kanade: the template's gradients and Hessian are worked out once, and
 // each step only samples the frame.
 //
-//   const cv::Mat grey = ...;  // 8-bit, one channel
+//   const cv::Mat grey = smoothedForAlignment(frame);  // 8-bit, one channel
 //   auto patch = PointTemplate::at(grey, identityAt(corner));  // null when flat
 //   const Alignment found = align(laterGrey, *patch, identityAt(guess));
 //   if (found.outcome == Alignment::converged && found.score > 0.9)
 //       corner = positionOf(found.warp);
 //
-// Warps map template coordinates (u, v), each in [-radius, radius] with the
+// The frames given are smoothed first (smoothedForAlignment): the gradients
+// of a noisy patch are mostly noise, and the steps then overshoot. Warps map
+// template coordinates (u, v), each in [-radius, radius] with the
 // point at (0, 0), into frame coordinates.
 #pragma once
 
@@ -24,16 +26,25 @@ namespace zamcv {
 // Half the template's side: the patch is 31 x 31 pixels.
 constexpr int templateRadius = 15;
 constexpr int templateSide = 2 * templateRadius + 1;
-constexpr int templatePixels = templateSide * templateSide;
+// The template's pixels are those of every other row and column: a quarter
+// of the work for each step, on frames smoothed over more than that.
+constexpr int gridStep = 2;
+constexpr int gridSide = templateSide / gridStep + 1;
+constexpr int gridPixels = gridSide * gridSide;
+// What the template's gradients read around it.
+constexpr int templateBorder = 1;
 
 typedef cv::Matx23d Warp;
 
 Warp identityAt(cv::Point2d position);
 inline cv::Point2d positionOf(const Warp& warp) { return {warp(0, 2), warp(1, 2)}; }
 
-// Whether every pixel sampled for the template through `warp`, one pixel of
-// border included for the gradients, lies inside an image of `size`.
+// Whether every pixel sampled for the template through `warp`, its border
+// included, lies inside an image of `size`.
 bool fitsIn(const Warp& warp, cv::Size size);
+
+// `grey` smoothed as alignment wants its frames.
+cv::Mat smoothedForAlignment(const cv::Mat& grey);
 
 // The largest distance between where two warps put a corner of the template:
 // the most they disagree anywhere on it.
@@ -50,10 +61,11 @@ public:
     static std::shared_ptr<const PointTemplate> at(const cv::Mat& grey, const Warp& warp);
 
     // Invariants: values sum to 0 and their squares to 1; gradients are
-    // those of `values`; the arrays are row by row, u fastest.
-    std::array<float, templatePixels> values;
-    std::array<float, templatePixels> gradientX;
-    std::array<float, templatePixels> gradientY;
+    // those of the patch they come from, in the same units; the arrays hold
+    // the grid's pixels row by row, u fastest.
+    std::array<float, gridPixels> values;
+    std::array<float, gridPixels> gradientX;
+    std::array<float, gridPixels> gradientY;
     // Over the pixels: the steepest-descent images (the gradient times the
     // warp's Jacobian, six parameters), and the same weighted by `values`.
     cv::Vec6d descentSum;

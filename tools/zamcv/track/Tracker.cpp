@@ -32,6 +32,12 @@ cv::Mat pixelsOf(const CZamImg8u& image)
     return cv::cvarrToMat(image.iplImage());
 }
 
+// The frame that alignment reads.
+cv::Mat alignedFrameOf(const CZamImg8u& image)
+{
+    return smoothedForAlignment(pixelsOf(image));
+}
+
 cv::Point2d asPoint(const Point& at)
 {
     return {at.x, at.y};
@@ -86,7 +92,7 @@ void Tracker::detect(const CZamImg8u& frame, FrameResult& result)
     const std::vector<Point> added(points.begin() + static_cast<std::ptrdiff_t>(before), points.end());
     std::vector<std::optional<AlignedPoint>> aligned(added.size());
     if (m_settings.align)
-        aligned = alignedPoints(pixelsOf(frame), added);
+        aligned = alignedPoints(m_aligning, added);
     for (std::size_t i = 0; i < added.size(); ++i) {
         if (m_settings.align && !aligned[i])
             continue;
@@ -102,6 +108,8 @@ void Tracker::detect(const CZamImg8u& frame, FrameResult& result)
 FrameResult Tracker::start(const CZamImg8u& frame)
 {
     FrameResult result;
+    if (m_settings.align)
+        m_aligning = alignedFrameOf(frame);
     detect(frame, result);
     for (Track& track : m_tracks)
         track.fromStart = true;
@@ -135,7 +143,8 @@ std::vector<AlignedPoint::Step> Tracker::realign(const CZamImg8u& current,
                                                  const CZamPointArray& next, FlowKeeps flowKeeps)
 {
     std::vector<AlignedPoint::Step> steps(m_tracks.size());
-    const cv::Mat frame = pixelsOf(current);
+    m_aligning = alignedFrameOf(current);
+    const cv::Mat& frame = m_aligning;
     cv::parallel_for_(cv::Range(0, static_cast<int>(m_tracks.size())), [&](const cv::Range& range) {
         for (int i = range.start; i < range.end; ++i)
             if (flowKeeps(static_cast<std::size_t>(i)))

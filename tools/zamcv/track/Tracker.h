@@ -79,6 +79,7 @@ private:
     int m_frame = 0;  // index of the frame given last
     std::array<CZamImg8u, 2> m_pyramids;  // previous frame's, current frame's
     bool m_pyramidReady = false;
+    cv::Mat m_aligning;  // the frame given last as alignment reads it, with alignment on
     std::vector<Track> m_tracks;  // in increasing id order
     int m_lastDetected = 0;       // points held after the last detection
     TrackId m_nextId = 0;
