@@ -29,13 +29,15 @@ def report_of_a_run_loads_in_chromium_with_a_value_per_frame_in_every_chart(tool
             print("skipped: %s is not installed" % program)
             return SKIPPED
     # On the built-in scene the true error is known; a strict check loses a
-    # few points, so that a frame with the most lost is shown.
-    path, text = run_with_report(tools, work, "--fb-check", "0.3")
+    # few points (aligned points come back to within a few hundredths of a
+    # pixel), so that a frame with the most lost is shown.
+    path, text = run_with_report(tools, work, "--fb-check", "0.01")
     browser.check_html_names_only_data_urls(text)
     page = browser.Page(browser.chromium(work, "--dump-dom", "file://" + path))
     assert page.root.get("data-status") == "loaded", page.root
     assert "data-errors" not in page.root, page.root["data-errors"]
-    assert set(page.charts) == {"points", "survival", "lengths", "fb-error", "true-error", "time"}
+    assert set(page.charts) == {"points", "survival", "lengths", "fb-error", "true-error", "score",
+                                "time"}
     for name, chart in page.charts.items():
         if chart["data-x"] in ("frame", "length"):
             assert int(chart["data-points"]) == 30, (name, chart["data-points"])

@@ -44,12 +44,15 @@ def tree_sequence_keeps_most_points_through_twelve_frames(tools, work):
     tree = tools.data_file("tree")
     if not tree:
         return SKIPPED
-    code, stdout, stderr = tools.run("track", tree, "--json")
-    assert code == 0, stderr
-    summary = json.loads(stdout)
-    assert summary["frames"] == 12, summary
-    assert "tracking_error_px" not in summary, "only the built-in scene knows the truth"
-    assert summary["survivors"] >= 0.8 * summary["first_corners"] > 0, summary
+    # (options, least share kept): alignment also ends the points whose patch
+    # changes as the camera moves past the tree (parallax).
+    for options, least in (([], 0.75), (["--no-align"], 0.8)):
+        code, stdout, stderr = tools.run("track", tree, "--json", *options)
+        assert code == 0, stderr
+        summary = json.loads(stdout)
+        assert summary["frames"] == 12, summary
+        assert "tracking_error_px" not in summary, "only the built-in scene knows the truth"
+        assert summary["survivors"] >= least * summary["first_corners"] > 0, (options, summary)
 
 
 def mean_difference(a, b):

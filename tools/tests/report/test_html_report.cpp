@@ -118,13 +118,17 @@ TEST(HtmlReport, EveryChartHasOneValuePerFrame)
 {
     for (int frames : {0, 1, 2, 37}) {
         RunReport run = runOf(frames);
-        for (FrameRecord& frame : run.frames)
+        for (FrameRecord& frame : run.frames) {
             frame.trueErrorPx = 0.25;
+            frame.meanScore = 0.98;
+            frame.lowestScore = 0.91;
+        }
         run.fbErrorsPx = {0.1, 0.2};
         const std::string html = page(run);
         for (const char* id : {"points", "survival", "lengths", "time"})
             EXPECT_EQ(chartPoints(html, id), frames) << id << " of " << frames << " frames";
         EXPECT_EQ(chartPoints(html, "true-error"), frames > 0 ? frames : -1);
+        EXPECT_EQ(chartPoints(html, "score"), frames > 0 ? frames : -1);
         EXPECT_EQ(chartPoints(html, "fb-error"), 20);
     }
 }
@@ -138,6 +142,7 @@ TEST(HtmlReport, EmptyRunGivesAPageWithEmptyChartsAndNoRate)
     EXPECT_NE(html.find("<td>Rate</td><td>n/a frames/s"), std::string::npos);
     EXPECT_EQ(html.find("id=\"fb-error\""), std::string::npos) << "the check was off";
     EXPECT_EQ(html.find("id=\"true-error\""), std::string::npos) << "nothing measured";
+    EXPECT_EQ(html.find("id=\"score\""), std::string::npos) << "alignment was off";
     EXPECT_EQ(html.find("<figure>"), std::string::npos);
     EXPECT_NE(html.find("</html>"), std::string::npos);
 }

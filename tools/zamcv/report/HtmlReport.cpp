@@ -278,6 +278,12 @@ void writeHtml(std::ostream& out, const RunReport& run)
         lineChart(out, "true-error", {{"mean distance from the true motion", "#a3c",
                                        perFrame(run, &FrameRecord::trueErrorPx)}});
     }
+    const auto scored = [](const FrameRecord& frame) { return std::isfinite(frame.meanScore); };
+    if (std::any_of(run.frames.begin(), run.frames.end(), scored)) {
+        out << "<h2>Alignment score per frame (correlation)</h2>\n";
+        lineChart(out, "score", {{"mean", "#2a7", perFrame(run, &FrameRecord::meanScore)},
+                                 {"lowest", "#d33", perFrame(run, &FrameRecord::lowestScore)}});
+    }
     if (!run.keyFrames.empty())
         writeKeyFrames(out, run.keyFrames);
     out << "<h2>Time per frame (ms)</h2>\n";

@@ -41,6 +41,10 @@ struct FrameRecord
     // Mean distance of the tracked points from their true positions; measured
     // on the built-in scene only.
     double trueErrorPx = notMeasured;
+    // The mean and the lowest alignment score (correlation) of the tracked
+    // points; not measured without alignment or without tracked points.
+    double meanScore = notMeasured;
+    double lowestScore = notMeasured;
 };
 
 // An annotated frame shown in the report.

@@ -35,6 +35,14 @@ void RunRecorder::add(int frame, const FrameResult& result, const FrameTimes& ti
     record.drawMs = times.drawMs;
     record.writeMs = times.writeMs;
     record.trueErrorPx = trueErrorPx;
+    double scores = 0;
+    for (const PointRecord& point : result.points)
+        if (point.state == PointState::tracked && !std::isnan(point.score)) {
+            scores += point.score;
+            record.lowestScore = std::fmin(record.lowestScore, point.score);
+        }
+    if (!std::isnan(record.lowestScore))
+        record.meanScore = scores / record.tracked;
     m_frames.push_back(record);
 
     for (const PointRecord& point : result.points) {
