@@ -1,5 +1,5 @@
 // Platform: POSIX and Windows versions of the calls Platform.h names.
-#include "cli/Platform.h"
+#include "detail/Platform.h"
 
 #include <algorithm>
 #include <cerrno>
