@@ -6,7 +6,7 @@
 #include "cli/Console.h"
 #include "cli/Help.h"
 #include "cli/Parse.h"
-#include "detail/Platform.h"
+#include "cli/Process.h"
 #include "cli/Signals.h"
 #include "cli/Threads.h"
 #include "commands/Commands.h"

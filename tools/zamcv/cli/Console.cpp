@@ -1,7 +1,8 @@
 // Console: the diverted standard error and the tool's one-line messages.
 #include "cli/Console.h"
 
-#include "detail/Platform.h"
+#include "cli/Process.h"
+#include "detail/Terminal.h"
 #include "detail/LastWords.h"
 
 #include "detail/UserError.h"

@@ -2,7 +2,7 @@
 // second Ctrl-C ends a run that does not reach its next frame.
 #include "cli/Signals.h"
 
-#include "detail/Platform.h"
+#include "cli/Process.h"
 
 #include <atomic>
 #include <csignal>

@@ -3,7 +3,7 @@
 #include "input/InputFile.h"
 
 #include "codecs/ImageCodecs.h"
-#include "detail/Platform.h"
+#include "detail/SystemFiles.h"
 #include "detail/UserError.h"
 #include "detail/Utf8Path.h"
 

@@ -2,7 +2,7 @@
 // with the stop request and the timeout their reader waits by.
 #include "input/LiveInput.h"
 
-#include "detail/Platform.h"
+#include "detail/Terminal.h"
 #include "detail/UserError.h"
 
 #include <Url.h>

@@ -2,7 +2,7 @@
 // on POSIX and Windows.
 #include "output/SyncedFile.h"
 
-#include "detail/Platform.h"
+#include "detail/SystemFiles.h"
 #include "detail/UserError.h"
 
 #include <cerrno>
