@@ -2,8 +2,7 @@
 // folder of every frame, a video) and the image file of corners and match.
 #include "output/Output.h"
 
-#include "cli/Console.h"
-#include "cli/UserError.h"
+#include "detail/UserError.h"
 #include "codecs/ImageCodecs.h"
 #include "detail/Utf8Path.h"
 #include "output/Staging.h"
@@ -30,14 +29,6 @@ cv::Mat pixelsOf(const CZamImg8u& image)
 }
 
 }  // namespace
-
-std::string lowerExtension(const fs::path& path)
-{
-    std::string extension = textOf(path.extension());
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension;
-}
 
 bool isVideoName(const fs::path& path)
 {
@@ -229,7 +220,10 @@ private:
 class VideoOutput : public FrameOutput
 {
 public:
-    explicit VideoOutput(const VideoSettings& settings) : m_settings(settings) {}
+    VideoOutput(const VideoSettings& settings, video::VideoWriter::Note note)
+        : m_settings(settings), m_note(std::move(note))
+    {
+    }
 
     // Converts the frame for the encoder; the first frame opens the writer.
     std::unique_ptr<Prepared> prepare(const CZamImg8u& frame, video::Timestamp time) override
@@ -291,7 +285,7 @@ private:
         try {
             if (!m_writer)
                 m_writer.emplace(openWriter(size, [this](const std::string& note) {
-                    printNote(forUser(note));
+                    m_note(forUser(note));
                 }));
         } catch (...) {
             m_openFailure = std::current_exception();
@@ -301,6 +295,7 @@ private:
     }
 
     VideoSettings m_settings;
+    video::VideoWriter::Note m_note;
     std::mutex m_opening;
     std::exception_ptr m_openFailure;  // guarded by m_opening
 
@@ -315,8 +310,8 @@ protected:
 class VideoFile : public VideoOutput
 {
 public:
-    VideoFile(fs::path path, const VideoSettings& settings)
-        : VideoOutput(settings),
+    VideoFile(fs::path path, const VideoSettings& settings, video::VideoWriter::Note note)
+        : VideoOutput(settings, std::move(note)),
           m_path(std::move(path)),
           m_staging(parentOf(linkTarget(m_path)), m_path),
           m_staged(m_staging.folder() / ("video" + lowerExtension(m_path)))
@@ -380,10 +375,11 @@ void ImageOutput::write(const CZamImg8u& image)
 }
 
 std::unique_ptr<FrameOutput> openFrameOutput(const std::string& path, const Paths& inputs,
-                                             const VideoSettings& video)
+                                             const VideoSettings& video,
+                                             const video::VideoWriter::Note& note)
 {
     if (path == "-")
-        return std::make_unique<VideoOnStandardOutput>(video);
+        return std::make_unique<VideoOnStandardOutput>(video, note);
     const fs::path out = outputPath(path);
     std::error_code error;
     const bool isFolder = fs::is_directory(out, error);
@@ -391,7 +387,7 @@ std::unique_ptr<FrameOutput> openFrameOutput(const std::string& path, const Path
         if (isFolder)
             throw UserError(path, "is a folder; name a video file");
         checkOutputFile(out, inputs);
-        return std::make_unique<VideoFile>(out, video);
+        return std::make_unique<VideoFile>(out, video, note);
     }
     if (isFolder || !out.has_extension()) {
         checkParentExists(out);

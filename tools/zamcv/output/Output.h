@@ -55,8 +55,6 @@ public:
     void add(const CZamImg8u& frame, video::Timestamp time) { write(prepare(frame, time)); }
 };
 
-// The extension of `path` in lower case: ".avi" for "Out.AVI".
-std::string lowerExtension(const std::filesystem::path& path);
 // Whether `path` names a video output, by its extension in any case.
 bool isVideoName(const std::filesystem::path& path);
 
@@ -72,8 +70,10 @@ struct VideoSettings
 // file for a writable video extension, a folder for an existing folder or a
 // name without extension, otherwise an image file of the last frame. Throws
 // UserError, before writing anything, for a path that cannot be written, is
-// an input, or is a folder that holds an input.
+// an input, or is a folder that holds an input. A video's encoder tells
+// `note` what it chose, naming the output.
 std::unique_ptr<FrameOutput> openFrameOutput(const std::string& path, const Paths& inputs,
-                                             const VideoSettings& video);
+                                             const VideoSettings& video,
+                                             const video::VideoWriter::Note& note);
 
 }  // namespace zamcv

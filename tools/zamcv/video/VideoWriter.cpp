@@ -5,10 +5,11 @@
 #include "FreeList.h"
 #include "LibAv.h"
 
+#include "detail/Utf8Path.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -92,12 +93,10 @@ struct Format
     AVPixelFormat pixelFormat;
 };
 
-std::string lowerExtension(const std::string& path)
+// `path`'s extension in lower case.
+std::string extensionOf(const std::string& path)
 {
-    std::string extension = std::filesystem::u8path(path).extension().u8string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension;
+    return lowerExtension(std::filesystem::u8path(path));
 }
 
 const Container* findContainer(const std::string& extension)
@@ -110,7 +109,7 @@ const Container* findContainer(const std::string& extension)
 
 const Container& containerFor(const std::string& path)
 {
-    if (const Container* container = findContainer(lowerExtension(path)))
+    if (const Container* container = findContainer(extensionOf(path)))
         return *container;
     throw VideoError(path, "is not a video type that can be written (" +
                                writableVideoExtensions() + ")");
@@ -487,7 +486,7 @@ void VideoWriter::Impl::finish()
 
 bool isWritableVideoName(const std::string& path)
 {
-    return findContainer(lowerExtension(path)) != nullptr;
+    return findContainer(extensionOf(path)) != nullptr;
 }
 
 namespace {
@@ -516,7 +515,7 @@ std::string contentsOf(const Container& container)
 
 std::string writtenFormat(const std::string& path)
 {
-    const Container* container = findContainer(lowerExtension(path));
+    const Container* container = findContainer(extensionOf(path));
     return container ? container->encoders.front()->format : "";
 }
 
