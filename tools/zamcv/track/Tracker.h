@@ -5,8 +5,8 @@
 // track id: kept while it is followed, never given to another point.
 #pragma once
 
+#include "records/PointRecord.h"
 #include "track/AlignedPoint.h"
-#include "track/PointRecord.h"
 
 #include <ZamOpenCVTools.h>
 
