@@ -1,12 +1,11 @@
 // Tracker: FindCorner, then OptFlowPyrLK frame after frame with reused pyramids,
-// checked by tracking back unless the check is off, then each point aligned
-// on OpenCV's threads (the points are independent).
+// checked by tracking back unless the check is off, then each point aligned,
+// the points split across threads (they are independent).
 #include "track/Tracker.h"
 
+#include "track/AcrossThreads.h"
 #include "track/Elapsed.h"
 #include "track/Points.h"
-
-#include <opencv2/core/utility.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -54,8 +53,8 @@ std::vector<std::optional<AlignedPoint>> alignedPoints(const cv::Mat& frame,
                                                        const std::vector<Point>& corners)
 {
     std::vector<std::optional<AlignedPoint>> points(corners.size());
-    cv::parallel_for_(cv::Range(0, static_cast<int>(corners.size())), [&](const cv::Range& range) {
-        for (int i = range.start; i < range.end; ++i)
+    acrossThreads(static_cast<int>(corners.size()), [&](int begin, int end) {
+        for (int i = begin; i < end; ++i)
             points[i] = AlignedPoint::found(frame, asPoint(corners[i]));
     });
     return points;
@@ -145,8 +144,8 @@ std::vector<AlignedPoint::Step> Tracker::realign(const CZamImg8u& current,
     std::vector<AlignedPoint::Step> steps(m_tracks.size());
     m_aligning = alignedFrameOf(current);
     const cv::Mat& frame = m_aligning;
-    cv::parallel_for_(cv::Range(0, static_cast<int>(m_tracks.size())), [&](const cv::Range& range) {
-        for (int i = range.start; i < range.end; ++i)
+    acrossThreads(static_cast<int>(m_tracks.size()), [&](int begin, int end) {
+        for (int i = begin; i < end; ++i)
             if (flowKeeps(static_cast<std::size_t>(i)))
                 steps[i] = m_tracks[i].aligned->follow(frame, asPoint(next.GetData()[i]));
     });
