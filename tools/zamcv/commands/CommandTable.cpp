@@ -1,9 +1,6 @@
 // CommandTable: every zamcv command with its runner, its operands and the
 // texts of its help.
-#include "cli/OptionTable.h"
-#include "detail/UserError.h"
 #include "commands/Commands.h"
-#include "output/Output.h"
 
 #include <algorithm>
 #include <limits>
@@ -11,44 +8,6 @@
 namespace zamcv {
 
 namespace {
-
-void checkOneListing(const Options& options)
-{
-    if (options.json && options.csv)
-        throw UserError("--csv", "cannot be given with --json; choose one");
-}
-
-bool wasGiven(const Options& options, const char* name)
-{
-    return std::find(options.given.begin(), options.given.end(), name) != options.given.end();
-}
-
-// Refuses options that would have no effect, or clash, in the run given.
-void checkTrackMix(const Options& options)
-{
-    if (options.dropLate && options.noDropLate)
-        throw UserError("--drop-late", "cannot be given with --no-drop-late; choose one");
-    if (options.dropLate && options.sequential)
-        throw UserError("--drop-late", "has no effect with --sequential, which reads each frame "
-                                       "only when the one before is tracked");
-    if (options.json && options.tracks == "-")
-        throw UserError("--json", "cannot be given with --tracks -, which prints the tracks on "
-                                  "standard output; --summary FILE writes the JSON summary");
-    if (wasGiven(options, "--tracks-format") && options.tracks != "-")
-        throw UserError("--tracks-format", "has no effect without --tracks - (a tracks file's "
-                                           "extension gives its format)");
-    if (options.fps > 0 && !isVideoName(options.output))
-        throw UserError("--fps", "has no effect without a video output (-o ending in a video "
-                                 "extension)");
-    const bool drawsPictures =
-        !options.output.empty() || options.show || options.showFast || !options.report.empty();
-    if (options.start >= 0 && options.operands.empty())
-        throw UserError("--start", "needs an INPUT: the built-in sequence is tracked from its "
-                                   "first frame");
-    if (wasGiven(options, "--trail") && !drawsPictures)
-        throw UserError("--trail", "has no effect without a picture output (-o, --show or "
-                                   "--report)");
-}
 
 const char* const trackDescription =
     R"(Finds corners in the first frame and tracks them from frame to frame with
@@ -114,17 +73,16 @@ const std::vector<CommandEntry>& commandTable()
          "find corners and track them through a video or image sequence (a built-in sequence "
          "without input)",
          "[INPUT...]", {{"INPUT", inputHelp}}, 0, std::numeric_limits<std::size_t>::max(),
-         "any number of INPUTs", trackDescription, trackEpilogue, checkTrackMix},
+         "any number of INPUTs", trackDescription, trackEpilogue},
         {"corners", cornersCommand, runCorners, "mark the corners of one image", "IMAGE",
-         {{"IMAGE", searchedImage}}, 1, 1, "one IMAGE", cornersDescription, nullptr,
-         checkOneListing},
+         {{"IMAGE", searchedImage}}, 1, 1, "one IMAGE", cornersDescription, nullptr},
         {"match", matchCommand, runMatch, "find a template in an image", "IMAGE TEMPLATE",
          {{"IMAGE", searchedImage},
           {"TEMPLATE", "the image to look for; no wider and no taller than IMAGE"}},
-         2, 2, "an IMAGE and a TEMPLATE", matchDescription, nullptr, nullptr},
+         2, 2, "an IMAGE and a TEMPLATE", matchDescription, nullptr},
         {"info", infoCommand, runInfo, "describe input videos: container, codec, size, rate",
          "INPUT...", {{"INPUT", "a video file, - (standard input), a network URL or a camera"}}, 1, std::numeric_limits<std::size_t>::max(),
-         "one or more INPUTs", infoDescription, nullptr, nullptr},
+         "one or more INPUTs", infoDescription, nullptr},
     };
     return table;
 }

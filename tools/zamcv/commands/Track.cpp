@@ -38,16 +38,10 @@ namespace zamcv {
 
 namespace {
 
-// The check's distance; 0 when it is off.
-double fbCheckOf(const Options& options)
-{
-    return options.noFbCheck ? 0 : options.fbCheckPx;
-}
-
 LoopSettings settingsOf(const Options& options)
 {
     const TrackSettings tracker{options.maxCorners, options.quality,  options.minDistance,
-                                options.window,     options.refine,   fbCheckOf(options),
+                                options.window,     options.refine,   options.fbCheckPx,
                                 options.minPoints,  options.detectEvery};
     return {tracker, !options.noOverlay, options.operands.empty(), signalStop()};
 }
@@ -84,7 +78,7 @@ std::unique_ptr<DrawStage> openDrawStage(const Options& options, const InputInfo
 // inputs that come at their own pace.
 bool dropsLate(const Options& options, const InputInfo& input)
 {
-    return options.dropLate || (input.paced && !options.noDropLate);
+    return options.dropLate.value_or(input.paced);
 }
 
 // The files named, or the built-in scene when none are.
@@ -110,7 +104,7 @@ TrackSummary summaryOf(const Options& options, const InputInfo& input)
     summary.input = input.name;
     summary.output = options.output;
     summary.tracks = options.tracks;
-    summary.fbCheckPx = fbCheckOf(options);
+    summary.fbCheckPx = options.fbCheckPx;
     if (options.start >= 0)
         summary.start = static_cast<double>(options.start) / 1e6;
     if (options.duration >= 0)
@@ -131,9 +125,10 @@ bool writesImages(const Options& options)
 // The window of --show, or null without it.
 std::unique_ptr<FrameViewer> viewerOf(const Options& options, const InputInfo& input)
 {
-    if (!options.show && !options.showFast)
+    if (options.show.empty())
         return nullptr;
-    return openViewer("zamcv track: " + input.name, options.showFast ? 0 : input.frameRate.value());
+    return openViewer("zamcv track: " + input.name,
+                      options.show == "fast" ? 0 : input.frameRate.value());
 }
 
 // The settings the report lists: those that decide what is tracked, the
@@ -141,7 +136,7 @@ std::unique_ptr<FrameViewer> viewerOf(const Options& options, const InputInfo& i
 std::vector<std::pair<std::string, std::string>> reportedSettings(const Options& options,
                                                                   const TrackSummary& summary)
 {
-    const double fbCheck = fbCheckOf(options);
+    const double fbCheck = options.fbCheckPx;
     std::vector<std::pair<std::string, std::string>> settings = {
             {"max-corners", std::to_string(options.maxCorners)},
             {"quality", report::shortNumber(options.quality, 6)},
