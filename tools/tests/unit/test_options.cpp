@@ -292,7 +292,7 @@ TEST(OptionTable, EveryRuleRefusesInOneLineAndOnlyWhereItIsBroken)
         for (const OptionRule& rule : option.rules) {
             SCOPED_TRACE(std::string(command.name) + " " + nameOf(option) + " " +
                          (rule.kind == conflicts ? "conflicts with " : "requires ") + rule.other);
-            const std::string value = acceptedValue(option);
+            const std::string value = rule.value ? rule.value : acceptedValue(option);
             std::vector<std::string> broken = argsFor(command, option, value, rule.kind == conflicts);
             if (rule.kind == conflicts) {
                 EXPECT_NO_THROW(parseOptions(command, broken));
@@ -306,7 +306,9 @@ TEST(OptionTable, EveryRuleRefusesInOneLineAndOnlyWhereItIsBroken)
                 ADD_FAILURE() << "accepted";
             } catch (const UserError& error) {
                 const std::string message = error.what();
-                EXPECT_EQ(message.rfind(std::string(nameOf(option)) + ": ", 0), 0u) << message;
+                const std::string named =
+                    nameOf(option) + (rule.value ? std::string(" ") + rule.value : "");
+                EXPECT_EQ(message.rfind(named + ": ", 0), 0u) << message;
                 EXPECT_EQ(message.find('\n'), std::string::npos) << message;
             }
         }

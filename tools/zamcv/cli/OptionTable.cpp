@@ -2,13 +2,15 @@
 // the texts made from their ranges and defaults.
 #include "cli/OptionTable.h"
 
-#include "VideoWriter.h"
+#include <VideoWriter.h>
 
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <map>
+#include <string>
 
 namespace zamcv {
 
@@ -39,11 +41,51 @@ struct DefaultText
 
 // What the rules between options look at.
 bool printsTracks(const Options& options) { return options.tracks == "-"; }
-bool writesVideo(const Options& options) { return video::isWritableVideoName(options.output); }
+bool writesToStandardOutput(const Options& options) { return options.output == "-"; }
 bool hasInput(const Options& options) { return !options.operands.empty(); }
 bool drawsPictures(const Options& options)
 {
     return !options.output.empty() || !options.show.empty() || !options.report.empty();
+}
+
+// The format of the video that -o writes ("H.264", "MJPEG"...), or empty for
+// an output that is not a video.
+std::string videoFormatOf(const Options& options)
+{
+    if (options.output == "-")
+        return video::writtenFormat("video." + options.format);
+    return video::writtenFormat(options.output);
+}
+
+bool writesVideo(const Options& options) { return !videoFormatOf(options).empty(); }
+bool writesH264(const Options& options) { return videoFormatOf(options) == "H.264"; }
+bool writesMjpeg(const Options& options) { return videoFormatOf(options) == "MJPEG"; }
+
+// The refusal of a quality option for a video that its codec does not take.
+const char* qualityRefusal(const char* format)
+{
+    static std::map<std::string, std::string> refusals;
+    std::string& refusal = refusals[format];
+    if (refusal.empty())
+        refusal = std::string("has no effect without an ") + format + " video output (-o " +
+                  video::extensionsWrittenAs(format) + ")";
+    return refusal.c_str();
+}
+
+// -o's help, with the containers as the video writer's table lists them.
+const char* trackOutputHelp()
+{
+    static const std::string help =
+        "the annotated output: an image file such as out.png (the last frame), a video file "
+        "ending in " + video::containerList() + ", or a folder (every frame, as frame_0000.png "
+        "...; created when missing). A video keeps the input's own frame times where its "
+        "container holds them; --fps gives it a constant rate instead. OUT - writes the video "
+        "on standard output, as Matroska (--format chooses another). A file or folder is "
+        "written under a temporary name beside OUT and put in place when complete, so a failed "
+        "or stopped run leaves an earlier OUT as it was. An OUT that is a symbolic link stays "
+        "one (the file it points to is replaced); a hard link to OUT is broken, as OUT becomes "
+        "a new file. Without -o nothing is written.";
+    return help.c_str();
 }
 
 std::vector<const char*> methodNames()
@@ -60,14 +102,10 @@ const std::vector<OptionEntry>& optionTable()
 {
     static const std::vector<OptionEntry> table = {
         {{"-o"}, "OUT", &Options::output, {}, {},
-         "the annotated output: an image file such as out.png (the last frame), a video file "
-         "ending in .avi (MJPEG) or .mp4 (H.264 where OpenCV can write it, else MPEG-4 Part 2), "
-         "or a folder (every frame, as frame_0000.png ...; created when missing). It is written "
-         "under a temporary name beside OUT and put in place when complete, so a failed or "
-         "stopped run leaves an earlier OUT as it was. An OUT that is a symbolic link stays one "
-         "(the file it points to is replaced); a hard link to OUT is broken, as OUT becomes a "
-         "new file. Without -o nothing is written.",
-         noDefault, trackCommand},
+         trackOutputHelp(),
+         noDefault, trackCommand, nullptr, nullptr,
+         {{conflicts, "--tracks -", printsTracks,
+           "cannot be given with --tracks -: both would be written on standard output", "-"}}},
         {{"-o"}, "OUT", &Options::output, {}, {},
          "the annotated image, an image file such as out.png, replaced whole like track's OUT "
          "(a hard link to it is broken)", noDefault,
@@ -111,10 +149,24 @@ const std::vector<OptionEntry>& optionTable()
          "refine the corners to sub-pixel accuracy (images of at least 15x15)", noDefault,
          cornersCommand},
         {{"--fps"}, "F", &Options::fps, Range{0, 1000, false, true}, {},
-         "frame rate of a video output", "the input video's, 10 for images", trackCommand,
-         nullptr, nullptr,
+         "a constant frame rate for a video output, each frame shown for 1/F s",
+         "the input's own frame times, 10 a second for images", trackCommand, nullptr, nullptr,
          {{requires, "-o out.avi", writesVideo,
-           "has no effect without a video output (-o ending in a video extension)"}}},
+           "has no effect without a video output (-o ending in a video extension, or -o -)"}}},
+        {{"--crf"}, "N", &Options::crf, Range{0, 51}, {},
+         "the quality of an H.264 video output: libx264's constant rate factor, lower for "
+         "better and larger",
+         derivedDefault, trackCommand, nullptr, nullptr,
+         {{requires, "-o out.mp4", writesH264, qualityRefusal("H.264")}}},
+        {{"--qscale"}, "N", &Options::qscale, Range{2, 31}, {},
+         "the quality of an MJPEG video output: its quantiser, lower for better and larger",
+         derivedDefault, trackCommand, nullptr, nullptr,
+         {{requires, "-o out.avi", writesMjpeg, qualityRefusal("MJPEG")}}},
+        {{"--format"}, "NAME", &Options::format, {}, video::streamableFormats(),
+         "the container of -o -, the video on standard output", derivedDefault, trackCommand,
+         nullptr, nullptr,
+         {{requires, "-o -", writesToStandardOutput,
+           "has no effect without -o - (a video file's extension gives its container)"}}},
         {{"--fb-check"}, "PX", &Options::fbCheckPx, Range{0, 10000, false, true}, {},
          "track each point back into the frame before and drop it (as lost) when it misses its "
          "start by more than PX pixels",
@@ -143,7 +195,10 @@ const std::vector<OptionEntry>& optionTable()
          nullptr, nullptr,
          {{conflicts, "--tracks -", printsTracks,
            "cannot be given with --tracks -, which prints the tracks on standard output; "
-           "--summary FILE writes the JSON summary"}}},
+           "--summary FILE writes the JSON summary"},
+          {conflicts, "-o -", writesToStandardOutput,
+           "cannot be given with -o -, which writes the video on standard output; --summary "
+           "FILE writes the JSON summary"}}},
         {{"--json"}, nullptr, &Options::json, {}, {}, "print the corners as one JSON object",
          noDefault, cornersCommand},
         {{"--json"}, nullptr, &Options::json, {}, {}, "print the result as one JSON object",

@@ -76,6 +76,9 @@ struct OptionRule
     // The refusal after "NAME: "; null: "cannot be given with OTHER; choose
     // one" or "has no effect without OTHER".
     const char* message = nullptr;
+    // The one value of the option that the rule is for ("-" of -o), which the
+    // refusal names with it ("-o -: ..."); null: any value.
+    const char* value = nullptr;
 };
 
 struct OptionEntry

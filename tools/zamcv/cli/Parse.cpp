@@ -208,6 +208,13 @@ bool wasGiven(const Options& options, const std::string& name)
     return std::find(options.given.begin(), options.given.end(), name) != options.given.end();
 }
 
+// Whether the text option was given `value`.
+bool hasValue(const Options& options, const OptionEntry& option, const char* value)
+{
+    const auto* field = std::get_if<std::string Options::*>(&option.target);
+    return field && options.**field == value;
+}
+
 std::string refusal(const OptionRule& rule)
 {
     if (rule.message)
@@ -226,9 +233,13 @@ void checkRules(const CommandEntry& command, const Options& options)
             throw UserError(option.negates,
                             std::string("cannot be given with ") + nameOf(option) + "; choose one");
         for (const OptionRule& rule : option.rules) {
+            if (rule.value && !hasValue(options, option, rule.value))
+                continue;
             const bool holds = rule.holds ? rule.holds(options) : wasGiven(options, rule.other);
             if (holds != (rule.kind == requires))
-                throw UserError(nameOf(option), refusal(rule));
+                throw UserError(rule.value ? nameOf(option) + std::string(" ") + rule.value
+                                           : nameOf(option),
+                                refusal(rule));
         }
     }
 }

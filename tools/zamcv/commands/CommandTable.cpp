@@ -2,6 +2,8 @@
 // texts of its help.
 #include "commands/Commands.h"
 
+#include <VideoWriter.h>
+
 #include <algorithm>
 #include <limits>
 
