@@ -23,20 +23,20 @@ bool isJsonLines(const std::string& path)
     return lowerExtension(path) == ".jsonl";
 }
 
-std::unique_ptr<StagedFile> openFile(const std::string& path, const Paths& inputs)
+std::unique_ptr<StagedFile> openFile(const TracksTarget& target, const Paths& inputs)
 {
-    if (path == "-")
+    if (target.standardOutput)
         return nullptr;
-    if (lowerExtension(path) != ".csv" && !isJsonLines(path))
-        throw UserError(path, "the tracks file must end in .csv or .jsonl");
-    return std::make_unique<StagedFile>(path, inputs);
+    if (lowerExtension(target.path) != ".csv" && !isJsonLines(target.path))
+        throw UserError(target.path, "the tracks file must end in .csv or .jsonl");
+    return std::make_unique<StagedFile>(target.path, inputs);
 }
 
 }  // namespace
 
-TracksFile::TracksFile(const std::string& path, bool jsonLines, const Paths& inputs)
-    : m_json(path == "-" ? jsonLines : isJsonLines(path)),
-      m_file(openFile(path, inputs))
+TracksFile::TracksFile(const TracksTarget& target, const Paths& inputs)
+    : m_json(target.standardOutput ? target.jsonLines : isJsonLines(target.path)),
+      m_file(openFile(target, inputs))
 {
     if (!m_json) {
         const std::string header = "id,frame,time,x,y,state,fb_error\n";
