@@ -186,6 +186,14 @@ const std::vector<OptionEntry>& optionTable()
         {{"--no-drop-late"}, nullptr, &Options::noDropLate, {}, {},
          "track every frame of a network stream or camera too, however far behind", noDefault,
          trackCommand},
+        {{"--no-autorotate"}, nullptr, &Options::noAutorotate, {}, {},
+         "keep a video's frames as stored: by default a video whose display matrix asks for a "
+         "turn (a phone's rotate=90) is turned upright before tracking, as ffmpeg shows it, so "
+         "the tracks, the annotated frames and the report are all as the video is shown",
+         noDefault, trackCommand},
+        {{"--no-autorotate"}, nullptr, &Options::noAutorotate, {}, {},
+         "describe a video as stored, not turned as its display matrix asks", noDefault,
+         infoCommand},
         {{"--max-pixels"}, "N", &Options::maxPixels, Range{1, 1073741824}, {},
          "refuse an input image or frame of more than N pixels, before decoding it where its "
          "header gives its size (PNG, JPEG, BMP, PNM)",

@@ -53,6 +53,7 @@ struct Options
     double timeout = 10;      // seconds a network input may keep us waiting
     bool dropLate = false;    // drop the frames tracking falls behind on
     bool noDropLate = false;  // track every frame of a stream or camera
+    bool noAutorotate = false;  // a video's frames as stored, not turned upright
 
     // Matching.
     std::string method = "TM_CCOEFF_NORMED";  // one of matchMethods

@@ -128,10 +128,14 @@ for the others.
 )";
 
 const char* const infoDescription =
-    R"(Prints what each video holds, as its container and codec say: the container,
-the codec, the frame size, the frame rate (as a fraction and as a number), the
-frame count and the duration where the container gives them, and whether the
-input is live. Nothing is decoded beyond what opening the video takes.
+    R"(Prints what each input holds: the container, the codec, the frame size (as
+shown, after the turn a video's display matrix asks for, unless
+--no-autorotate), the frame rate (as a fraction and as a number), the frame
+count and the duration where the container gives them, and whether the input
+is live. Image frames (a folder, a pattern, one image) are described as track
+reads them: images, 10 frames a second, the size of the first frame. Nothing
+is decoded beyond what opening a video takes, or an image sequence's first
+frame.
 )";
 
 const char* const searchedImage = "the image to search (searched in grey, marked in colour)";
@@ -153,8 +157,8 @@ const std::vector<CommandEntry>& commandTable()
          {{"IMAGE", searchedImage},
           {"TEMPLATE", "the image to look for; no wider and no taller than IMAGE"}},
          2, 2, "an IMAGE and a TEMPLATE", matchDescription, nullptr, nullptr},
-        {"info", infoCommand, runInfo, "describe input videos: container, codec, size, rate",
-         "INPUT...", {{"INPUT", "a video file, - (standard input), a network URL or a camera"}}, 1, std::numeric_limits<std::size_t>::max(),
+        {"info", infoCommand, runInfo, "describe inputs: container, codec, size, rate",
+         "INPUT...", {{"INPUT", "any input track takes, each on its own: a video file, a folder of image frames, a frame pattern, an image file, - (standard input), a network URL or a camera"}}, 1, std::numeric_limits<std::size_t>::max(),
          "one or more INPUTs", infoDescription, nullptr, nullptr},
     };
     return table;
