@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <iostream>
+#include <mutex>
 #include <streambuf>
 
 namespace zamcv {
@@ -119,6 +120,13 @@ void finishStandardOutput()
     const bool failed = !std::cout || std::fflush(stdout) != 0 || std::ferror(stdout);
     if (failed)
         throw UserError("standard output", "cannot be written: " + systemReason());
+}
+
+void printOutput(const std::string& text)
+{
+    static std::mutex printing;
+    const std::lock_guard<std::mutex> lock(printing);
+    std::cout << text;
 }
 
 bool messagesGoToTerminal() { return platform::isTerminal(messages); }

@@ -1,5 +1,5 @@
 // Track: zamcv track, opening the input and the outputs, running the loop
-// over the frames, and reporting the summary; many inputs run one by one.
+// over the frames, and reporting the summary; many inputs run as a batch.
 #include "commands/Commands.h"
 
 #include "cli/Console.h"
@@ -42,12 +42,13 @@ double fbCheckOf(const Options& options)
     return options.noFbCheck ? 0 : options.fbCheckPx;
 }
 
-LoopSettings settingsOf(const Options& options)
+// A progress line only for an input that runs alone.
+LoopSettings settingsOf(const Options& options, const InputRole& role)
 {
     const TrackSettings tracker{options.maxCorners, options.quality,  options.minDistance,
                                 options.window,     options.refine,   fbCheckOf(options),
                                 options.minPoints,  options.detectEvery};
-    return {tracker, !options.noOverlay, options.quiet, options.operands.empty()};
+    return {tracker, !options.noOverlay, options.quiet || !role.alone, options.operands.empty()};
 }
 
 // --fps as an exact rational: the smallest denominator up to 1001 that gives
@@ -179,22 +180,22 @@ report::RunReport reportOf(const Options& options, const TrackSummary& summary,
 
 
 // The text summary on standard output, or beside the messages when standard
-// output holds the tracks.
+// output holds the tracks; whole, among those of other inputs.
 void printTextSummary(const Options& options, const TrackSummary& summary)
 {
-    if (options.tracks != "-") {
-        printText(std::cout, summary);
-        return;
-    }
     std::ostringstream text;
     printText(text, summary);
-    std::fputs(text.str().c_str(), messageStream());
+    if (options.tracks != "-")
+        printOutput(text.str());
+    else
+        std::fputs(text.str().c_str(), messageStream());
 }
 
-int trackOne(const Options& options)
+InputOutcome trackOne(const Options& options, const InputRole& role)
 {
     const auto begin = std::chrono::steady_clock::now();
-    fitTrackingThreads(options.sequential);
+    if (role.alone)
+        fitTrackingThreads(options.sequential);
     // Before any output is staged: a load that ends the process (a library's
     // initialiser out of memory) leaves nothing behind.
     if (writesImages(options))
@@ -205,7 +206,7 @@ int trackOne(const Options& options)
     std::unique_ptr<TracksFile> tracks;
     if (!options.tracks.empty())
         tracks = std::make_unique<TracksFile>(options.tracks, options.tracksFormat == "jsonl",
-                                              source->info().files);
+                                              source->info().files, role.tracksInput);
     std::unique_ptr<StagedFile> summaryFile;
     if (!options.summary.empty())
         summaryFile = std::make_unique<StagedFile>(options.summary, source->info().files);
@@ -226,7 +227,7 @@ int trackOne(const Options& options)
         checkRefinable(first->grey, source->info().name);
     TrackSummary summary = summaryOf(options, source->info());
     RunRecorder recorder;
-    trackFrames(*source, std::move(*first), settingsOf(options),
+    trackFrames(*source, std::move(*first), settingsOf(options, role),
                 {output.get(), tracks.get(), viewer.get(), reportFile ? &recorder : nullptr},
                 summary);
     // A live run stopped before its first frame was tracked has nothing to
@@ -237,8 +238,10 @@ int trackOne(const Options& options)
         output->finish();
     if (tracks)
         tracks->finish();
-    if (const std::string shortfall = source->shortfall(); !shortfall.empty())
+    const std::string shortfall = source->shortfall();
+    if (!shortfall.empty())
         printWarning(shortfall);
+    summary.truncated = !shortfall.empty();
     summary.framesDropped = source->framesDropped();
     summary.totalSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
@@ -246,27 +249,27 @@ int trackOne(const Options& options)
         reportFile->write(reportOf(options, summary, recorder));
     if (summaryFile) {
         std::ostringstream json;
-        printJson(json, summary);
+        printJson(json, summary, nullptr);
         summaryFile->write(json.str());
         summaryFile->finish();
     }
-    if (options.json)
-        printJson(std::cout, summary);
-    else if (!options.quiet)
+    if (options.json) {
+        std::ostringstream json;
+        printJson(json, summary, role.many ? "done" : nullptr);
+        printOutput(json.str());
+    } else if (!options.quiet) {
         printTextSummary(options, summary);
+    }
     if (live && stopSignal())
         throw Interrupted(stopSignal(), true);
-    return 0;
+    return {summary.frames, shortfall};
 }
 
 }  // namespace
 
 int runTrack(const Options& options)
 {
-    const std::vector<Options> runs = splitIntoRuns(options);
-    if (runs.size() == 1)
-        return trackOne(runs.front());
-    return runEach(runs, trackOne);
+    return runInputs(options, trackOne);
 }
 
 }  // namespace zamcv

@@ -116,6 +116,12 @@ bool isImageFile(const fs::path& path)
     const std::string name = platform::narrowName(path);
     return !name.empty() && imageCodecs().canRead(name);
 }
+bool isVideoFile(const fs::path& path)
+{
+    std::error_code error;
+    return fs::is_regular_file(path, error) && startsAsVideo(path);
+}
+
 Frame toFrame(const cv::Mat& pixels)
 {
     CZamImg8u grey(pixels.cols, pixels.rows, 1);

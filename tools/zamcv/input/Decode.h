@@ -21,6 +21,9 @@ std::filesystem::file_status statusOf(const std::filesystem::path& path);
 // Whether `path` is a regular file of a type OpenCV reads. A video file
 // of the common containers is told without loading the image codecs.
 bool isImageFile(const std::filesystem::path& path);
+// Whether `path` is a regular file that begins as a video container does
+// (AVI, MP4, Matroska ...), told without loading the image codecs.
+bool isVideoFile(const std::filesystem::path& path);
 
 // The most pixels an input image or frame may have (--max-pixels).
 void setMaxPixels(int most);
