@@ -416,10 +416,11 @@ int runInputs(const Options& options, InputRunner run)
         for (std::string& input : inputsFrom(options.inputsFrom))
             inputs.push_back(std::move(input));
     }
-    const bool many = inputs.size() > 1 || !options.inputsFrom.empty() ||
-                      !options.status.empty() || options.skipExisting;
     // The built-in scene, or the frames of one sequence: one run, named as given.
-    if (inputs.empty() || (options.inputsFrom.empty() && isImageSequence(inputs))) {
+    const bool one = inputs.empty() || (options.inputsFrom.empty() && isImageSequence(inputs));
+    const bool many = (!one && inputs.size() > 1) || !options.inputsFrom.empty() ||
+                      !options.status.empty() || options.skipExisting;
+    if (one) {
         base.operands = std::move(inputs);
         if (!many) {
             checkDistinctOutputs({base});
@@ -431,6 +432,7 @@ int runInputs(const Options& options, InputRunner run)
     std::vector<Options> runs = runsFor(base, inputs);
     if (!many) {
         checkDistinctOutputs(runs);
+        createFolders(base, runs.front());
         run(runs.front(), {});
         return 0;
     }
