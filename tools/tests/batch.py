@@ -2,13 +2,18 @@
 names made from the input, a failure that stops no other run, clashing names
 refused before any work, a status line per input, exit statuses that tell
 all, some and none done apart, a stop that keeps what was done, and the
-README's recipes and the example Snakefile run as written."""
+README's recipes and the example Snakefile run as written: locally, and
+through a real Slurm cluster of one node on loopback (munged as its own user,
+slurmctld and slurmd in the foreground on ports of their own, stopped by their
+process ids at the end)."""
 
 import json
 import os
+import pwd
 import re
 import shutil
 import signal
+import socket
 import subprocess
 import time
 
@@ -173,6 +178,7 @@ def exit_status_tells_all_some_and_none_done_apart(tools, work):
         ([*clips, "--skip-existing"], 2, "zamcv: --skip-existing: needs an output"),
         ([*clips, "--skip-existing", "--tracks", "all.csv"], 2, "zamcv: --skip-existing: "),
         ([*clips, "--jobs", "0"], 2, "zamcv: --jobs: "),
+        (["--status", "s.jsonl"], 2, "zamcv: --status: needs an INPUT"),
     ]
     for args, status, last in cases:
         code, _, stderr = tools.run("track", *args, cwd=work)
@@ -359,11 +365,11 @@ def gnu_parallel_recipe_of_the_readme_tracks_every_input_and_resumes_the_failed(
     assert [row[0] for row in log if row[6] == "2"] == [log[-1][0]], log
 
 
-def snakemake_run(tools, work, extra=()):
+def snakemake_run(tools, work, extra=(), env_extra=None):
     tracked = make_lab(tools, work)
     os.remove(os.path.join(work, "v/b/broken.mp4"))  # a workflow stops at a failed job
     snakefile = os.path.join(os.path.dirname(tools.readme), "examples", "batch", "Snakefile")
-    env = with_zamcv_on_path(tools, work)
+    env = dict(with_zamcv_on_path(tools, work), **(env_extra or {}))
     done = subprocess.run(["snakemake", "-s", snakefile, "-d", os.path.join(work, "wf"), "-j",
                            "3", *extra, "--config", f"videos={os.path.join(work, 'v')}",
                            f"out={os.path.join(work, 'result')}"], cwd=work, env=env,
@@ -386,6 +392,191 @@ def the_example_snakefile_tracks_every_video_under_a_folder_into_one_table(tools
         print("skipped: snakemake is not installed, or runs zamcv only natively")
         return SKIPPED
     snakemake_run(tools, work)
+
+
+DAEMONS = ["munged", "slurmctld", "slurmd", "sbatch", "sinfo"]
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def wait_for(check, what, seconds=30):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if check():
+            return
+        time.sleep(0.1)
+    raise AssertionError(f"{what} did not happen within {seconds} s")
+
+
+class Cluster:
+    """munged, slurmctld and slurmd under `root`, and the environment that
+    reaches them."""
+
+    def __init__(self, root):
+        self.root = root
+        self.daemons = []
+        self.node = socket.gethostname().split(".")[0]  # as hostname -s
+        munge = pwd.getpwnam("munge")
+        # The socket's folder searchable by all; the key and the logs munge's own.
+        os.makedirs(root)
+        for folder in (os.path.dirname(root), root):
+            os.chmod(folder, 0o755)
+        self.socket_dir = os.path.join(root, "munge")
+        private = os.path.join(self.socket_dir, "private")
+        os.makedirs(private)
+        os.chmod(self.socket_dir, 0o755)
+        os.chmod(private, 0o700)
+        key = os.path.join(private, "munge.key")
+        with open(key, "wb") as out:
+            out.write(os.urandom(1024))
+        os.chmod(key, 0o400)
+        for path in (self.socket_dir, private, key):
+            os.chown(path, munge.pw_uid, munge.pw_gid)
+        self.socket = os.path.join(self.socket_dir, "munge.socket")
+        self.start(["setpriv", f"--reuid={munge.pw_uid}", f"--regid={munge.pw_gid}",
+                    "--init-groups", "munged", "--foreground", "--force",
+                    f"--socket={self.socket}", f"--key-file={key}",
+                    f"--log-file={private}/munged.log", f"--pid-file={private}/munged.pid",
+                    f"--seed-file={private}/munged.seed"], "munged")
+        wait_for(lambda: os.path.exists(self.socket), "munged's socket")
+        self.conf = self.write_conf()
+        self.env = dict(os.environ, SLURM_CONF=self.conf)
+        self.start(["slurmctld", "-D", "-i", "-f", self.conf], "slurmctld")
+        self.start(["slurmd", "-D", "-f", self.conf, "-N", self.node], "slurmd")
+        wait_for(self.idle, "the node's becoming idle", 60)
+
+    def write_conf(self):
+        state = os.path.join(self.root, "state")
+        spool = os.path.join(self.root, "spool")
+        os.makedirs(state)
+        os.makedirs(spool)
+        conf = os.path.join(self.root, "slurm.conf")
+        with open(conf, "w") as out:
+            out.write(f"""ClusterName=zamcvtest
+SlurmctldHost={self.node}(127.0.0.1)
+SlurmctldPort={free_port()}
+SlurmdPort={free_port()}
+SlurmUser=root
+AuthType=auth/munge
+AuthInfo=socket={self.socket}
+CredType=cred/munge
+StateSaveLocation={state}
+SlurmdSpoolDir={spool}
+SlurmctldPidFile={state}/slurmctld.pid
+SlurmdPidFile={spool}/slurmd.pid
+SlurmctldLogFile={state}/slurmctld.log
+SlurmdLogFile={spool}/slurmd.log
+ProctrackType=proctrack/linuxproc
+TaskPlugin=task/none
+JobAcctGatherType=jobacct_gather/none
+AccountingStorageType=accounting_storage/none
+SchedulerType=sched/builtin
+SelectType=select/cons_tres
+SelectTypeParameters=CR_CPU
+MpiDefault=none
+ReturnToService=2
+SlurmdParameters=config_overrides
+MessageTimeout=30
+NodeName={self.node} NodeAddr=127.0.0.1 CPUs=8 RealMemory=4000 State=UNKNOWN
+PartitionName=zamcv Nodes={self.node} Default=YES MaxTime=INFINITE State=UP
+""")
+        return conf
+
+    def start(self, command, name):
+        log = open(os.path.join(self.root, name + ".out"), "w")
+        self.daemons.append((name, subprocess.Popen(command, stdout=log, stderr=log,
+                                                     env=getattr(self, "env", None))))
+
+    def idle(self):
+        for name, daemon in self.daemons:
+            if daemon.poll() is not None:
+                raise AssertionError(f"{name} ended: {self.log(name)}")
+        done = subprocess.run(["sinfo", "-h", "-o", "%T"], env=self.env, capture_output=True,
+                              text=True)
+        return done.stdout.strip() == "idle"
+
+    def log(self, name):
+        with open(os.path.join(self.root, name + ".out")) as text:
+            return text.read()[-2000:]
+
+    def stop(self):
+        for _, daemon in reversed(self.daemons):
+            if daemon.poll() is None:
+                os.kill(daemon.pid, 15)
+        for _, daemon in reversed(self.daemons):
+            try:
+                daemon.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                os.kill(daemon.pid, 9)
+                daemon.wait()
+
+
+def missing_engine(tools):
+    if tools.launcher or tools.prefix:
+        return "Slurm runs zamcv only natively"
+    if os.geteuid() != 0:
+        return "slurmd runs jobs as their users only when started as root"
+    missing = [name for name in DAEMONS if not shutil.which(name)]
+    if missing:
+        return "not installed: " + ", ".join(missing) + " (Debian's slurm-wlm and munge)"
+    try:
+        pwd.getpwnam("munge")
+    except KeyError:
+        return "there is no user munge (Debian's munge makes it)"
+    return None
+
+
+@case
+def readme_slurm_recipe_and_the_snakefile_run_on_a_cluster_of_one_node(tools, work):
+    reason = missing_engine(tools)
+    if reason:
+        print(f"skipped: {reason}")
+        return SKIPPED
+    lab = os.path.join(work, "lab")
+    os.makedirs(lab)
+    tracked = make_lab(tools, lab)
+    more = make_clips(tools, lab, [f"v/c/{i}.avi" for i in range(4)])
+    with open(os.path.join(lab, "inputs.txt"), "a") as listing:
+        listing.write("# four more\n\n" + "\n".join(more) + "\n")
+    script = recipe(tools, "slurm")
+    cluster = Cluster(os.path.join(work, "cluster"))
+    try:
+        env = dict(with_zamcv_on_path(tools, lab), SLURM_CONF=cluster.conf)
+        first = subprocess.run(["bash", "-c", script], cwd=lab, env=env, capture_output=True,
+                               text=True, timeout=300)
+        assert first.returncode == 3, (first.returncode, first.stdout, first.stderr)
+        # 10 inputs, 8 a task: 2 tasks, each with its log and status file.
+        assert len(os.listdir(os.path.join(lab, "logs"))) == 2, os.listdir(lab + "/logs")
+        check_lab_tracks(tools, lab, [*tracked, *more])
+        ended = {}
+        for name in os.listdir(os.path.join(lab, "out")):
+            if name.startswith("status_"):
+                ended.update(statuses(lab, "out/" + name))
+        assert len(ended) == 10 and ended["v/b/broken.mp4"]["state"] == "failed", ended
+        # Mended, the broken input alone is submitted again.
+        tools.video(os.path.join(lab, "v/b/broken.mp4"), 5, 96, 64)
+        second = subprocess.run(["bash", "-c", script], cwd=lab, env=env, capture_output=True,
+                                text=True, timeout=300)
+        assert second.returncode == 0, (second.stdout, second.stderr)
+        assert read(lab, "out/todo.txt") == "v/b/broken.mp4\n"
+        assert len(os.listdir(os.path.join(lab, "logs"))) == 3
+        check_lab_tracks(tools, lab, ["v/b/broken.mp4"])
+        # Snakemake, each job a Slurm job.
+        flow = os.path.join(work, "flow")
+        os.makedirs(os.path.join(flow, "wf", "logs"))
+        snakemake_run(tools, flow, ["--cluster", "sbatch --cpus-per-task=1 --output=logs/%j.txt",
+                                    "--latency-wait", "5"], env_extra={"SLURM_CONF": cluster.conf})
+        assert os.listdir(os.path.join(flow, "wf", "logs")), "no job went through Slurm"
+    except AssertionError:
+        for name, _ in cluster.daemons:
+            print(f"--- {name}:\n{cluster.log(name)}")
+        raise
+    finally:
+        cluster.stop()
 
 
 if __name__ == "__main__":

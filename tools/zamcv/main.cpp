@@ -1,7 +1,7 @@
 // zamcv: the command line of ZamOpenCVTools. Picks the command from the
 // command table, prints help or the version, and turns failures into one line
 // on standard error and an exit code: 2 for bad input, 1 for the tool's own
-// faults, 128 + N for signal N.
+// faults, 128 + N for signal N (3 when some of many inputs failed).
 #include "Version.h"
 #include "cli/Console.h"
 #include "cli/Failure.h"

@@ -421,6 +421,9 @@ int runInputs(const Options& options, InputRunner run)
     const bool many = (!one && inputs.size() > 1) || !options.inputsFrom.empty() ||
                       !options.status.empty() || options.skipExisting;
     if (one) {
+        if (inputs.empty() && many)
+            throw UserError(options.skipExisting ? "--skip-existing" : "--status",
+                            "needs an INPUT: the built-in sequence is one run");
         base.operands = std::move(inputs);
         if (!many) {
             checkDistinctOutputs({base});
