@@ -21,14 +21,6 @@ void routeStandardOutput();
 std::FILE* messageStream();
 bool messagesGoToTerminal();
 
-// Flushes what the run printed; throws UserError with the system's reason
-// when standard output could not take it (a full disk, a closed descriptor).
-void finishStandardOutput();
-
-// Writes `text` to standard output in one piece, whole among the texts that
-// other threads print: a summary of one input of many.
-void printOutput(const std::string& text);
-
 // With quiet set, notes are not shown; errors and warnings always are.
 void setQuiet(bool quiet);
 

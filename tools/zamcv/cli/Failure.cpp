@@ -2,7 +2,7 @@
 #include "cli/Failure.h"
 
 #include "cli/Signals.h"
-#include "cli/UserError.h"
+#include "detail/UserError.h"
 
 #include <opencv2/core.hpp>
 

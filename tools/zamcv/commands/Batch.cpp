@@ -7,13 +7,14 @@
 #include "cli/Failure.h"
 #include "cli/Signals.h"
 #include "cli/Threads.h"
-#include "cli/UserError.h"
 #include "commands/InputList.h"
 #include "commands/OutputNames.h"
+#include "detail/UserError.h"
 #include "detail/Utf8Path.h"
 #include "input/LiveInput.h"
 #include "output/Json.h"
 #include "output/MergedTracks.h"
+#include "output/StandardOutput.h"
 #include "output/StatusFile.h"
 
 #include <opencv2/core.hpp>

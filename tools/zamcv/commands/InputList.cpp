@@ -2,9 +2,9 @@
 // of frames from a list of inputs.
 #include "commands/InputList.h"
 
-#include "cli/UserError.h"
+#include "detail/UserError.h"
 #include "detail/Utf8Path.h"
-#include "input/Decode.h"
+#include "input/InputFile.h"
 #include "input/LiveInput.h"
 
 #include <algorithm>

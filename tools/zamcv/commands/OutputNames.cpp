@@ -2,7 +2,7 @@
 // that the result names a file inside the template's folder.
 #include "commands/OutputNames.h"
 
-#include "cli/UserError.h"
+#include "detail/UserError.h"
 #include "detail/Utf8Path.h"
 #include "input/LiveInput.h"
 

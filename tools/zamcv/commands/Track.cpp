@@ -3,10 +3,12 @@
 #include "commands/Commands.h"
 
 #include "cli/Console.h"
+#include "cli/Progress.h"
 #include "commands/Batch.h"
+#include "commands/TrackRun.h"
 #include "cli/Signals.h"
 #include "cli/Threads.h"
-#include "cli/UserError.h"
+#include "detail/UserError.h"
 #include "codecs/ImageCodecs.h"
 #include "detail/Utf8Path.h"
 #include "input/BuiltInScene.h"
@@ -17,6 +19,7 @@
 #include "output/Output.h"
 #include "output/ReportFile.h"
 #include "output/StagedFile.h"
+#include "output/StandardOutput.h"
 #include "output/Summary.h"
 #include "output/TracksFile.h"
 #include "track/DrawStage.h"
@@ -42,13 +45,12 @@ double fbCheckOf(const Options& options)
     return options.noFbCheck ? 0 : options.fbCheckPx;
 }
 
-// A progress line only for an input that runs alone.
-LoopSettings settingsOf(const Options& options, const InputRole& role)
+LoopSettings settingsOf(const Options& options)
 {
     const TrackSettings tracker{options.maxCorners, options.quality,  options.minDistance,
                                 options.window,     options.refine,   fbCheckOf(options),
                                 options.minPoints,  options.detectEvery};
-    return {tracker, !options.noOverlay, options.quiet || !role.alone, options.operands.empty()};
+    return {tracker, !options.noOverlay, options.operands.empty(), signalStop()};
 }
 
 // --fps as an exact rational: the smallest denominator up to 1001 that gives
@@ -70,7 +72,7 @@ std::unique_ptr<DrawStage> openDrawStage(const Options& options, const InputInfo
     std::unique_ptr<FrameOutput> output;
     if (!options.output.empty()) {
         const video::Rational rate = options.fps > 0 ? rateOf(options.fps) : input.frameRate;
-        output = openFrameOutput(options.output, input.files, rate);
+        output = openFrameOutput(options.output, input.files, rate, printNote);
     } else if (!takesPictures) {
         return nullptr;
     }
@@ -218,7 +220,7 @@ InputOutcome trackOne(const Options& options, const InputRole& role)
     source->checkFrames();
     const bool live = source->info().live;
     if (!options.sequential)
-        source = readAhead(std::move(source), dropsLate(options, source->info()));
+        source = readAhead(std::move(source), dropsLate(options, source->info()), signalStop());
 
     std::optional<Frame> first = source->next();
     if (!first)
@@ -227,9 +229,14 @@ InputOutcome trackOne(const Options& options, const InputRole& role)
         checkRefinable(first->grey, source->info().name);
     TrackSummary summary = summaryOf(options, source->info());
     RunRecorder recorder;
-    trackFrames(*source, std::move(*first), settingsOf(options, role),
-                {output.get(), tracks.get(), viewer.get(), reportFile ? &recorder : nullptr},
-                summary);
+    {
+        // A progress line only for an input that runs alone.
+        Progress progress(source->info().frames, options.quiet || !role.alone);
+        trackFrames(*source, std::move(*first), settingsOf(options),
+                    {output.get(), tracks.get(), viewer.get(), reportFile ? &recorder : nullptr,
+                     [&progress] { progress.advance(); }},
+                    summary);
+    }
     // A live run stopped before its first frame was tracked has nothing to
     // finish: it is abandoned like any other.
     if (!live || summary.frames == 0)

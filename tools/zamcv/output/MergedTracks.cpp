@@ -1,7 +1,7 @@
 // MergedTracks: per-input parts in the staging folder, joined in input order.
 #include "output/MergedTracks.h"
 
-#include "cli/UserError.h"
+#include "detail/UserError.h"
 #include "detail/Utf8Path.h"
 #include "output/Output.h"
 

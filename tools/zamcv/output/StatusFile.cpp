@@ -1,8 +1,8 @@
 // StatusFile: each input's end as a line of JSON, flushed as it is written.
 #include "output/StatusFile.h"
 
-#include "cli/Platform.h"
-#include "cli/UserError.h"
+#include "detail/SystemFiles.h"
+#include "detail/UserError.h"
 #include "detail/Utf8Path.h"
 #include "output/Json.h"
 

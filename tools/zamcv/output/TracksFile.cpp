@@ -2,10 +2,10 @@
 // output.
 #include "output/TracksFile.h"
 
-#include "cli/Console.h"
-#include "cli/UserError.h"
+#include "output/StandardOutput.h"
+#include "detail/UserError.h"
+#include "detail/Utf8Path.h"
 #include "output/Json.h"
-#include "output/Output.h"
 
 #include <array>
 #include <cmath>

@@ -15,7 +15,7 @@
 #pragma once
 
 #include "output/StagedFile.h"
-#include "track/PointRecord.h"
+#include "records/PointRecord.h"
 
 #include <memory>
 #include <string>
