@@ -23,6 +23,7 @@
 #include <atomic>
 #include <exception>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -43,6 +44,7 @@ namespace {
 typedef std::string Options::*OutputField;
 const OutputField outputFields[] = {&Options::output, &Options::tracks, &Options::summary,
                                     &Options::report};
+const char* const outputOptions[] = {"-o", "--tracks", "--summary", "--report"};
 
 // Names in the closing line at most; --status lists them all.
 const std::size_t failuresNamed = 10;
@@ -75,7 +77,8 @@ void checkDistinctOutputs(const std::vector<Options>& runs,
     const std::set<std::string> inputs =
         runs.size() > 1 || !shared.empty() ? inputKeys(runs) : std::set<std::string>{};
     std::map<std::string, const Options*> writer;  // file, the run writing it (null: all)
-    const auto claim = [&](const std::string& name, const Options* run) {
+    const auto claim = [&](const std::string& name, const Options* run,
+                           const char* option = "--tracks") {
         const std::string key = fileKey(name);
         if (inputs.count(key))
             throw UserError(name, "is an input file; choose another output");
@@ -83,7 +86,8 @@ void checkDistinctOutputs(const std::vector<Options>& runs,
         if (isNew)
             return;
         if (name == "-")
-            throw UserError("--tracks -", "cannot print the tracks of more than one input");
+            throw UserError(std::string(option) + " -",
+                            "cannot print the outputs of more than one input");
         if (at->second == run || !at->second || !run)
             throw UserError(name, "is named for two outputs; give each its own file");
         throw UserError(name, "would be written for both " +
@@ -94,9 +98,9 @@ void checkDistinctOutputs(const std::vector<Options>& runs,
     for (const std::string& name : shared)
         claim(name, nullptr);
     for (const Options& run : runs)
-        for (const OutputField field : outputFields)
-            if (!(run.*field).empty())
-                claim(run.*field, &run);
+        for (std::size_t i = 0; i < std::size(outputFields); ++i)
+            if (!(run.*outputFields[i]).empty())
+                claim(run.*outputFields[i], &run, outputOptions[i]);
 }
 
 // One run for each input, its names filled in.
