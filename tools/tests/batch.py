@@ -227,7 +227,7 @@ def inputs_that_would_write_one_file_are_refused_before_any_work(tools, work):
         ([*clips, "--summary", "./out/{index}/../s.json"], "s.json"),
         ([clips[0], "other/a.avi", *NAMES], "out/a.avi"),
         ([*clips, "--tracks", "-"], "--tracks -"),
-        ([*clips, "-o", "-", "--format", "avi"], "-o -"),
+        ([*clips, "-o", "-"], "-o -"),
         ([*clips, "--report", "out/r.html"], "out/r.html"),
         ([clips[0], marked, "-o", "clips/{stem}_x.avi"], "is an input file"),
         ([clips[0], "--summary", "out/s.html", "--report", "out/s.html"], "two outputs"),
