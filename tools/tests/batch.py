@@ -27,7 +27,10 @@ def make_clips(tools, work, names, frames=5):
     for name in names:
         path = os.path.join(work, name)
         os.makedirs(os.path.dirname(path), exist_ok=True)
-        tools.video(path, frames, 96, 64)
+        # Written under a plain name: the helper may take only those on Windows.
+        plain = os.path.join(os.path.dirname(path), "making" + os.path.splitext(name)[1])
+        tools.video(plain, frames, 96, 64)
+        os.rename(plain, path)
     os.makedirs(os.path.join(work, "out"), exist_ok=True)
     return list(names)
 
