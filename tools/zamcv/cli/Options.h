@@ -55,6 +55,12 @@ struct Options
     bool noDropLate = false;  // track every frame of a stream or camera
     bool noAutorotate = false;  // a video's frames as stored, not turned upright
 
+    // Many inputs.
+    std::string inputsFrom;     // a file of inputs, one a line; "-": standard input
+    int jobs = 0;               // inputs tracked at once; 0: as many as there are cores
+    bool skipExisting = false;  // skip an input whose every output exists
+    std::string status;         // the JSON Lines file of each input's end, or empty
+
     // Matching.
     std::string method = "TM_CCOEFF_NORMED";  // one of matchMethods
     int top = 0;                              // 0: the best place only

@@ -101,6 +101,18 @@ const char* const trackEpilogue =
 the time per frame for detection and tracking, the frames per second of the
 whole run and, for the built-in sequence, the distance of the tracked points
 from the true motion. On a terminal a progress line shows on standard error.
+
+Many inputs (several INPUTs, or --inputs-from) are tracked each on its own,
+--jobs at a time; two or more image files and nothing else are one sequence.
+Output names take fields: {stem}, the input's file name without folder or
+extension; {dir}, its folder as given (an absolute one without its leading /,
+a live input's is .); {index}, its position from 0, zero-padded to the width
+of the count. The folders a name needs are made. Names that two inputs share,
+that leave the folder their template starts in (through ..), or that need the
+stem of a name that has none (...avi) are refused before any work. A tracks
+file without a field holds the rows of every input, with a first column input.
+An input that fails stops no other; the last line counts the inputs done and
+names those that failed.
 )";
 
 const char* const inputHelp =
