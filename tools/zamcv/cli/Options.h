@@ -51,6 +51,13 @@ struct Options
     int maxFrames = 0;           // frames tracked at most; 0: all
     double timeout = 10;      // seconds a network input may keep us waiting
     std::optional<bool> dropLate;  // drop the frames tracking falls behind on; unset: for paced inputs
+    bool noAutorotate = false;  // a video's frames as stored, not turned upright
+
+    // Many inputs.
+    std::string inputsFrom;     // a file of inputs, one a line; "-": standard input
+    int jobs = 0;               // inputs tracked at once; 0: as many as there are cores
+    bool skipExisting = false;  // skip an input whose every output exists
+    std::string status;         // the JSON Lines file of each input's end, or empty
 
     // Matching.
     std::string method = "TM_CCOEFF_NORMED";  // one of matchMethods

@@ -1,5 +1,5 @@
 // Track: zamcv track, opening the input and the outputs, running the loop
-// over the frames, and reporting the summary; many inputs run one by one.
+// over the frames, and reporting the summary; many inputs run as a batch.
 #include "commands/Commands.h"
 
 #include "cli/Console.h"
@@ -16,6 +16,7 @@
 #include "output/Output.h"
 #include "output/ReportFile.h"
 #include "output/StagedFile.h"
+#include "output/StandardOutput.h"
 #include "output/Summary.h"
 #include "output/TracksFile.h"
 #include "track/DrawStage.h"
@@ -98,6 +99,8 @@ TrackSummary summaryOf(const TrackRun& run, const InputInfo& input)
     if (run.tracks)
         summary.tracks = run.tracks->standardOutput ? "-" : run.tracks->path;
     summary.fbCheckPx = run.tracker.fbCheckPx;
+    summary.displayRotation = input.displayRotation;
+    summary.rotation = input.rotation;
     summary.start = run.start;
     summary.duration = run.duration;
     summary.maxFrames = run.maxFrames;
@@ -166,22 +169,21 @@ report::RunReport reportOf(const TrackRun& run, const TrackSummary& summary,
 }
 
 // The text summary on standard output, or beside the messages when standard
-// output holds the tracks or the video.
+// output holds the tracks or the video; whole, among those of other inputs.
 void printTextSummary(const TrackRun& run, const TrackSummary& summary)
 {
-    if (!run.summaryBesideMessages) {
-        printText(std::cout, summary);
-        return;
-    }
     std::ostringstream text;
     printText(text, summary);
-    std::fputs(text.str().c_str(), messageStream());
+    if (!run.summaryBesideMessages)
+        printOutput(text.str());
+    else
+        std::fputs(text.str().c_str(), messageStream());
 }
 
-int trackOne(const Options& options)
+InputOutcome trackOne(const Options& options, const InputRole& role)
 {
     const auto begin = std::chrono::steady_clock::now();
-    const TrackRun run = resolveTrackRun(options);
+    const TrackRun run = resolveTrackRun(options, role);
     // Before any output is staged: a load that ends the process (a library's
     // initialiser out of memory) leaves nothing behind.
     if (run.writesImages)
@@ -191,7 +193,8 @@ int trackOne(const Options& options)
     // Checked, and their temporary places made, before any frame is read.
     std::unique_ptr<TracksFile> tracks;
     if (run.tracks)
-        tracks = std::make_unique<TracksFile>(*run.tracks, source->info().files);
+        tracks = std::make_unique<TracksFile>(*run.tracks, source->info().files,
+                                              role.tracksInput);
     std::unique_ptr<StagedFile> summaryFile;
     if (!run.summaryFile.empty())
         summaryFile = std::make_unique<StagedFile>(run.summaryFile, source->info().files);
@@ -212,7 +215,7 @@ int trackOne(const Options& options)
     TrackSummary summary = summaryOf(run, source->info());
     RunRecorder recorder;
     {
-        Progress progress(source->info().frames, run.quiet);
+        Progress progress(source->info().frames, !run.progressLine);
         trackFrames(*source, std::move(*first), settingsOf(run),
                     {output.get(), tracks.get(), viewer.get(), reportFile ? &recorder : nullptr,
                      [&progress] { progress.advance(); }},
@@ -227,8 +230,10 @@ int trackOne(const Options& options)
         output->finish();
     if (tracks)
         tracks->finish();
-    if (const std::string shortfall = source->shortfall(); !shortfall.empty())
+    const std::string shortfall = source->shortfall();
+    if (!shortfall.empty())
         printWarning(shortfall);
+    summary.truncated = !shortfall.empty();
     summary.framesDropped = source->framesDropped();
     summary.totalSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
@@ -236,27 +241,27 @@ int trackOne(const Options& options)
         reportFile->write(reportOf(run, summary, recorder));
     if (summaryFile) {
         std::ostringstream json;
-        printJson(json, summary);
+        printJson(json, summary, nullptr);
         summaryFile->write(json.str());
         summaryFile->finish();
     }
-    if (run.json)
-        printJson(std::cout, summary);
-    else if (!run.quiet)
+    if (run.json) {
+        std::ostringstream json;
+        printJson(json, summary, run.oneOfMany ? "done" : nullptr);
+        printOutput(json.str());
+    } else if (!run.quiet) {
         printTextSummary(run, summary);
+    }
     if (const int signal = run.reading.stop.signal(); signal && finishes)
         throw Interrupted(signal, true);
-    return 0;
+    return {summary.frames, shortfall};
 }
 
 }  // namespace
 
 int runTrack(const Options& options)
 {
-    const std::vector<Options> runs = splitIntoRuns(options);
-    if (runs.size() == 1)
-        return trackOne(runs.front());
-    return runEach(runs, trackOne);
+    return runInputs(options, trackOne);
 }
 
 }  // namespace zamcv

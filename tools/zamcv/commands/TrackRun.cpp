@@ -64,11 +64,12 @@ InputSettings inputSettingsOf(const Options& options)
     if (options.maxFrames > 0)
         settings.range.frames = options.maxFrames;
     settings.timeoutSeconds = options.timeout;
+    settings.autorotate = !options.noAutorotate;
     settings.stop = signalStop();
     return settings;
 }
 
-TrackRun resolveTrackRun(const Options& options)
+TrackRun resolveTrackRun(const Options& options, const InputRole& role)
 {
     TrackRun run;
     run.inputs = options.operands;
@@ -102,7 +103,9 @@ TrackRun resolveTrackRun(const Options& options)
     run.overlay = !options.noOverlay;
 
     run.json = options.json;
+    run.oneOfMany = role.many;
     run.quiet = options.quiet;
+    run.progressLine = !options.quiet && role.alone;
     run.summaryBesideMessages =
         run.picturesToStandardOutput || (run.tracks && run.tracks->standardOutput);
 
@@ -114,7 +117,8 @@ TrackRun resolveTrackRun(const Options& options)
     if (options.maxFrames > 0)
         run.maxFrames = options.maxFrames;
 
-    run.threads = planTrackThreads(options.sequential);
+    if (role.alone)
+        run.threads = planTrackThreads(options.sequential);
     return run;
 }
 

@@ -10,6 +10,7 @@
 
 #include "cli/Options.h"
 #include "cli/Threads.h"
+#include "commands/Batch.h"
 #include "input/OpenInput.h"
 #include "output/Output.h"
 #include "output/TracksFile.h"
@@ -62,7 +63,9 @@ struct TrackRun
 
     // Printed.
     bool json = false;               // the summary as JSON rather than text
+    bool oneOfMany = false;          // one input of many: the JSON summary marks its state
     bool quiet = false;
+    bool progressLine = false;       // not quiet, and no other input runs meanwhile
     // Standard output holds the tracks or the video: the text summary goes
     // beside the messages.
     bool summaryBesideMessages = false;
@@ -73,12 +76,13 @@ struct TrackRun
     std::optional<double> start, duration;
     std::optional<int> maxFrames;
 
-    ThreadPlan threads;
+    ThreadPlan threads;  // sequential while other inputs run meanwhile
 };
 
 // Resolves the options of one run (one INPUT, or none, or one sequence of
-// images), planning its threads for this process.
-TrackRun resolveTrackRun(const Options& options);
+// images) in its role among the inputs; a run alone plans its threads for
+// this process.
+TrackRun resolveTrackRun(const Options& options, const InputRole& role);
 
 // The settings of zamcv track's options --start-number, the range and
 // --timeout; the reading ends at the program's stop request.

@@ -9,7 +9,8 @@
 // or one JSON object per line (.jsonl, any case) with the same fields, also
 // on standard output. Rows come in frame order and, within a frame, in
 // increasing id order. Positions have 9 significant digits, so that they
-// read back as the very floats tracked.
+// read back as the very floats tracked. A file that holds the rows of many
+// inputs has a first column more, input, the input as given.
 #pragma once
 
 #include "output/StagedFile.h"
@@ -36,8 +37,9 @@ public:
     // in neither .csv nor .jsonl or that cannot be written as an output. The
     // rows go to a file in a folder of the run's own beside the file, which
     // finish() moves into place; destroyed before, it leaves nothing. On
-    // standard output they go as they come.
-    TracksFile(const TracksTarget& target, const Paths& inputs);
+    // standard output they go as they come. With an `input`, each row begins
+    // with it.
+    TracksFile(const TracksTarget& target, const Paths& inputs, const std::string& input = {});
 
     // The rows of one frame: a new point where it was found, a tracked point
     // where it was followed to, a lost point where it was last seen, a point
@@ -47,6 +49,7 @@ public:
 
 private:
     bool m_json;
+    std::string m_input;  // the first field of every row, or empty without the column
     void write(const char* data, std::size_t size);
 
     std::unique_ptr<StagedFile> m_file;  // none for standard output
