@@ -30,8 +30,8 @@ Tracker::Tracker(const TrackSettings& settings, int width, int height)
     : m_settings(settings),
       m_width(width),
       m_height(height),
-      m_pyramids{optFlowPyramidBuffer(width, height, settings.window),
-                 optFlowPyramidBuffer(width, height, settings.window)}
+      m_pyramids{optFlowPyramidBuffer(width, height, settings.window, true),
+                 optFlowPyramidBuffer(width, height, settings.window, true)}
 {
 }
 
@@ -67,8 +67,7 @@ std::vector<float> Tracker::roundTripMisses(const CZamImg8u& previous, const CZa
                                             const CZamPointArray& from, const CZamPointArray& to)
 {
     // Tracked back from a copy, so that the forward results stay as they are.
-    // The current frame's pyramid, just built, is read again; the previous
-    // frame's is built into the buffer that the next frame's will take.
+    // Both frames' pyramids, with their derivatives, are read again.
     CZamPointArray start = to;
     CZamPointArray back;
     CZamStatusArray status;
