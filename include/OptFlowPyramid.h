@@ -20,6 +20,11 @@
 // another thread while the current frame is tracked, and the call that is
 // handed that frame and buffer reads it.
 //
+// A call whose buffers both hold their frames' pyramids (the previous one
+// ready or its frame's, the current one its frame's), neither shared with
+// another image, writes nothing into them: several threads may then track
+// parts of one frame's points over the same buffers at once.
+//
 // optFlowPyramidBytes is inline, so the size is compiled into the caller, and
 // the library's buffer layout is bound to it: the library never needs more than
 // this size, and the size for a given frame and window never shrinks.

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -920,6 +921,43 @@ TEST(BuildOptFlowPyramid, SharedBufferIsDetachedAndItsSharerKeepsItsPixels)
     EXPECT_NE(payloadOf(buffer), payloadOf(kept));
     EXPECT_EQ(refsOf(kept), 1);
     EXPECT_EQ(cv::norm(pixelsOf(kept), before, cv::NORM_INF), 0);
+}
+
+// Calls that find both pyramids kept write nothing, so that threads can track
+// slices of one frame's points over the same buffers at once (ThreadSanitizer
+// sees any write) and together give OpenCV's result for all the points.
+TEST(OptFlowPyrLK, SlicesOfThePointsTrackedAtOnceOverKeptPyramidsGiveOpenCVsResult)
+{
+    const int window = 10;
+    const Sequence sequence = drifting({320, 240}, 2);
+    const CZamImg8u& prev = sequence.frames[0];
+    const CZamImg8u& curr = sequence.frames[1];
+    const std::vector<cv::Point2f> from = cornersOf(prev);
+    const Tracked expected = openCV(prev, curr, from, window);
+    DerivativeBuffers buffers(prev, window);
+    BuildOptFlowPyramid(prev, buffers.images[0], window);
+    BuildOptFlowPyramid(curr, buffers.images[1], window);
+    const int slices = 4;
+    std::vector<Tracked> parts(slices);
+    std::vector<std::thread> threads;
+    for (int slice = 0; slice < slices; ++slice)
+        threads.emplace_back([&, slice] {
+            const std::size_t begin = from.size() * slice / slices;
+            const std::size_t end = from.size() * (slice + 1) / slices;
+            CZamPointArray prevPoints = toArray({from.begin() + begin, from.begin() + end});
+            CZamPointArray currPoints;
+            CZamStatusArray status;
+            OptFlowPyrLK(prev, curr, prevPoints, currPoints, status, buffers.images, window, true);
+            parts[slice] = {toPoints(currPoints), bytesOf(status, status.GetSize())};
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    Tracked joined;
+    for (const Tracked& part : parts) {
+        joined.points.insert(joined.points.end(), part.points.begin(), part.points.end());
+        joined.status.insert(joined.status.end(), part.status.begin(), part.status.end());
+    }
+    expectIdentical(joined, expected);
 }
 
 }  // namespace

@@ -21,12 +21,18 @@ bool fitThreads(int ownThreads);
 // two cores still fill both while the tracking waits) to four.
 int drawingThreads();
 
-// OpenCV's threads for zamcv track, after fitThreads: the tracking's loops
-// over points and rows take every core but one, which the reading and the
-// drawing keep. They run on the tracking thread alone on two cores or fewer,
-// in a sequential run, and where the process could not start those threads
-// and the codecs' (a few a core) besides: a thread that OpenCV's pool cannot
-// start ends the process.
-void fitTrackingThreads(bool sequential);
+// zamcv track's threads, after fitThreads: the threads that track slices of
+// each frame's points, the tracking thread's included, and whether the next
+// frame's pyramid is built on a thread of its own meanwhile. OpenCV's functions
+// run on their callers' threads. Slices take up to four threads, leaving a
+// core to the reading and the drawing; none on two cores or fewer, in a
+// sequential run, and where the process could not start those threads and the
+// codecs' (a few a core) besides. A sequential run builds nothing ahead.
+struct TrackingThreads
+{
+    int slices;
+    bool buildsAhead;
+};
+TrackingThreads fitTrackingThreads(bool sequential);
 
 }  // namespace zamcv

@@ -42,11 +42,12 @@ double fbCheckOf(const Options& options)
     return options.noFbCheck ? 0 : options.fbCheckPx;
 }
 
-LoopSettings settingsOf(const Options& options)
+LoopSettings settingsOf(const Options& options, const TrackingThreads& threads)
 {
-    const TrackSettings tracker{options.maxCorners, options.quality,  options.minDistance,
-                                options.window,     options.refine,   fbCheckOf(options),
-                                options.minPoints,  options.detectEvery};
+    const TrackSettings tracker{options.maxCorners, options.quality,     options.minDistance,
+                                options.window,     options.refine,      fbCheckOf(options),
+                                options.minPoints,  options.detectEvery, threads.slices,
+                                threads.buildsAhead};
     return {tracker, !options.noOverlay, options.quiet, options.operands.empty()};
 }
 
@@ -194,7 +195,7 @@ void printTextSummary(const Options& options, const TrackSummary& summary)
 int trackOne(const Options& options)
 {
     const auto begin = std::chrono::steady_clock::now();
-    fitTrackingThreads(options.sequential);
+    const TrackingThreads threads = fitTrackingThreads(options.sequential);
     // Before any output is staged: a load that ends the process (a library's
     // initialiser out of memory) leaves nothing behind.
     if (writesImages(options))
@@ -226,7 +227,7 @@ int trackOne(const Options& options)
         checkRefinable(first->grey, source->info().name);
     TrackSummary summary = summaryOf(options, source->info());
     RunRecorder recorder;
-    trackFrames(*source, std::move(*first), settingsOf(options),
+    trackFrames(*source, std::move(*first), settingsOf(options, threads),
                 {output.get(), tracks.get(), viewer.get(), reportFile ? &recorder : nullptr},
                 summary);
     // A live run stopped before its first frame was tracked has nothing to
