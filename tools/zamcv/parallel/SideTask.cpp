@@ -1,11 +1,11 @@
 // SideTask: a task slot guarded by one lock, the thread waiting on a
 // condition variable between tasks.
-#include "detail/SideTask.h"
+#include "SideTask.h"
 
 #include <system_error>
 #include <utility>
 
-namespace zamcv::detail {
+namespace zamcv::parallel {
 
 SideTask::SideTask()
 {
@@ -76,4 +76,4 @@ void SideTask::wait()
         std::rethrow_exception(error);
 }
 
-}  // namespace zamcv::detail
+}  // namespace zamcv::parallel
