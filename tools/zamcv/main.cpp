@@ -6,11 +6,13 @@
 #include "cli/Console.h"
 #include "cli/Help.h"
 #include "cli/Parse.h"
-#include "cli/Platform.h"
+#include "cli/Process.h"
 #include "cli/Signals.h"
 #include "cli/Threads.h"
-#include "cli/UserError.h"
-#include "input/Decode.h"
+#include "commands/Commands.h"
+#include "detail/UserError.h"
+#include "input/PixelLimit.h"
+#include "output/StandardOutput.h"
 
 #include <opencv2/core.hpp>
 
@@ -49,10 +51,10 @@ int run(std::vector<std::string> args)
             args = {args[1], "--help"};
     }
     if (args.front() == "--help" || args.front() == "-h") {
-        std::cout << generalHelp();
+        std::cout << generalHelp(commandTable());
         return 0;
     }
-    const CommandSpec* command = findCommand(args.front());
+    const CommandEntry* command = findCommand(args.front());
     if (!command)
         throw UserError(args.front(), "unknown command (run zamcv --help)");
     const std::vector<std::string> rest(args.begin() + 1, args.end());

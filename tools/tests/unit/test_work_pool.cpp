@@ -2,8 +2,8 @@
 // size, failures reach the caller after the other parts ran, jobs handed in
 // while one runs (or from inside one) run on their callers, and a side task's
 // work and failure are seen once it is waited for.
-#include "SideTask.h"
-#include "WorkPool.h"
+#include "detail/SideTask.h"
+#include "detail/WorkPool.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace zamcv::parallel {
+namespace zamcv::detail {
 namespace {
 
 TEST(WorkPool, EveryPartRunsOnceForAnyPoolAndJobSize)
@@ -129,4 +129,4 @@ TEST(SideTask, DestroyedWithATaskRunningWaitsForIt)
 }
 
 }  // namespace
-}  // namespace zamcv::parallel
+}  // namespace zamcv::detail

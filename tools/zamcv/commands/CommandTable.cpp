@@ -1,9 +1,11 @@
 // CommandTable: every zamcv command with its runner, its operands and the
 // texts of its help.
 #include "cli/OptionTable.h"
-#include "cli/UserError.h"
+#include "detail/UserError.h"
 #include "commands/Commands.h"
 #include "output/Output.h"
+
+#include <VideoWriter.h>
 
 #include <algorithm>
 #include <limits>
@@ -23,6 +25,24 @@ bool wasGiven(const Options& options, const char* name)
     return std::find(options.given.begin(), options.given.end(), name) != options.given.end();
 }
 
+// The format of the video that -o writes ("H.264", "MJPEG"...), or empty for
+// an output that is not a video.
+std::string videoFormatOf(const Options& options)
+{
+    if (options.output == "-")
+        return video::writtenFormat("video." + options.format);
+    return video::writtenFormat(options.output);
+}
+
+// Refuses a quality option for a video that its codec does not take.
+void checkQuality(const Options& options, const char* name, const char* format)
+{
+    if (wasGiven(options, name) && videoFormatOf(options) != format)
+        throw UserError(name, std::string("has no effect without an ") + format +
+                                  " video output (-o " +
+                                  video::extensionsWrittenAs(format) + ")");
+}
+
 // Refuses options that would have no effect, or clash, in the run given.
 void checkTrackMix(const Options& options)
 {
@@ -37,9 +57,20 @@ void checkTrackMix(const Options& options)
     if (wasGiven(options, "--tracks-format") && options.tracks != "-")
         throw UserError("--tracks-format", "has no effect without --tracks - (a tracks file's "
                                            "extension gives its format)");
-    if (options.fps > 0 && !isVideoName(options.output))
+    if (options.fps > 0 && videoFormatOf(options).empty())
         throw UserError("--fps", "has no effect without a video output (-o ending in a video "
-                                 "extension)");
+                                 "extension, or -o -)");
+    if (options.output == "-" && options.tracks == "-")
+        throw UserError("-o -", "cannot be given with --tracks -: both would be written on "
+                                "standard output");
+    if (options.output == "-" && options.json)
+        throw UserError("--json", "cannot be given with -o -, which writes the video on standard "
+                                  "output; --summary FILE writes the JSON summary");
+    if (wasGiven(options, "--format") && options.output != "-")
+        throw UserError("--format", "has no effect without -o - (a video file's extension gives "
+                                    "its container)");
+    checkQuality(options, "--crf", "H.264");
+    checkQuality(options, "--qscale", "MJPEG");
     const bool drawsPictures =
         !options.output.empty() || options.show || options.showFast || !options.report.empty();
     if (options.start >= 0 && options.operands.empty())
@@ -107,9 +138,9 @@ const char* const searchedImage = "the image to search (searched in grey, marked
 
 }  // namespace
 
-const std::vector<CommandSpec>& commandTable()
+const std::vector<CommandEntry>& commandTable()
 {
-    static const std::vector<CommandSpec> table = {
+    static const std::vector<CommandEntry> table = {
         {"track", trackCommand, runTrack,
          "find corners and track them through a video or image sequence (a built-in sequence "
          "without input)",
@@ -127,6 +158,14 @@ const std::vector<CommandSpec>& commandTable()
          "one or more INPUTs", infoDescription, nullptr, nullptr},
     };
     return table;
+}
+
+const CommandEntry* findCommand(const std::string& name)
+{
+    const std::vector<CommandEntry>& commands = commandTable();
+    const auto found = std::find_if(commands.begin(), commands.end(),
+                                    [&name](const CommandEntry& command) { return name == command.name; });
+    return found == commands.end() ? nullptr : &*found;
 }
 
 }  // namespace zamcv

@@ -3,10 +3,12 @@
 #include "commands/Commands.h"
 
 #include "cli/Console.h"
+#include "cli/Progress.h"
 #include "commands/Batch.h"
+#include "commands/TrackRun.h"
 #include "cli/Signals.h"
 #include "cli/Threads.h"
-#include "cli/UserError.h"
+#include "detail/UserError.h"
 #include "codecs/ImageCodecs.h"
 #include "detail/Utf8Path.h"
 #include "input/BuiltInScene.h"
@@ -48,7 +50,7 @@ LoopSettings settingsOf(const Options& options, const TrackingThreads& threads)
                                 options.window,     options.refine,      fbCheckOf(options),
                                 options.minPoints,  options.detectEvery, threads.slices,
                                 threads.buildsAhead};
-    return {tracker, !options.noOverlay, options.quiet, options.operands.empty()};
+    return {tracker, !options.noOverlay, options.operands.empty(), signalStop()};
 }
 
 // --fps as an exact rational: the smallest denominator up to 1001 that gives
@@ -61,6 +63,19 @@ video::Rational rateOf(double fps)
     return {static_cast<int>(std::round(fps * 1000)), 1000};
 }
 
+// A video output at --fps's constant rate, or keeping the input's own times.
+VideoSettings videoSettingsOf(const Options& options, const InputInfo& input)
+{
+    VideoSettings video;
+    video.writer.frameRate = options.fps > 0 ? rateOf(options.fps) : input.frameRate;
+    if (options.fps <= 0)
+        video.writer.timeBase = input.timeBase;
+    video.writer.crf = options.crf;
+    video.writer.qscale = options.qscale;
+    video.pipeFormat = options.format;
+    return video;
+}
+
 // The annotated frames' stage, when anything shows them: drawn and written on
 // threads of their own, unless the run is sequential or a window or the
 // report takes each picture as it is drawn.
@@ -69,8 +84,8 @@ std::unique_ptr<DrawStage> openDrawStage(const Options& options, const InputInfo
 {
     std::unique_ptr<FrameOutput> output;
     if (!options.output.empty()) {
-        const video::Rational rate = options.fps > 0 ? rateOf(options.fps) : input.frameRate;
-        output = openFrameOutput(options.output, input.files, rate);
+        output = openFrameOutput(options.output, input.files, videoSettingsOf(options, input),
+                                 printNote);
     } else if (!takesPictures) {
         return nullptr;
     }
@@ -124,7 +139,8 @@ TrackSummary summaryOf(const Options& options, const InputInfo& input)
 bool writesImages(const Options& options)
 {
     return !options.report.empty() ||
-           (!options.output.empty() && !isVideoName(pathOf(options.output)));
+           (!options.output.empty() && options.output != "-" &&
+            !isVideoName(pathOf(options.output)));
 }
 
 // The window of --show, or null without it.
@@ -180,10 +196,10 @@ report::RunReport reportOf(const Options& options, const TrackSummary& summary,
 
 
 // The text summary on standard output, or beside the messages when standard
-// output holds the tracks.
+// output holds the tracks or the video.
 void printTextSummary(const Options& options, const TrackSummary& summary)
 {
-    if (options.tracks != "-") {
+    if (options.tracks != "-" && options.output != "-") {
         printText(std::cout, summary);
         return;
     }
@@ -218,7 +234,7 @@ int trackOne(const Options& options)
     source->checkFrames();
     const bool live = source->info().live;
     if (!options.sequential)
-        source = readAhead(std::move(source), dropsLate(options, source->info()));
+        source = readAhead(std::move(source), dropsLate(options, source->info()), signalStop());
 
     std::optional<Frame> first = source->next();
     if (!first)
@@ -227,9 +243,13 @@ int trackOne(const Options& options)
         checkRefinable(first->grey, source->info().name);
     TrackSummary summary = summaryOf(options, source->info());
     RunRecorder recorder;
-    trackFrames(*source, std::move(*first), settingsOf(options, threads),
-                {output.get(), tracks.get(), viewer.get(), reportFile ? &recorder : nullptr},
-                summary);
+    {
+        Progress progress(source->info().frames, options.quiet);
+        trackFrames(*source, std::move(*first), settingsOf(options, threads),
+                    {output.get(), tracks.get(), viewer.get(), reportFile ? &recorder : nullptr,
+                     [&progress] { progress.advance(); }},
+                    summary);
+    }
     // A live run stopped before its first frame was tracked has nothing to
     // finish: it is abandoned like any other.
     if (!live || summary.frames == 0)

@@ -6,9 +6,9 @@
 // it is followed, never given to another point.
 #pragma once
 
-#include "SideTask.h"
-#include "WorkPool.h"
-#include "track/PointRecord.h"
+#include "detail/SideTask.h"
+#include "detail/WorkPool.h"
+#include "records/PointRecord.h"
 
 #include <ZamOpenCVTools.h>
 
@@ -100,8 +100,8 @@ private:
     std::array<std::optional<CZamImg8u>, 2> m_held;
     CZamImg8u m_spare;                       // the next frame's pyramid is built into it
     std::optional<CZamImg8u> m_spareHolds;  // that frame, once its build is posted
-    parallel::WorkPool m_pool;
-    std::optional<parallel::SideTask> m_ahead;  // builds into m_spare; ended before it
+    detail::WorkPool m_pool;
+    std::optional<detail::SideTask> m_ahead;  // builds into m_spare; ended before it
     std::vector<Track> m_tracks;  // in increasing id order
     int m_lastDetected = 0;       // points held after the last detection
     TrackId m_nextId = 0;

@@ -9,7 +9,7 @@
 
 #include "LibAv.h"
 
-#include "WorkPool.h"
+#include "detail/WorkPool.h"
 
 #include <deque>
 #include <exception>
@@ -49,7 +49,7 @@ private:
 
     std::vector<libav::CodecContext> m_decoders;
     std::string m_name;
-    parallel::WorkPool m_pool;
+    detail::WorkPool m_pool;
 };
 
 }  // namespace zamcv::video

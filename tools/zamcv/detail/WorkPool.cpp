@@ -1,10 +1,10 @@
 // WorkPool: one job at a time, its parts handed out under one lock; helpers
 // wait on a condition variable between jobs.
-#include "WorkPool.h"
+#include "detail/WorkPool.h"
 
 #include <system_error>
 
-namespace zamcv::parallel {
+namespace zamcv::detail {
 
 WorkPool::WorkPool(int threads)
 {
@@ -82,4 +82,4 @@ void WorkPool::run(int parts, const std::function<void(int)>& part)
         std::rethrow_exception(job.error);
 }
 
-}  // namespace zamcv::parallel
+}  // namespace zamcv::detail

@@ -2,7 +2,7 @@
 // by side with the thread that hands the job in, and sleep between jobs (no
 // spinning, unlike a pool that waits for work by polling).
 //
-//   parallel::WorkPool pool(4);  // the caller and three helpers
+//   detail::WorkPool pool(4);  // the caller and three helpers
 //   pool.run(slices, [&](int slice) { track(slice); });  // returns once all ran
 //
 // Parts are taken in turn by whichever thread is free, so they must not depend
@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-namespace zamcv::parallel {
+namespace zamcv::detail {
 
 class WorkPool
 {
@@ -59,4 +59,4 @@ private:
     std::vector<std::thread> m_helpers;  // started last
 };
 
-}  // namespace zamcv::parallel
+}  // namespace zamcv::detail

@@ -1,11 +1,11 @@
 // SideTask: a task slot guarded by one lock, the thread waiting on a
 // condition variable between tasks.
-#include "SideTask.h"
+#include "detail/SideTask.h"
 
 #include <system_error>
 #include <utility>
 
-namespace zamcv::parallel {
+namespace zamcv::detail {
 
 SideTask::SideTask()
 {
@@ -76,4 +76,4 @@ void SideTask::wait()
         std::rethrow_exception(error);
 }
 
-}  // namespace zamcv::parallel
+}  // namespace zamcv::detail

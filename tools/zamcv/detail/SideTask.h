@@ -2,7 +2,7 @@
 // thread that posts it, such as building the next frame's pyramid while the
 // current frame is tracked.
 //
-//   parallel::SideTask ahead;
+//   detail::SideTask ahead;
 //   ahead.post([&] { prepare(next); });
 //   work(current);
 //   ahead.wait();  // prepare(next) has returned; its exception is thrown here
@@ -16,7 +16,7 @@
 #include <mutex>
 #include <thread>
 
-namespace zamcv::parallel {
+namespace zamcv::detail {
 
 class SideTask
 {
@@ -44,4 +44,4 @@ private:
     std::thread m_thread;  // started last
 };
 
-}  // namespace zamcv::parallel
+}  // namespace zamcv::detail
