@@ -192,8 +192,8 @@ const std::vector<OptionEntry>& optionTable()
          derivedDefault, trackCommand | cornersCommand | matchCommand},
         {{"--sequential"}, nullptr, &Options::sequential, {}, {},
          "read, track and write on one thread, one frame after the other. By default frames are "
-         "decoded ahead, and drawn and written behind, on threads of their own; the results are "
-         "the same.",
+         "decoded ahead, tracked in slices, and drawn and written behind, on threads of their "
+         "own; the results are the same.",
          noDefault, trackCommand},
         {{"--no-overlay"}, nullptr, &Options::noOverlay, {}, {},
          "leave out the line of text at the top left of the annotated frames", noDefault,
