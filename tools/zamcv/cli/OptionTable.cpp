@@ -186,6 +186,14 @@ const std::vector<OptionEntry>& optionTable()
         {{"--no-drop-late"}, nullptr, &Options::noDropLate, {}, {},
          "track every frame of a network stream or camera too, however far behind", noDefault,
          trackCommand},
+        {{"--no-autorotate"}, nullptr, &Options::noAutorotate, {}, {},
+         "keep a video's frames as stored: by default a video whose display matrix asks for a "
+         "turn (a phone's rotate=90) is turned upright before tracking, as ffmpeg shows it, so "
+         "the tracks, the annotated frames and the report are all as the video is shown",
+         noDefault, trackCommand},
+        {{"--no-autorotate"}, nullptr, &Options::noAutorotate, {}, {},
+         "describe a video as stored, not turned as its display matrix asks", noDefault,
+         infoCommand},
         {{"--max-pixels"}, "N", &Options::maxPixels, Range{1, 1073741824}, {},
          "refuse an input image or frame of more than N pixels, before decoding it where its "
          "header gives its size (PNG, JPEG, BMP, PNM)",
@@ -212,6 +220,25 @@ const std::vector<OptionEntry>& optionTable()
          "errors, times per frame and a few annotated key frames. Written under a temporary name "
          "and put in place like OUT.",
          noDefault, trackCommand},
+        {{"--inputs-from"}, "FILE", &Options::inputsFrom, {}, {},
+         "read inputs from FILE, one a line, after any INPUT given (- reads standard input); "
+         "blank lines and lines that start with # are skipped. Each line is one input, an "
+         "image too (which then fails alone, as one image is no sequence).",
+         noDefault, trackCommand},
+        {{"-j", "--jobs"}, "N", &Options::jobs, Range{1, 1024}, {},
+         "track N inputs at once, each read, tracked and written on one thread of its own; "
+         "with 1 they run one after another, each on the threads a single input takes",
+         "one per core", trackCommand},
+        {{"--skip-existing"}, nullptr, &Options::skipExisting, {}, {},
+         "skip an input whose every output already exists. Outputs are put in place only when "
+         "complete, so an existing one is a finished one: a stopped run, started again with "
+         "this, goes on where it stopped.",
+         noDefault, trackCommand},
+        {{"--status"}, "FILE", &Options::status, {}, {},
+         "write FILE as JSON Lines, one object per input as each ends: input, state (done, "
+         "failed or skipped), reason (why it failed or was skipped, else null), outputs, frames "
+         "and truncated (true when a video ended before the frame count its header declares)",
+         noDefault, trackCommand},
     };
     return table;
 }
@@ -231,12 +258,16 @@ const std::vector<GeneralItem>& generalItems()
 const std::vector<ExitStatus>& exitStatuses()
 {
     static const std::vector<ExitStatus> statuses = {
-        {"0", "done, or help printed"},
+        {"0", "done (with many inputs: every input done or skipped), or help printed"},
         {"1", "a fault of the tool"},
         {"2", "bad input, output or option: one line on standard error names it, and no output "
-              "is left behind"},
+              "is left behind; with many inputs, a usage error or no input done"},
+        {"3", "many inputs, some done and some failed: each failure has its line, and a last "
+              "line counts them and names the inputs that failed"},
         {"130, 143", "stopped by SIGINT or SIGTERM: nothing is written, but a live input's run "
-                     "(standard input, a URL, a camera) ends with every output finished"},
+                     "(standard input, a URL, a camera) ends with every output finished; with "
+                     "many inputs, those already done keep their outputs, and the last line says "
+                     "how many"},
     };
     return statuses;
 }

@@ -53,6 +53,13 @@ struct Options
     double timeout = 10;      // seconds a network input may keep us waiting
     bool dropLate = false;    // drop the frames tracking falls behind on
     bool noDropLate = false;  // track every frame of a stream or camera
+    bool noAutorotate = false;  // a video's frames as stored, not turned upright
+
+    // Many inputs.
+    std::string inputsFrom;     // a file of inputs, one a line; "-": standard input
+    int jobs = 0;               // inputs tracked at once; 0: as many as there are cores
+    bool skipExisting = false;  // skip an input whose every output exists
+    std::string status;         // the JSON Lines file of each input's end, or empty
 
     // Matching.
     std::string method = "TM_CCOEFF_NORMED";  // one of matchMethods

@@ -101,6 +101,18 @@ const char* const trackEpilogue =
 the time per frame for detection and tracking, the frames per second of the
 whole run and, for the built-in sequence, the distance of the tracked points
 from the true motion. On a terminal a progress line shows on standard error.
+
+Many inputs (several INPUTs, or --inputs-from) are tracked each on its own,
+--jobs at a time; two or more image files and nothing else are one sequence.
+Output names take fields: {stem}, the input's file name without folder or
+extension; {dir}, its folder as given (an absolute one without its leading /,
+a live input's is .); {index}, its position from 0, zero-padded to the width
+of the count. The folders a name needs are made. Names that two inputs share,
+that leave the folder their template starts in (through ..), or that need the
+stem of a name that has none (...avi) are refused before any work. A tracks
+file without a field holds the rows of every input, with a first column input.
+An input that fails stops no other; the last line counts the inputs done and
+names those that failed.
 )";
 
 const char* const inputHelp =
@@ -128,10 +140,14 @@ for the others.
 )";
 
 const char* const infoDescription =
-    R"(Prints what each video holds, as its container and codec say: the container,
-the codec, the frame size, the frame rate (as a fraction and as a number), the
-frame count and the duration where the container gives them, and whether the
-input is live. Nothing is decoded beyond what opening the video takes.
+    R"(Prints what each input holds: the container, the codec, the frame size (as
+shown, after the turn a video's display matrix asks for, unless
+--no-autorotate), the frame rate (as a fraction and as a number), the frame
+count and the duration where the container gives them, and whether the input
+is live. Image frames (a folder, a pattern, one image) are described as track
+reads them: images, 10 frames a second, the size of the first frame. Nothing
+is decoded beyond what opening a video takes, or an image sequence's first
+frame.
 )";
 
 const char* const searchedImage = "the image to search (searched in grey, marked in colour)";
@@ -153,8 +169,8 @@ const std::vector<CommandEntry>& commandTable()
          {{"IMAGE", searchedImage},
           {"TEMPLATE", "the image to look for; no wider and no taller than IMAGE"}},
          2, 2, "an IMAGE and a TEMPLATE", matchDescription, nullptr, nullptr},
-        {"info", infoCommand, runInfo, "describe input videos: container, codec, size, rate",
-         "INPUT...", {{"INPUT", "a video file, - (standard input), a network URL or a camera"}}, 1, std::numeric_limits<std::size_t>::max(),
+        {"info", infoCommand, runInfo, "describe inputs: container, codec, size, rate",
+         "INPUT...", {{"INPUT", "any input track takes, each on its own: a video file, a folder of image frames, a frame pattern, an image file, - (standard input), a network URL or a camera"}}, 1, std::numeric_limits<std::size_t>::max(),
          "one or more INPUTs", infoDescription, nullptr, nullptr},
     };
     return table;

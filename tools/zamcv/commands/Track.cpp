@@ -1,5 +1,5 @@
 // Track: zamcv track, opening the input and the outputs, running the loop
-// over the frames, and reporting the summary; many inputs run one by one.
+// over the frames, and reporting the summary; many inputs run as a batch.
 #include "commands/Commands.h"
 
 #include "cli/Console.h"
@@ -19,6 +19,7 @@
 #include "output/Output.h"
 #include "output/ReportFile.h"
 #include "output/StagedFile.h"
+#include "output/StandardOutput.h"
 #include "output/Summary.h"
 #include "output/TracksFile.h"
 #include "track/DrawStage.h"
@@ -125,6 +126,8 @@ TrackSummary summaryOf(const Options& options, const InputInfo& input)
     summary.output = options.output;
     summary.tracks = options.tracks;
     summary.fbCheckPx = fbCheckOf(options);
+    summary.displayRotation = input.displayRotation;
+    summary.rotation = input.rotation;
     if (options.start >= 0)
         summary.start = static_cast<double>(options.start) / 1e6;
     if (options.duration >= 0)
@@ -196,22 +199,23 @@ report::RunReport reportOf(const Options& options, const TrackSummary& summary,
 
 
 // The text summary on standard output, or beside the messages when standard
-// output holds the tracks or the video.
+// output holds the tracks or the video; whole, among those of other inputs.
 void printTextSummary(const Options& options, const TrackSummary& summary)
 {
-    if (options.tracks != "-" && options.output != "-") {
-        printText(std::cout, summary);
-        return;
-    }
     std::ostringstream text;
     printText(text, summary);
-    std::fputs(text.str().c_str(), messageStream());
+    if (options.tracks != "-" && options.output != "-")
+        printOutput(text.str());
+    else
+        std::fputs(text.str().c_str(), messageStream());
 }
 
-int trackOne(const Options& options)
+InputOutcome trackOne(const Options& options, const InputRole& role)
 {
     const auto begin = std::chrono::steady_clock::now();
-    const TrackingThreads threads = fitTrackingThreads(options.sequential);
+    // An input among others tracks on its one thread.
+    const TrackingThreads threads =
+        role.alone ? fitTrackingThreads(options.sequential) : TrackingThreads{1, false};
     // Before any output is staged: a load that ends the process (a library's
     // initialiser out of memory) leaves nothing behind.
     if (writesImages(options))
@@ -222,7 +226,7 @@ int trackOne(const Options& options)
     std::unique_ptr<TracksFile> tracks;
     if (!options.tracks.empty())
         tracks = std::make_unique<TracksFile>(options.tracks, options.tracksFormat == "jsonl",
-                                              source->info().files);
+                                              source->info().files, role.tracksInput);
     std::unique_ptr<StagedFile> summaryFile;
     if (!options.summary.empty())
         summaryFile = std::make_unique<StagedFile>(options.summary, source->info().files);
@@ -244,7 +248,8 @@ int trackOne(const Options& options)
     TrackSummary summary = summaryOf(options, source->info());
     RunRecorder recorder;
     {
-        Progress progress(source->info().frames, options.quiet);
+        // A progress line only for an input that runs alone.
+        Progress progress(source->info().frames, options.quiet || !role.alone);
         trackFrames(*source, std::move(*first), settingsOf(options, threads),
                     {output.get(), tracks.get(), viewer.get(), reportFile ? &recorder : nullptr,
                      [&progress] { progress.advance(); }},
@@ -258,8 +263,10 @@ int trackOne(const Options& options)
         output->finish();
     if (tracks)
         tracks->finish();
-    if (const std::string shortfall = source->shortfall(); !shortfall.empty())
+    const std::string shortfall = source->shortfall();
+    if (!shortfall.empty())
         printWarning(shortfall);
+    summary.truncated = !shortfall.empty();
     summary.framesDropped = source->framesDropped();
     summary.totalSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
@@ -267,27 +274,27 @@ int trackOne(const Options& options)
         reportFile->write(reportOf(options, summary, recorder));
     if (summaryFile) {
         std::ostringstream json;
-        printJson(json, summary);
+        printJson(json, summary, nullptr);
         summaryFile->write(json.str());
         summaryFile->finish();
     }
-    if (options.json)
-        printJson(std::cout, summary);
-    else if (!options.quiet)
+    if (options.json) {
+        std::ostringstream json;
+        printJson(json, summary, role.many ? "done" : nullptr);
+        printOutput(json.str());
+    } else if (!options.quiet) {
         printTextSummary(options, summary);
+    }
     if (live && stopSignal())
         throw Interrupted(stopSignal(), true);
-    return 0;
+    return {summary.frames, shortfall};
 }
 
 }  // namespace
 
 int runTrack(const Options& options)
 {
-    const std::vector<Options> runs = splitIntoRuns(options);
-    if (runs.size() == 1)
-        return trackOne(runs.front());
-    return runEach(runs, trackOne);
+    return runInputs(options, trackOne);
 }
 
 }  // namespace zamcv
