@@ -39,8 +39,9 @@ int main(int argc, char** argv)
         return 1;
     const zamcv::TrackingThreads threads = zamcv::fitTrackingThreads(argc == 3);
     // zamcv track's defaults.
-    const zamcv::TrackSettings settings{200, 0.01, 10, 10, false, 1, 0, 0, threads.slices,
-                                        threads.buildsAhead};
+    zamcv::TrackSettings settings{200, 0.01, 10, 10, false, 1, 0, 0};
+    settings.threads = threads.slices;
+    settings.buildsAhead = threads.buildsAhead;
     const auto begin = std::chrono::steady_clock::now();
     zamcv::Tracker tracker(settings, frames[0].roiWidth(), frames[0].roiHeight());
     tracker.start(frames[0], frames.size() > 1 ? &frames[1] : nullptr);

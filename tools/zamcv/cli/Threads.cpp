@@ -70,6 +70,17 @@ int drawingThreads()
     return std::clamp(cv::getNumberOfCPUs() / 2 + 1, 2, 4);
 }
 
+ThreadPlan planTrackThreads(bool sequentialAsked)
+{
+    // Reading ahead and writing, besides the drawing threads.
+    const bool fits = fitThreads(sequentialAsked ? 0 : 2 + drawingThreads());
+    ThreadPlan plan;
+    plan.sequential = sequentialAsked || !fits;
+    plan.drawingThreads = plan.sequential ? 0 : drawingThreads();
+    plan.tracking = fitTrackingThreads(plan.sequential);
+    return plan;
+}
+
 TrackingThreads fitTrackingThreads(bool sequential)
 {
     // Never more than fitThreads left OpenCV. OpenCV's own pool waits for
