@@ -369,13 +369,13 @@ def gnu_parallel_recipe_of_the_readme_tracks_every_input_and_resumes_the_failed(
     assert [row[0] for row in log if row[6] == "2"] == [log[-1][0]], log
 
 
-def snakemake_run(tools, work, extra=(), env_extra=None):
+def snakemake_run(tools, work, extra=(), env_extra=None, jobs=3):
     tracked = make_lab(tools, work)
     os.remove(os.path.join(work, "v/b/broken.mp4"))  # a workflow stops at a failed job
     snakefile = os.path.join(os.path.dirname(tools.readme), "examples", "batch", "Snakefile")
     env = dict(with_zamcv_on_path(tools, work), **(env_extra or {}))
     done = subprocess.run(["snakemake", "-s", snakefile, "-d", os.path.join(work, "wf"), "-j",
-                           "3", *extra, "--config", f"videos={os.path.join(work, 'v')}",
+                           str(jobs), *extra, "--config", f"videos={os.path.join(work, 'v')}",
                            f"out={os.path.join(work, 'result')}"], cwd=work, env=env,
                           capture_output=True, text=True, timeout=300)
     assert done.returncode == 0, done.stdout + done.stderr
@@ -547,11 +547,14 @@ def readme_slurm_recipe_and_the_snakefile_run_on_a_cluster_of_one_node(tools, wo
     with open(os.path.join(lab, "inputs.txt"), "a") as listing:
         listing.write("# four more\n\n" + "\n".join(more) + "\n")
     script = recipe(tools, "slurm")
+    began = time.monotonic()
     cluster = Cluster(os.path.join(work, "cluster"))
+    print(f"cluster up after {time.monotonic() - began:.1f} s")
     try:
         env = dict(with_zamcv_on_path(tools, lab), SLURM_CONF=cluster.conf)
         first = subprocess.run(["bash", "-c", script], cwd=lab, env=env, capture_output=True,
                                text=True, timeout=300)
+        print(f"first submission done after {time.monotonic() - began:.1f} s")
         assert first.returncode == 3, (first.returncode, first.stdout, first.stderr)
         # 10 inputs, 8 a task: 2 tasks, each with its log and status file.
         assert len(os.listdir(os.path.join(lab, "logs"))) == 2, os.listdir(lab + "/logs")
@@ -565,6 +568,7 @@ def readme_slurm_recipe_and_the_snakefile_run_on_a_cluster_of_one_node(tools, wo
         tools.video(os.path.join(lab, "v/b/broken.mp4"), 5, 96, 64)
         second = subprocess.run(["bash", "-c", script], cwd=lab, env=env, capture_output=True,
                                 text=True, timeout=300)
+        print(f"second submission done after {time.monotonic() - began:.1f} s")
         assert second.returncode == 0, (second.stdout, second.stderr)
         assert read(lab, "out/todo.txt") == "v/b/broken.mp4\n"
         assert len(os.listdir(os.path.join(lab, "logs"))) == 3
@@ -573,7 +577,9 @@ def readme_slurm_recipe_and_the_snakefile_run_on_a_cluster_of_one_node(tools, wo
         flow = os.path.join(work, "flow")
         os.makedirs(os.path.join(flow, "wf", "logs"))
         snakemake_run(tools, flow, ["--cluster", "sbatch --cpus-per-task=1 --output=logs/%j.txt",
-                                    "--latency-wait", "5"], env_extra={"SLURM_CONF": cluster.conf})
+                                    "--latency-wait", "5"], env_extra={"SLURM_CONF": cluster.conf},
+                       jobs=8)
+        print(f"snakemake done after {time.monotonic() - began:.1f} s")
         assert os.listdir(os.path.join(flow, "wf", "logs")), "no job went through Slurm"
     except AssertionError:
         for name, _ in cluster.daemons:
