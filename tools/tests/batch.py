@@ -268,38 +268,44 @@ def a_stop_halfway_keeps_the_inputs_done_and_skip_existing_goes_on(tools, work):
         print("skipped: a Windows program under Wine receives no SIGINT from outside")
         return SKIPPED
     clips = make_clips(tools, work, [f"v/{i:02d}.avi" for i in range(16)], frames=60)
-    args = ["track", *clips, "--jobs", "2", "-q", "-o", "out/{stem}.avi", "--tracks",
-            "out/{stem}.csv", "--status", "status.jsonl"]
-    run = subprocess.Popen([*tools.prefix, *tools.launcher, tools.zamcv, *args], cwd=work,
-                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    status = os.path.join(work, "status.jsonl")
-    deadline = time.monotonic() + 120
-    while time.monotonic() < deadline and run.poll() is None:
-        if os.path.exists(status) and len(read(work, "status.jsonl").splitlines()) >= 4:
-            break
-        time.sleep(0.01)
-    run.send_signal(signal.SIGINT)
-    _, stderr = run.communicate(timeout=120)
-    assert run.returncode == 130, (run.returncode, stderr)
-    ended = statuses(work, "status.jsonl")
-    done = sorted(name for name, record in ended.items() if record["state"] == "done")
-    assert 4 <= len(done) < 16, ended
-    assert stderr.splitlines()[-1].startswith(
-        f"zamcv: stopped by SIGINT: {len(done)} of 16 inputs done and kept"), stderr
-    # Each input done has its outputs whole, the others none; nothing half-written.
-    written = sorted(os.listdir(os.path.join(work, "out")))
-    assert written == sorted(f"{name[2:-4]}.{kind}" for name in done for kind in ("avi", "csv"))
-    assert not temporaries(work), temporaries(work)
-    for name in done:
-        assert read(work, f"out/{name[2:-4]}.csv") == alone(tools, work, name), name
-    # Started again, the inputs done are skipped and the rest tracked.
-    code, _, stderr = tools.run(*args, "--skip-existing", cwd=work)
-    assert code == 0, stderr
-    again = statuses(work, "status.jsonl")
-    assert sorted(n for n, r in again.items() if r["state"] == "skipped") == done, again
-    assert sorted(n for n, r in again.items() if r["state"] == "done") == \
-        sorted(set(clips) - set(done)), again
-    assert len(os.listdir(os.path.join(work, "out"))) == 32
+    expected = {name: alone(tools, work, name) for name in clips}
+    for stop, name, jobs in ((signal.SIGINT, "SIGINT", "2"), (signal.SIGTERM, "SIGTERM", "1")):
+        shutil.rmtree(os.path.join(work, "out"), ignore_errors=True)
+        if os.path.exists(os.path.join(work, "status.jsonl")):
+            os.remove(os.path.join(work, "status.jsonl"))
+        args = ["track", *clips, "--jobs", jobs, "-q", "-o", "out/{stem}.avi", "--tracks",
+                "out/{stem}.csv", "--status", "status.jsonl"]
+        run = subprocess.Popen([*tools.prefix, *tools.launcher, tools.zamcv, *args], cwd=work,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        status = os.path.join(work, "status.jsonl")
+        deadline = time.monotonic() + 120
+        while time.monotonic() < deadline and run.poll() is None:
+            if os.path.exists(status) and len(read(work, "status.jsonl").splitlines()) >= 4:
+                break
+            time.sleep(0.01)
+        run.send_signal(stop)
+        _, stderr = run.communicate(timeout=120)
+        assert run.returncode == 128 + stop, (name, run.returncode, stderr)
+        ended = statuses(work, "status.jsonl")
+        done = sorted(input for input, record in ended.items() if record["state"] == "done")
+        assert 4 <= len(done) < 16, (name, ended)
+        assert stderr.splitlines()[-1].startswith(
+            f"zamcv: stopped by {name}: {len(done)} of 16 inputs done and kept"), stderr
+        # Each input done has its outputs whole, the others none; nothing half-written.
+        written = sorted(os.listdir(os.path.join(work, "out")))
+        assert written == sorted(f"{input[2:-4]}.{kind}" for input in done
+                                 for kind in ("avi", "csv")), (name, written)
+        assert not temporaries(work), temporaries(work)
+        for input in done:
+            assert read(work, f"out/{input[2:-4]}.csv") == expected[input], (name, input)
+        # Started again, the inputs done are skipped and the rest tracked.
+        code, _, stderr = tools.run(*args, "--skip-existing", cwd=work)
+        assert code == 0, stderr
+        again = statuses(work, "status.jsonl")
+        assert sorted(n for n, r in again.items() if r["state"] == "skipped") == done, again
+        assert sorted(n for n, r in again.items() if r["state"] == "done") == \
+            sorted(set(clips) - set(done)), again
+        assert len(os.listdir(os.path.join(work, "out"))) == 32
 
 
 def recipe(tools, name):
