@@ -317,11 +317,9 @@ public:
     {
         const std::size_t jobs = std::min<std::size_t>(
             m_base.jobs > 0 ? m_base.jobs : std::max(1, cv::getNumberOfCPUs()), m_runs.size());
-        if (jobs > 1) {
+        // Each input of many runs on one thread (TrackRun), OpenCV's too.
+        if (jobs > 1)
             fitTrackingThreads(true);
-            for (Options& each : m_runs)
-                each.sequential = true;
-        }
         Tally tally(m_runs.size(), m_status.get(), m_base.json);
         std::atomic<std::size_t> next{0};
         // What no input's failure accounts for (memory that ran out while a
