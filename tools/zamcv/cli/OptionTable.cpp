@@ -238,8 +238,10 @@ const std::vector<OptionEntry>& optionTable()
          "connect, and then for each packet; the run then ends with one line",
          derivedDefault, trackCommand | infoCommand},
         {{"--drop-late"}, nullptr, &Options::dropLate, {}, {},
-         "when tracking falls behind the input, drop the frames waiting in the read-ahead "
-         "queue, oldest first, rather than wait for it; the summary counts them",
+         "when tracking falls behind the input (the read-ahead queue has stayed full for a "
+         "second), drop the frames waiting in it, oldest first, until tracking catches up, "
+         "rather than wait for it; a short stall or a burst loses nothing, and the summary "
+         "counts the frames dropped",
          "on for network streams and cameras", trackCommand, nullptr, nullptr,
          {{conflicts, "--sequential", nullptr,
            "has no effect with --sequential, which reads each frame only when the one before "
