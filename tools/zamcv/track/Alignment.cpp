@@ -3,6 +3,7 @@
 // round each position to 1/32 pixel, coarser than the alignment resolves.
 #include "track/Alignment.h"
 
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
@@ -60,6 +61,60 @@ cv::Matx33d square(const Warp& warp)
 cv::Vec6d descent(int u, int v, double gx, double gy)
 {
     return {gx * u, gx * v, gy * u, gy * v, gx, gy};
+}
+
+// What one step needs of the patch under a warp, over the grid: its sum and
+// sum of squares, its products with the template's values, and with the
+// template's gradients, alone and times u and v (the steepest-descent images).
+// The patch's values are taken less its first, so that float sums keep their
+// digits: every use of them is unchanged by an offset.
+struct Sums
+{
+    double sum, squares, dotValues, gx, gy, gxu, gxv, gyu, gyv;
+};
+
+Sums sumsOf(const cv::Mat& grey, const PointTemplate& patch, const Warp& warp)
+{
+    alignas(16) std::array<float, gridPixels> seen;
+    int i = 0;
+    sample(grey, warp, templateRadius, gridStep, [&](int, int, float value) { seen[i++] = value; });
+    const float offset = seen[0];
+    static_assert(gridSide % 4 == 0, "rows of whole vectors");
+    alignas(16) static const std::array<float, gridSide> us = [] {
+        std::array<float, gridSide> u;
+        for (int k = 0; k < gridSide; ++k)
+            u[k] = static_cast<float>(gridStep * k - templateRadius);
+        return u;
+    }();
+    using cv::v_float32x4;
+    const v_float32x4 zero = cv::v_setzero_f32(), shift = cv::v_setall_f32(offset);
+    v_float32x4 sum = zero, squares = zero, dot = zero, gx = zero, gy = zero, gxu = zero, gyu = zero;
+    double gxv = 0, gyv = 0;
+    for (int row = 0; row < gridSide; ++row) {
+        v_float32x4 rowX = zero, rowY = zero;
+        for (int k = 0; k < gridSide; k += 4) {
+            const int at = row * gridSide + k;
+            const v_float32x4 value = cv::v_load(seen.data() + at) - shift;
+            const v_float32x4 x = cv::v_load(patch.gradientX.data() + at) * value;
+            const v_float32x4 y = cv::v_load(patch.gradientY.data() + at) * value;
+            const v_float32x4 u = cv::v_load(us.data() + k);
+            sum += value;
+            squares += value * value;
+            dot += cv::v_load(patch.values.data() + at) * value;
+            rowX += x;
+            rowY += y;
+            gxu += x * u;
+            gyu += y * u;
+        }
+        gx += rowX;
+        gy += rowY;
+        const double v = gridStep * row - templateRadius;
+        gxv += v * cv::v_reduce_sum(rowX);
+        gyv += v * cv::v_reduce_sum(rowY);
+    }
+    return {cv::v_reduce_sum(sum), cv::v_reduce_sum(squares), cv::v_reduce_sum(dot),
+            cv::v_reduce_sum(gx), cv::v_reduce_sum(gy), cv::v_reduce_sum(gxu), gxv,
+            cv::v_reduce_sum(gyu), gyv};
 }
 
 }  // namespace
@@ -152,24 +207,10 @@ Alignment align(const cv::Mat& grey, const PointTemplate& patch, const Warp& sta
             result.outcome = Alignment::outside;
             return result;
         }
-        // One pass: the patch's sum and sum of squares, its products with the
-        // template, and with the steepest-descent images of the template.
-        double sum = 0, squares = 0, dotValues = 0;
-        double gx = 0, gy = 0, gxu = 0, gxv = 0, gyu = 0, gyv = 0;
-        int i = 0;
-        sample(grey, result.warp, templateRadius, gridStep, [&](int u, int v, float value) {
-            const double x = patch.gradientX[i] * value, y = patch.gradientY[i] * value;
-            sum += value;
-            squares += static_cast<double>(value) * value;
-            dotValues += static_cast<double>(patch.values[i]) * value;
-            gx += x;
-            gy += y;
-            gxu += x * u;
-            gxv += x * v;
-            gyu += y * u;
-            gyv += y * v;
-            ++i;
-        });
+        const Sums sums = sumsOf(grey, patch, result.warp);
+        const double sum = sums.sum, squares = sums.squares, dotValues = sums.dotValues;
+        const double gx = sums.gx, gy = sums.gy, gxu = sums.gxu, gxv = sums.gxv, gyu = sums.gyu,
+                     gyv = sums.gyv;
         const double mean = sum / gridPixels;
         const double norm = std::sqrt(std::max(0.0, squares - sum * mean));
         if (!(norm > flatContrast * gridSide)) {
