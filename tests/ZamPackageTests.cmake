@@ -143,8 +143,13 @@ endif()
 # folder and a fresh Wine prefix, the tool run and the README's program built
 # against it alone. For the unsanitized Windows build.
 if(WIN32 AND NOT ZAM_SANITIZER)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(_windows --win64)
+  else()
+    set(_windows --win32)
+  endif()
   add_test(NAME Package.WindowsZipWorksUnzippedInACleanWinePrefix
-    COMMAND ${PROJECT_SOURCE_DIR}/scripts/package --win32 --check
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/package ${_windows} --check
             --build-dir ${CMAKE_CURRENT_BINARY_DIR}/windows-zip)
   set_tests_properties(Package.WindowsZipWorksUnzippedInACleanWinePrefix
     PROPERTIES ENVIRONMENT ZAM_NO_INSTALL=1 TIMEOUT 1800)

@@ -10,6 +10,7 @@
 #include "cli/Signals.h"
 #include "cli/Threads.h"
 #include "cli/UserError.h"
+#include "FfmpegVersion.h"
 #include "input/Decode.h"
 
 #include <opencv2/core.hpp>
@@ -29,7 +30,8 @@ void printVersion()
 {
     std::cout << "zamcv " ZAMCV_VERSION "\n"
               << "ZamOpenCVTools " ZAMCV_LIBRARY_VERSION "\n"
-              << "OpenCV " << cv::getVersionString() << "\n";
+              << "OpenCV " << cv::getVersionString() << "\n"
+              << zamcv::video::ffmpegVersion() << "\n";
 }
 
 int run(std::vector<std::string> args)

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace zamcv::platform {
@@ -47,6 +48,10 @@ bool addressSpaceLimited();
 // The descriptor a stream writes to.
 int descriptorOf(std::FILE* stream);
 
+// Makes the stream write its bytes as they are: on Windows the C runtime's
+// text mode would write each "\n" as "\r\n".
+void setBinaryMode(std::FILE* stream);
+
 // Whether the stream writes to a terminal.
 bool isTerminal(std::FILE* stream);
 
@@ -61,6 +66,19 @@ std::string narrowName(const std::filesystem::path& path);
 
 // std::fopen for a path as the system names it (wide characters on Windows).
 std::FILE* openFile(const std::filesystem::path& path, const char* mode);
+
+// The entries of `folder`, as `folder` / name, without "." and ".."; empty,
+// with `error` set, when it cannot be listed. On Windows through
+// FindFirstFileExW on the folder's \\?\ form at any length: MinGW's
+// directory calls, which std::filesystem's iterators use there, stop at 260
+// characters (and remove_all then never ends).
+std::vector<std::filesystem::path> folderEntries(const std::filesystem::path& folder,
+                                                 std::error_code& error);
+
+// Removes `path` and, when it is a folder rather than a link, what it holds,
+// each entry tried once, so that it ends whatever fails; on Windows in the
+// \\?\ form, at any length. Whether everything went.
+bool removeTree(const std::filesystem::path& path);
 
 // Writes UTF-8 text to the stream so that a console shows it: on a Windows
 // console as UTF-16, elsewhere as the bytes themselves. False on failure.

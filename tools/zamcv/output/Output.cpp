@@ -3,6 +3,7 @@
 #include "output/Output.h"
 
 #include "cli/Console.h"
+#include "cli/Platform.h"
 #include "cli/UserError.h"
 #include "codecs/ImageCodecs.h"
 #include "detail/Utf8Path.h"
@@ -179,9 +180,9 @@ public:
     static void checkExisting(const fs::path& folder)
     {
         std::error_code error;
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
-            if (isFrameName(textOf(entry.path().filename())))
-                checkOutputFile(entry.path(), {});
+        for (const fs::path& entry : platform::folderEntries(folder, error))
+            if (isFrameName(textOf(entry.filename())))
+                checkOutputFile(entry, {});
         if (error)
             throw UserError(textOf(folder), "cannot be listed: " + error.message());
     }
