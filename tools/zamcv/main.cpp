@@ -2,16 +2,18 @@
 // command table, prints help or the version, and turns failures into one line
 // on standard error and an exit code: 2 for bad input, 1 for the tool's own
 // faults, 128 + N for signal N.
+#include "FfmpegVersion.h"
 #include "Version.h"
 #include "cli/Console.h"
 #include "cli/Help.h"
 #include "cli/Parse.h"
-#include "cli/Platform.h"
+#include "cli/Process.h"
 #include "cli/Signals.h"
 #include "cli/Threads.h"
-#include "cli/UserError.h"
-#include "FfmpegVersion.h"
-#include "input/Decode.h"
+#include "commands/Commands.h"
+#include "detail/UserError.h"
+#include "input/PixelLimit.h"
+#include "output/StandardOutput.h"
 
 #include <opencv2/core.hpp>
 
@@ -51,10 +53,10 @@ int run(std::vector<std::string> args)
             args = {args[1], "--help"};
     }
     if (args.front() == "--help" || args.front() == "-h") {
-        std::cout << generalHelp();
+        std::cout << generalHelp(commandTable());
         return 0;
     }
-    const CommandSpec* command = findCommand(args.front());
+    const CommandEntry* command = findCommand(args.front());
     if (!command)
         throw UserError(args.front(), "unknown command (run zamcv --help)");
     const std::vector<std::string> rest(args.begin() + 1, args.end());

@@ -1,14 +1,14 @@
 // Console: the diverted standard error and the tool's one-line messages.
 #include "cli/Console.h"
 
-#include "cli/Platform.h"
-#include "cli/Signals.h"
+#include "cli/Process.h"
+#include "detail/Terminal.h"
+#include "detail/LastWords.h"
 
-#include "cli/UserError.h"
+#include "detail/UserError.h"
 
 #include <opencv2/core/utils/logger.hpp>
 
-#include <cerrno>
 #include <iostream>
 #include <streambuf>
 
@@ -113,15 +113,6 @@ void routeStandardOutput()
 }
 
 std::FILE* messageStream() { return messages; }
-
-void finishStandardOutput()
-{
-    errno = 0;
-    std::cout.flush();
-    const bool failed = !std::cout || std::fflush(stdout) != 0 || std::ferror(stdout);
-    if (failed)
-        throw UserError("standard output", "cannot be written: " + systemReason());
-}
 
 bool messagesGoToTerminal() { return platform::isTerminal(messages); }
 

@@ -22,10 +22,6 @@ void routeStandardOutput();
 std::FILE* messageStream();
 bool messagesGoToTerminal();
 
-// Flushes what the run printed; throws UserError with the system's reason
-// when standard output could not take it (a full disk, a closed descriptor).
-void finishStandardOutput();
-
 // With quiet set, notes are not shown; errors and warnings always are.
 void setQuiet(bool quiet);
 

@@ -44,9 +44,9 @@ std::vector<const char*> methodNames()
 
 }  // namespace
 
-const std::vector<OptionSpec>& optionTable()
+const std::vector<OptionEntry>& optionTable()
 {
-    static const std::vector<OptionSpec> table = {
+    static const std::vector<OptionEntry> table = {
         {{"-o"}, "OUT", &Options::output, {}, {},
          "the annotated output: an image file such as out.png (the last frame), a video file "
          "ending in .avi (MJPEG) or .mp4 (H.264 where OpenCV can write it, else MPEG-4 Part 2), "
@@ -231,15 +231,7 @@ const std::vector<MatchMethod>& matchMethods()
     return methods;
 }
 
-const CommandSpec* findCommand(const std::string& name)
-{
-    const std::vector<CommandSpec>& commands = commandTable();
-    const auto found = std::find_if(commands.begin(), commands.end(),
-                                    [&name](const CommandSpec& command) { return name == command.name; });
-    return found == commands.end() ? nullptr : &*found;
-}
-
-std::string rangeText(const OptionSpec& option)
+std::string rangeText(const OptionEntry& option)
 {
     if (!option.choices.empty()) {
         std::string text = "one of ";
@@ -263,7 +255,7 @@ std::string intervalText(const Range& range)
            (range.highIncluded ? "]" : ")");
 }
 
-std::string defaultText(const OptionSpec& option)
+std::string defaultText(const OptionEntry& option)
 {
     if (option.shownDefault == derivedDefault)
         return " (default " + std::visit(DefaultText(), option.target) + ")";

@@ -3,6 +3,8 @@
 // command takes which option, and what it means, is in OptionTable.
 #pragma once
 
+#include "input/PixelLimit.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,7 +19,7 @@ struct Options
     bool quiet = false;                 // no progress, text summary or notes
     bool json = false;
     bool csv = false;
-    int maxPixels = 100000000;  // of an input image or frame, read from its header
+    int maxPixels = defaultMaxPixels;  // of an input image or frame, read from its header
 
     // Detection: FindCorner's settings.
     int maxCorners = 200;

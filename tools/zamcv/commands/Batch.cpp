@@ -4,9 +4,9 @@
 
 #include "cli/Console.h"
 #include "cli/Signals.h"
-#include "cli/UserError.h"
+#include "detail/UserError.h"
 #include "detail/Utf8Path.h"
-#include "input/Decode.h"
+#include "input/InputFile.h"
 #include "input/LiveInput.h"
 
 #include <algorithm>

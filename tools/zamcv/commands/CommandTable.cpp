@@ -1,7 +1,7 @@
 // CommandTable: every zamcv command with its runner, its operands and the
 // texts of its help.
 #include "cli/OptionTable.h"
-#include "cli/UserError.h"
+#include "detail/UserError.h"
 #include "commands/Commands.h"
 #include "output/Output.h"
 
@@ -107,9 +107,9 @@ const char* const searchedImage = "the image to search (searched in grey, marked
 
 }  // namespace
 
-const std::vector<CommandSpec>& commandTable()
+const std::vector<CommandEntry>& commandTable()
 {
-    static const std::vector<CommandSpec> table = {
+    static const std::vector<CommandEntry> table = {
         {"track", trackCommand, runTrack,
          "find corners and track them through a video or image sequence (a built-in sequence "
          "without input)",
@@ -127,6 +127,14 @@ const std::vector<CommandSpec>& commandTable()
          "one or more INPUTs", infoDescription, nullptr, nullptr},
     };
     return table;
+}
+
+const CommandEntry* findCommand(const std::string& name)
+{
+    const std::vector<CommandEntry>& commands = commandTable();
+    const auto found = std::find_if(commands.begin(), commands.end(),
+                                    [&name](const CommandEntry& command) { return name == command.name; });
+    return found == commands.end() ? nullptr : &*found;
 }
 
 }  // namespace zamcv

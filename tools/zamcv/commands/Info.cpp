@@ -2,6 +2,7 @@
 // say, printed as text or as one JSON object.
 #include "commands/Commands.h"
 
+#include "cli/Signals.h"
 #include "input/LiveInput.h"
 #include "input/VideoFile.h"
 #include "output/Json.h"
@@ -28,7 +29,7 @@ std::vector<Described> describeAll(const std::vector<std::string>& inputs, doubl
     std::vector<Described> all;
     for (const std::string& input : inputs) {
         const bool live = liveInputOf(input).has_value();
-        all.push_back({input, openVideoReader(input, timeoutSeconds).info(), live});
+        all.push_back({input, openVideoReader(input, timeoutSeconds, signalStop()).info(), live});
     }
     return all;
 }

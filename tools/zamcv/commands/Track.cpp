@@ -3,10 +3,12 @@
 #include "commands/Commands.h"
 
 #include "cli/Console.h"
+#include "cli/Progress.h"
 #include "commands/Batch.h"
+#include "commands/TrackRun.h"
 #include "cli/Signals.h"
 #include "cli/Threads.h"
-#include "cli/UserError.h"
+#include "detail/UserError.h"
 #include "codecs/ImageCodecs.h"
 #include "detail/Utf8Path.h"
 #include "input/BuiltInScene.h"
@@ -47,7 +49,7 @@ LoopSettings settingsOf(const Options& options)
     const TrackSettings tracker{options.maxCorners, options.quality,  options.minDistance,
                                 options.window,     options.refine,   fbCheckOf(options),
                                 options.minPoints,  options.detectEvery};
-    return {tracker, !options.noOverlay, options.quiet, options.operands.empty()};
+    return {tracker, !options.noOverlay, options.operands.empty(), signalStop()};
 }
 
 // --fps as an exact rational: the smallest denominator up to 1001 that gives
@@ -69,7 +71,7 @@ std::unique_ptr<DrawStage> openDrawStage(const Options& options, const InputInfo
     std::unique_ptr<FrameOutput> output;
     if (!options.output.empty()) {
         const video::Rational rate = options.fps > 0 ? rateOf(options.fps) : input.frameRate;
-        output = openFrameOutput(options.output, input.files, rate);
+        output = openFrameOutput(options.output, input.files, rate, printNote);
     } else if (!takesPictures) {
         return nullptr;
     }
@@ -217,7 +219,7 @@ int trackOne(const Options& options)
     source->checkFrames();
     const bool live = source->info().live;
     if (!options.sequential)
-        source = readAhead(std::move(source), dropsLate(options, source->info()));
+        source = readAhead(std::move(source), dropsLate(options, source->info()), signalStop());
 
     std::optional<Frame> first = source->next();
     if (!first)
@@ -226,9 +228,13 @@ int trackOne(const Options& options)
         checkRefinable(first->grey, source->info().name);
     TrackSummary summary = summaryOf(options, source->info());
     RunRecorder recorder;
-    trackFrames(*source, std::move(*first), settingsOf(options),
-                {output.get(), tracks.get(), viewer.get(), reportFile ? &recorder : nullptr},
-                summary);
+    {
+        Progress progress(source->info().frames, options.quiet);
+        trackFrames(*source, std::move(*first), settingsOf(options),
+                    {output.get(), tracks.get(), viewer.get(), reportFile ? &recorder : nullptr,
+                     [&progress] { progress.advance(); }},
+                    summary);
+    }
     // A live run stopped before its first frame was tracked has nothing to
     // finish: it is abandoned like any other.
     if (!live || summary.frames == 0)

@@ -5,6 +5,8 @@
 
 #include <ZamOpenCVTools.h>
 
+#include "detail/Stop.h"
+
 #include "VideoReader.h"
 
 #include <opencv2/core.hpp>

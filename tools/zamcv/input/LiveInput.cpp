@@ -2,9 +2,8 @@
 // with the stop request and the timeout their reader waits by.
 #include "input/LiveInput.h"
 
-#include "cli/Platform.h"
-#include "cli/Signals.h"
-#include "cli/UserError.h"
+#include "detail/Terminal.h"
+#include "detail/UserError.h"
 
 #include <Url.h>
 
@@ -36,9 +35,9 @@ void checkStandardInput()
         throw UserError("-", "standard input is a terminal; pipe a video into zamcv");
 }
 
-video::VideoReader openReader(const LiveInput& input, double timeoutSeconds)
+video::VideoReader openReader(const LiveInput& input, double timeoutSeconds, const StopToken& stop)
 {
-    const video::LiveSettings network{timeoutSeconds, [] { return stopSignal() != 0; }};
+    const video::LiveSettings network{timeoutSeconds, [stop] { return stop.asked(); }};
     const video::LiveSettings local{0, network.stopRequested};
     if (input.kind == LiveInput::network)
         return video::VideoReader::url(input.typed, network);
@@ -67,12 +66,13 @@ std::string shownInput(const std::string& typed)
     return live && live->kind == LiveInput::network ? live->name : typed;
 }
 
-video::VideoReader openLiveReader(const LiveInput& input, double timeoutSeconds)
+video::VideoReader openLiveReader(const LiveInput& input, double timeoutSeconds,
+                                  const StopToken& stop)
 {
     try {
-        return openReader(input, timeoutSeconds);
+        return openReader(input, timeoutSeconds, stop);
     } catch (const video::VideoError& error) {
-        stopIfAsked();
+        stop.throwIfAsked();
         throw UserError(error.what());
     }
 }

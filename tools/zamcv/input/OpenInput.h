@@ -1,7 +1,6 @@
 // OpenInput: the inputs named on the command line as one frame source.
 #pragma once
 
-#include "cli/Options.h"
 #include "input/FrameRange.h"
 #include "input/FrameSource.h"
 
@@ -12,16 +11,14 @@
 
 namespace zamcv {
 
-// How the inputs are read, from the command line.
+// How the inputs are read.
 struct InputSettings
 {
     std::optional<int> startNumber;  // a pattern's first index; else the first of 0 to 4
     FrameRange range;                // the part of the input tracked
     double timeoutSeconds = 0;       // the longest wait for a network input; 0: none
+    StopToken stop;  // ends a file's reading with Interrupted, a live input's as at its end
 };
-
-// The settings of zamcv track's options: --start-number, the range and --timeout.
-InputSettings inputSettingsOf(const Options& options);
 
 // The frames of a video (a file, or a live input: see LiveInput), of two or
 // more image files, of a folder (in natural order: f2 before f10) or of a

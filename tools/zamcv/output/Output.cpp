@@ -2,10 +2,9 @@
 // folder of every frame, a video) and the image file of corners and match.
 #include "output/Output.h"
 
-#include "cli/Console.h"
-#include "cli/Platform.h"
-#include "cli/UserError.h"
 #include "codecs/ImageCodecs.h"
+#include "detail/SystemFiles.h"
+#include "detail/UserError.h"
 #include "detail/Utf8Path.h"
 #include "output/Staging.h"
 #include "output/SyncedFile.h"
@@ -31,14 +30,6 @@ cv::Mat pixelsOf(const CZamImg8u& image)
 }
 
 }  // namespace
-
-std::string lowerExtension(const fs::path& path)
-{
-    std::string extension = textOf(path.extension());
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension;
-}
 
 bool isVideoName(const fs::path& path)
 {
@@ -229,9 +220,10 @@ private:
 class VideoOutput : public FrameOutput
 {
 public:
-    VideoOutput(fs::path path, video::Rational frameRate)
+    VideoOutput(fs::path path, video::Rational frameRate, video::VideoWriter::Note note)
         : m_path(std::move(path)),
           m_frameRate(frameRate),
+          m_note(std::move(note)),
           m_staging(parentOf(linkTarget(m_path)), m_path),
           m_staged(m_staging.folder() / ("video" + lowerExtension(m_path)))
     {
@@ -283,7 +275,7 @@ private:
         try {
             if (!m_writer)
                 m_writer.emplace(textOf(m_staged), size, m_frameRate,
-                                 [this](const std::string& note) { printNote(forUser(note)); });
+                                 [this](const std::string& note) { m_note(forUser(note)); });
         } catch (...) {
             m_openFailure = std::current_exception();
             throw;
@@ -303,6 +295,7 @@ private:
 
     fs::path m_path;
     video::Rational m_frameRate;
+    video::VideoWriter::Note m_note;
     Staging m_staging;
     fs::path m_staged;
     std::mutex m_opening;
@@ -329,7 +322,8 @@ void ImageOutput::write(const CZamImg8u& image)
 }
 
 std::unique_ptr<FrameOutput> openFrameOutput(const std::string& path, const Paths& inputs,
-                                             video::Rational frameRate)
+                                             video::Rational frameRate,
+                                             const video::VideoWriter::Note& note)
 {
     const fs::path out = outputPath(path);
     std::error_code error;
@@ -338,7 +332,7 @@ std::unique_ptr<FrameOutput> openFrameOutput(const std::string& path, const Path
         if (isFolder)
             throw UserError(path, "is a folder; name a video file");
         checkOutputFile(out, inputs);
-        return std::make_unique<VideoOutput>(out, frameRate);
+        return std::make_unique<VideoOutput>(out, frameRate, note);
     }
     if (isFolder || !out.has_extension()) {
         checkParentExists(out);

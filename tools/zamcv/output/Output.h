@@ -4,7 +4,7 @@
 
 #include "output/Staging.h"
 
-#include "VideoTypes.h"
+#include "VideoWriter.h"
 
 #include <ZamOpenCVTools.h>
 
@@ -53,16 +53,16 @@ public:
     void add(const CZamImg8u& frame) { write(prepare(frame)); }
 };
 
-// The extension of `path` in lower case: ".avi" for "Out.AVI".
-std::string lowerExtension(const std::filesystem::path& path);
 // Whether `path` names a video output, by its extension in any case.
 bool isVideoName(const std::filesystem::path& path);
 
 // The output that `path` names: a video for .avi or .mp4, a folder for an
 // existing folder or a name without extension, otherwise an image file of the
 // last frame. Throws UserError, before writing anything, for a path that
-// cannot be written, is an input, or is a folder that holds an input.
+// cannot be written, is an input, or is a folder that holds an input. A
+// video's encoder tells `note` what it chose, naming the output.
 std::unique_ptr<FrameOutput> openFrameOutput(const std::string& path, const Paths& inputs,
-                                             video::Rational frameRate);
+                                             video::Rational frameRate,
+                                             const video::VideoWriter::Note& note);
 
 }  // namespace zamcv

@@ -4,8 +4,9 @@
 // only by a whole new one, and a run that fails or is stopped leaves nothing.
 #include "output/Staging.h"
 
-#include "cli/Platform.h"
-#include "cli/UserError.h"
+#include "detail/FileLock.h"
+#include "detail/SystemFiles.h"
+#include "detail/UserError.h"
 #include "detail/Utf8Path.h"
 #include "output/SyncedFile.h"
 

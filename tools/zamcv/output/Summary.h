@@ -1,7 +1,7 @@
 // Summary: what zamcv track reports at the end, as text or as one JSON object.
 #pragma once
 
-#include "track/ErrorMeter.h"
+#include "records/TrackingError.h"
 
 #include <optional>
 #include <ostream>

@@ -2,9 +2,9 @@
 // output.
 #include "output/TracksFile.h"
 
-#include "cli/Console.h"
-#include "cli/UserError.h"
-#include "output/Output.h"
+#include "output/StandardOutput.h"
+#include "detail/UserError.h"
+#include "detail/Utf8Path.h"
 
 #include <array>
 #include <cmath>

@@ -13,7 +13,7 @@
 #pragma once
 
 #include "output/StagedFile.h"
-#include "track/PointRecord.h"
+#include "records/PointRecord.h"
 
 #include <memory>
 #include <string>

@@ -5,10 +5,10 @@
 #include "FreeList.h"
 #include "LibAv.h"
 
+#include "detail/Utf8Path.h"
+
 #include <opencv2/imgproc.hpp>
 
-#include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -88,17 +88,9 @@ struct Format
     AVPixelFormat pixelFormat;
 };
 
-std::string lowerExtension(const std::string& path)
-{
-    std::string extension = std::filesystem::u8path(path).extension().u8string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension;
-}
-
 const Container* findContainer(const std::string& path)
 {
-    const std::string extension = lowerExtension(path);
+    const std::string extension = lowerExtension(std::filesystem::u8path(path));
     for (const Container& container : containers())
         if (extension == container.extension)
             return &container;

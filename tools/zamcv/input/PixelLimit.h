@@ -1,0 +1,24 @@
+// PixelLimit: the most pixels an input image or frame may have
+// (--max-pixels), so that a file declaring a huge image is refused before
+// its pixels are allocated.
+#pragma once
+
+#include <opencv2/core/types.hpp>
+
+#include <string>
+
+namespace zamcv {
+
+constexpr int defaultMaxPixels = 100000000;
+
+// "640x480".
+std::string sizeText(cv::Size size);
+
+// Sets the limit for the rest of the process.
+void setMaxPixels(int most);
+// Throws UserError naming `name` and its size when `size` has more pixels
+// than the limit. Image files are checked with the size their header
+// declares, before they are decoded.
+void checkPixelCount(const std::string& name, cv::Size size);
+
+}  // namespace zamcv
