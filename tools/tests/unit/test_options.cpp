@@ -24,8 +24,12 @@ std::vector<std::string> companionsOf(const CommandEntry& command, const OptionE
     const std::string name = option.names.front();
     if (command.bit != trackCommand)
         return {};
-    if (name == "--fps" || name == "--trail")
+    if (name == "--fps" || name == "--trail" || name == "--qscale")
         return {"-o", "out.avi"};
+    if (name == "--crf")
+        return {"-o", "out.mp4"};
+    if (name == "--format")
+        return {"-o", "-"};
     if (name == "--tracks-format")
         return {"--tracks", "-"};
     if (name == "--start")

@@ -15,7 +15,7 @@ struct Options
 {
     std::vector<std::string> operands;  // the arguments that are not options, in order
     std::vector<std::string> given;     // the long names of the options given, in order
-    std::string output;                 // -o; empty: no annotated output
+    std::string output;                 // -o; empty: no annotated output; "-": standard output
     bool quiet = false;                 // no progress, text summary or notes
     bool json = false;
     bool csv = false;
@@ -33,7 +33,10 @@ struct Options
     bool noFbCheck = false;   // no forward-backward check
     int minPoints = 0;        // 0: re-detect when fewer than half the last count remain
     int detectEvery = 0;      // 0: re-detect only when too few points remain
-    double fps = 0;           // of a video output; 0: the input's own
+    double fps = 0;           // of a video output; 0: the input's own times
+    int crf = 20;             // an H.264 output's constant rate factor
+    int qscale = 2;           // an MJPEG output's quantiser
+    std::string format = "mkv";  // the container of -o - (standard output)
     int trail = 10;           // positions per trail, 0 for none
     std::string tracks;       // the tracks file, "-" for standard output, or empty
     std::string tracksFormat; // of --tracks -: "csv" (when empty) or "jsonl"
@@ -50,6 +53,7 @@ struct Options
     double timeout = 10;      // seconds a network input may keep us waiting
     bool dropLate = false;    // drop the frames tracking falls behind on
     bool noDropLate = false;  // track every frame of a stream or camera
+    bool noAutorotate = false;  // a video's frames as stored, not turned upright
 
     // Matching.
     std::string method = "TM_CCOEFF_NORMED";  // one of matchMethods

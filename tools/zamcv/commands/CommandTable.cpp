@@ -5,6 +5,8 @@
 #include "commands/Commands.h"
 #include "output/Output.h"
 
+#include <VideoWriter.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -23,6 +25,24 @@ bool wasGiven(const Options& options, const char* name)
     return std::find(options.given.begin(), options.given.end(), name) != options.given.end();
 }
 
+// The format of the video that -o writes ("H.264", "MJPEG"...), or empty for
+// an output that is not a video.
+std::string videoFormatOf(const Options& options)
+{
+    if (options.output == "-")
+        return video::writtenFormat("video." + options.format);
+    return video::writtenFormat(options.output);
+}
+
+// Refuses a quality option for a video that its codec does not take.
+void checkQuality(const Options& options, const char* name, const char* format)
+{
+    if (wasGiven(options, name) && videoFormatOf(options) != format)
+        throw UserError(name, std::string("has no effect without an ") + format +
+                                  " video output (-o " +
+                                  video::extensionsWrittenAs(format) + ")");
+}
+
 // Refuses options that would have no effect, or clash, in the run given.
 void checkTrackMix(const Options& options)
 {
@@ -37,9 +57,20 @@ void checkTrackMix(const Options& options)
     if (wasGiven(options, "--tracks-format") && options.tracks != "-")
         throw UserError("--tracks-format", "has no effect without --tracks - (a tracks file's "
                                            "extension gives its format)");
-    if (options.fps > 0 && !isVideoName(options.output))
+    if (options.fps > 0 && videoFormatOf(options).empty())
         throw UserError("--fps", "has no effect without a video output (-o ending in a video "
-                                 "extension)");
+                                 "extension, or -o -)");
+    if (options.output == "-" && options.tracks == "-")
+        throw UserError("-o -", "cannot be given with --tracks -: both would be written on "
+                                "standard output");
+    if (options.output == "-" && options.json)
+        throw UserError("--json", "cannot be given with -o -, which writes the video on standard "
+                                  "output; --summary FILE writes the JSON summary");
+    if (wasGiven(options, "--format") && options.output != "-")
+        throw UserError("--format", "has no effect without -o - (a video file's extension gives "
+                                    "its container)");
+    checkQuality(options, "--crf", "H.264");
+    checkQuality(options, "--qscale", "MJPEG");
     const bool drawsPictures =
         !options.output.empty() || options.show || options.showFast || !options.report.empty();
     if (options.start >= 0 && options.operands.empty())
@@ -97,10 +128,14 @@ for the others.
 )";
 
 const char* const infoDescription =
-    R"(Prints what each video holds, as its container and codec say: the container,
-the codec, the frame size, the frame rate (as a fraction and as a number), the
-frame count and the duration where the container gives them, and whether the
-input is live. Nothing is decoded beyond what opening the video takes.
+    R"(Prints what each input holds: the container, the codec, the frame size (as
+shown, after the turn a video's display matrix asks for, unless
+--no-autorotate), the frame rate (as a fraction and as a number), the frame
+count and the duration where the container gives them, and whether the input
+is live. Image frames (a folder, a pattern, one image) are described as track
+reads them: images, 10 frames a second, the size of the first frame. Nothing
+is decoded beyond what opening a video takes, or an image sequence's first
+frame.
 )";
 
 const char* const searchedImage = "the image to search (searched in grey, marked in colour)";
@@ -122,8 +157,8 @@ const std::vector<CommandEntry>& commandTable()
          {{"IMAGE", searchedImage},
           {"TEMPLATE", "the image to look for; no wider and no taller than IMAGE"}},
          2, 2, "an IMAGE and a TEMPLATE", matchDescription, nullptr, nullptr},
-        {"info", infoCommand, runInfo, "describe input videos: container, codec, size, rate",
-         "INPUT...", {{"INPUT", "a video file, - (standard input), a network URL or a camera"}}, 1, std::numeric_limits<std::size_t>::max(),
+        {"info", infoCommand, runInfo, "describe inputs: container, codec, size, rate",
+         "INPUT...", {{"INPUT", "any input track takes, each on its own: a video file, a folder of image frames, a frame pattern, an image file, - (standard input), a network URL or a camera"}}, 1, std::numeric_limits<std::size_t>::max(),
          "one or more INPUTs", infoDescription, nullptr, nullptr},
     };
     return table;

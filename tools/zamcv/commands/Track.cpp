@@ -62,6 +62,19 @@ video::Rational rateOf(double fps)
     return {static_cast<int>(std::round(fps * 1000)), 1000};
 }
 
+// A video output at --fps's constant rate, or keeping the input's own times.
+VideoSettings videoSettingsOf(const Options& options, const InputInfo& input)
+{
+    VideoSettings video;
+    video.writer.frameRate = options.fps > 0 ? rateOf(options.fps) : input.frameRate;
+    if (options.fps <= 0)
+        video.writer.timeBase = input.timeBase;
+    video.writer.crf = options.crf;
+    video.writer.qscale = options.qscale;
+    video.pipeFormat = options.format;
+    return video;
+}
+
 // The annotated frames' stage, when anything shows them: drawn and written on
 // threads of their own, unless the run is sequential or a window or the
 // report takes each picture as it is drawn.
@@ -70,8 +83,8 @@ std::unique_ptr<DrawStage> openDrawStage(const Options& options, const InputInfo
 {
     std::unique_ptr<FrameOutput> output;
     if (!options.output.empty()) {
-        const video::Rational rate = options.fps > 0 ? rateOf(options.fps) : input.frameRate;
-        output = openFrameOutput(options.output, input.files, rate, printNote);
+        output = openFrameOutput(options.output, input.files, videoSettingsOf(options, input),
+                                 printNote);
     } else if (!takesPictures) {
         return nullptr;
     }
@@ -111,6 +124,8 @@ TrackSummary summaryOf(const Options& options, const InputInfo& input)
     summary.output = options.output;
     summary.tracks = options.tracks;
     summary.fbCheckPx = fbCheckOf(options);
+    summary.displayRotation = input.displayRotation;
+    summary.rotation = input.rotation;
     if (options.start >= 0)
         summary.start = static_cast<double>(options.start) / 1e6;
     if (options.duration >= 0)
@@ -125,7 +140,8 @@ TrackSummary summaryOf(const Options& options, const InputInfo& input)
 bool writesImages(const Options& options)
 {
     return !options.report.empty() ||
-           (!options.output.empty() && !isVideoName(pathOf(options.output)));
+           (!options.output.empty() && options.output != "-" &&
+            !isVideoName(pathOf(options.output)));
 }
 
 // The window of --show, or null without it.
@@ -181,10 +197,10 @@ report::RunReport reportOf(const Options& options, const TrackSummary& summary,
 
 
 // The text summary on standard output, or beside the messages when standard
-// output holds the tracks.
+// output holds the tracks or the video.
 void printTextSummary(const Options& options, const TrackSummary& summary)
 {
-    if (options.tracks != "-") {
+    if (options.tracks != "-" && options.output != "-") {
         printText(std::cout, summary);
         return;
     }

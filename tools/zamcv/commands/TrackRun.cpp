@@ -17,6 +17,7 @@ InputSettings inputSettingsOf(const Options& options)
     if (options.maxFrames > 0)
         settings.range.frames = options.maxFrames;
     settings.timeoutSeconds = options.timeout;
+    settings.autorotate = !options.noAutorotate;
     settings.stop = signalStop();
     return settings;
 }

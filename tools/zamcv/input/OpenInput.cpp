@@ -60,19 +60,13 @@ bool isPattern(const std::string& input)
 
 std::unique_ptr<FrameSource> openOne(const std::string& input, const InputSettings& settings)
 {
-    const std::optional<std::int64_t> start = settings.range.start;
-    if (liveInputOf(input) || isFileUrl(input))
-        return openVideo(input, settings.timeoutSeconds, start, settings.stop);
-    if (isPattern(input))
-        return openImageFiles(framesOfPattern(input, settings.startNumber), input, start,
-                              settings.stop);
-    const fs::path path = pathOf(input);
-    if (fs::is_directory(statusOf(path)))
-        return openImageFiles(framesInFolder(path), input, start, settings.stop);
-    if (isImageFile(path))
+    if (isVideoInput(input))
+        return openVideo(input, settings.timeoutSeconds, settings.range.start, settings.stop,
+                         settings.autorotate);
+    if (!isPattern(input) && !fs::is_directory(statusOf(pathOf(input))))
         throw UserError(input, "one image is not a sequence; give two or more images, a folder, "
                                 "a pattern or a video");
-    return openVideo(input, settings.timeoutSeconds, start, settings.stop);
+    return openImages(input, settings);
 }
 
 std::unique_ptr<FrameSource> openList(const std::vector<std::string>& inputs,
@@ -92,6 +86,29 @@ std::unique_ptr<FrameSource> openList(const std::vector<std::string>& inputs,
 }
 
 }  // namespace
+
+bool isVideoInput(const std::string& input)
+{
+    if (liveInputOf(input) || isFileUrl(input))
+        return true;
+    if (isPattern(input))
+        return false;
+    const fs::path path = pathOf(input);
+    return !fs::is_directory(statusOf(path)) && !isImageFile(path);
+}
+
+std::unique_ptr<FrameSource> openImages(const std::string& input, const InputSettings& settings)
+{
+    const std::optional<std::int64_t> start = settings.range.start;
+    if (isPattern(input))
+        return openImageFiles(framesOfPattern(input, settings.startNumber), input, start,
+                              settings.stop);
+    const fs::path path = pathOf(input);
+    if (fs::is_directory(statusOf(path)))
+        return openImageFiles(framesInFolder(path), input, start, settings.stop);
+    checkRegularFile(path);
+    return openImageFiles({path}, input, start, settings.stop);
+}
 
 std::unique_ptr<FrameSource> openFrames(const std::vector<std::string>& inputs,
                                         const InputSettings& settings)

@@ -41,11 +41,15 @@ class VideoFile : public FrameSource
 {
 public:
     VideoFile(const std::string& input, double timeoutSeconds, std::optional<std::int64_t> start,
-              StopToken stop)
-        : m_reader(openVideoReader(input, timeoutSeconds, stop)), m_start(start), m_stop(std::move(stop))
+              StopToken stop, bool autorotate)
+        : m_reader(openVideoReader(input, timeoutSeconds, stop, autorotate)),
+          m_start(start),
+          m_stop(std::move(stop))
     {
         const video::VideoInfo& video = m_reader.info();
         m_info.size = cv::Size(video.width, video.height);
+        m_info.displayRotation = video.displayRotation;
+        m_info.rotation = video.rotation;
         if (video.frameRate.num > 0)
             m_info.frameRate = video.frameRate;
         m_info.timeBase = video.timeBase;
@@ -139,17 +143,21 @@ bool isFileUrl(const std::string& input)
 }
 
 video::VideoReader openVideoReader(const std::string& input, double timeoutSeconds,
-                                   const StopToken& stop)
+                                   const StopToken& stop, bool autorotate)
 {
-    if (const std::optional<LiveInput> live = liveInputOf(input))
-        return openLiveReader(*live, timeoutSeconds, stop);
-    return openFileReader(filePathOf(input));
+    const std::optional<LiveInput> live = liveInputOf(input);
+    video::VideoReader reader =
+        live ? openLiveReader(*live, timeoutSeconds, stop) : openFileReader(filePathOf(input));
+    if (!autorotate)
+        reader.keepStoredOrientation();
+    return reader;
 }
 
 std::unique_ptr<FrameSource> openVideo(const std::string& input, double timeoutSeconds,
-                                       std::optional<std::int64_t> start, const StopToken& stop)
+                                       std::optional<std::int64_t> start, const StopToken& stop,
+                                       bool autorotate)
 {
-    return std::make_unique<VideoFile>(input, timeoutSeconds, start, stop);
+    return std::make_unique<VideoFile>(input, timeoutSeconds, start, stop, autorotate);
 }
 
 }  // namespace zamcv

@@ -81,6 +81,8 @@ void printJson(std::ostream& out, const TrackSummary& s)
         json.add("tracks_file", s.tracks);
     json.add("width", s.width)
         .add("height", s.height)
+        .add("display_rotation", s.displayRotation)
+        .add("rotation", s.rotation)
         .add("frames", s.frames)
         .add("frames_dropped", s.framesDropped)
         .add("first_corners", s.firstCorners)

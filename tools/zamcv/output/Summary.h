@@ -18,6 +18,8 @@ struct TrackSummary
     std::string tracks;               // --tracks, or empty
     int width = 0;
     int height = 0;
+    int displayRotation = 0;  // clockwise, as the input's display matrix asks
+    int rotation = 0;         // clockwise, given to every frame
     int frames = 0;
     int framesDropped = 0;         // read but dropped: tracking fell behind a live input
     int firstCorners = 0;          // corners found in the first frame
