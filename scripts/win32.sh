@@ -15,15 +15,13 @@ zam_win32_setup() {
     [[ $build == /* ]] || build=$ZAM_ROOT/$build
     ZAM_MINGW_TRIPLET=$arch-w64-mingw32
     ZAM_MINGW_TOOLCHAIN=$ZAM_ROOT/cmake/$ZAM_MINGW_TRIPLET.cmake
-    # unzip for the Windows package's check; the compilers of the other thread
-    # model, whose libstdc++ that check must refuse.
     if [ "$arch" = i686 ]; then
         zam_add_i386_architecture  # for wine32
-        zam_install_packages g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 unzip
+        zam_install_lists win32
         export WINEARCH=win32
         runtime=(libstdc++-6.dll libgcc_s_dw2-1.dll libwinpthread-1.dll)
     else
-        zam_install_packages g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 unzip
+        zam_install_lists win64
         export WINEARCH=win64
         runtime=(libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
     fi

@@ -1,10 +1,11 @@
 // zamcv: the command line of ZamOpenCVTools. Picks the command from the
 // command table, prints help or the version, and turns failures into one line
 // on standard error and an exit code: 2 for bad input, 1 for the tool's own
-// faults, 128 + N for signal N.
+// faults, 128 + N for signal N (3 when some of many inputs failed).
 #include "FfmpegVersion.h"
 #include "Version.h"
 #include "cli/Console.h"
+#include "cli/Failure.h"
 #include "cli/Help.h"
 #include "cli/Parse.h"
 #include "cli/Process.h"
@@ -18,15 +19,10 @@
 #include <opencv2/core.hpp>
 
 #include <iostream>
-#include <new>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace {
-
-// Under a limit on the address space (ulimit -v), as std::bad_alloc or OpenCV's own error.
-const char* const kNoMemory = "not enough memory for this input";
 
 void printVersion()
 {
@@ -68,11 +64,11 @@ int run(std::vector<std::string> args)
         printVersion();
         return 0;
     }
-    Options options = parseOptions(*command, rest);
+    const Options options = parseOptions(*command, rest);
     setQuiet(options.quiet);
-    // zamcv track reads ahead, draws and writes behind on threads of its own.
-    if (!fitThreads(command->bit == trackCommand && !options.sequential ? 2 + drawingThreads() : 0))
-        options.sequential = true;
+    // zamcv track plans its own threads, for each run (TrackRun).
+    if (command->bit != trackCommand)
+        fitThreads(0);
     setMaxPixels(options.maxPixels);
     return command->run(options);
 }
@@ -88,29 +84,9 @@ int main(int argc, char** argv)
         const int code = run(zamcv::platform::arguments(argc, argv));
         zamcv::finishStandardOutput();
         return code;
-    } catch (const zamcv::UserError& error) {
-        zamcv::printError(error.what());
-        return 2;
-    } catch (const zamcv::Interrupted& stop) {
-        zamcv::printError(stop.what());
-        return stop.exitCode();
-    } catch (const std::bad_alloc&) {
-        zamcv::printError(kNoMemory);
-        return 2;
-    } catch (const std::system_error& error) {
-        if (error.code() != std::errc::resource_unavailable_try_again)
-            throw;
-        zamcv::printError("cannot start a thread: " + error.code().message() + " (try --sequential)");
-        return 2;
-    } catch (const cv::Exception& error) {
-        if (error.code == cv::Error::StsNoMem) {
-            zamcv::printError(kNoMemory);
-            return 2;
-        }
-        zamcv::printError("OpenCV failed: " + error.err);
-        return 1;
-    } catch (const std::exception& error) {
-        zamcv::printError(error.what());
-        return 1;
+    } catch (...) {
+        const zamcv::Failure failure = zamcv::currentFailure();
+        zamcv::printError(failure.message);
+        return failure.exitCode;
     }
 }

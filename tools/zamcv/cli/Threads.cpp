@@ -62,6 +62,17 @@ int drawingThreads()
     return std::clamp(cv::getNumberOfCPUs() / 2 + 1, 2, 4);
 }
 
+ThreadPlan planTrackThreads(bool sequentialAsked)
+{
+    // Reading ahead and writing, besides the drawing threads.
+    const bool fits = fitThreads(sequentialAsked ? 0 : 2 + drawingThreads());
+    ThreadPlan plan;
+    plan.sequential = sequentialAsked || !fits;
+    plan.drawingThreads = plan.sequential ? 0 : drawingThreads();
+    fitTrackingThreads(plan.sequential);
+    return plan;
+}
+
 void fitTrackingThreads(bool sequential)
 {
     // Never more than fitThreads left OpenCV. OpenCV runs one parallel loop

@@ -21,6 +21,19 @@ bool fitThreads(int ownThreads);
 // two cores still fill both while the tracking waits) to four.
 int drawingThreads();
 
+// The threads of a zamcv track run: all on one thread, or reading ahead and
+// drawing and writing behind on threads of their own.
+struct ThreadPlan
+{
+    bool sequential = true;
+    int drawingThreads = 0;  // 0 when sequential
+};
+
+// Decides a run's plan and fits OpenCV's threads to it (fitThreads,
+// fitTrackingThreads): sequential when asked, or when not even the run's own
+// threads can be started.
+ThreadPlan planTrackThreads(bool sequentialAsked);
+
 // OpenCV's threads for zamcv track, after fitThreads: the tracking's loops
 // over points and rows take every core but one, which the reading and the
 // drawing keep. They run on the tracking thread alone on two cores or fewer,

@@ -67,4 +67,10 @@ bool isImageFile(const fs::path& path)
     return !name.empty() && imageCodecs().canRead(name);
 }
 
+bool isVideoFile(const fs::path& path)
+{
+    std::error_code error;
+    return fs::is_regular_file(path, error) && startsAsVideo(path);
+}
+
 }  // namespace zamcv

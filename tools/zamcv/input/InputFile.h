@@ -1,5 +1,5 @@
 // InputFile: the checks that an input path is a file that can be read, and
-// whether it is an image.
+// whether it is an image or a video.
 #pragma once
 
 #include <filesystem>
@@ -15,5 +15,8 @@ std::filesystem::file_status statusOf(const std::filesystem::path& path);
 // Whether `path` is a regular file of a type OpenCV reads. A video file
 // of the common containers is told without loading the image codecs.
 bool isImageFile(const std::filesystem::path& path);
+// Whether `path` is a regular file that begins as a video container does
+// (AVI, MP4, Matroska ...), told without loading the image codecs.
+bool isVideoFile(const std::filesystem::path& path);
 
 }  // namespace zamcv

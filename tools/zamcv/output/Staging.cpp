@@ -48,7 +48,7 @@ void checkNotInput(const fs::path& path, const Paths& inputs)
 
 std::string randomSuffix()
 {
-    static std::mt19937 random{std::random_device{}()};
+    thread_local std::mt19937 random{std::random_device{}()};  // inputs are staged side by side
     return std::to_string(random() % 1000000000u);
 }
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
+#include <mutex>
 
 namespace zamcv {
 
@@ -16,6 +17,13 @@ void finishStandardOutput()
     const bool failed = !std::cout || std::fflush(stdout) != 0 || std::ferror(stdout);
     if (failed)
         throw UserError("standard output", "cannot be written: " + systemReason());
+}
+
+void printOutput(const std::string& text)
+{
+    static std::mutex printing;
+    const std::lock_guard<std::mutex> lock(printing);
+    std::cout << text;
 }
 
 }  // namespace zamcv

@@ -71,10 +71,12 @@ void printText(std::ostream& out, const TrackSummary& s)
             << s.error->maxPx << " px over " << s.error->points << " points\n";
 }
 
-void printJson(std::ostream& out, const TrackSummary& s)
+void printJson(std::ostream& out, const TrackSummary& s, const char* state)
 {
     JsonObject json;
     json.add("version", jsonVersion).add("command", "track").addJson("inputs", jsonStrings(s.inputs));
+    if (state)
+        json.add("state", state);
     if (!s.output.empty())
         json.add("output", s.output);
     if (!s.tracks.empty())
@@ -85,6 +87,7 @@ void printJson(std::ostream& out, const TrackSummary& s)
         .add("rotation", s.rotation)
         .add("frames", s.frames)
         .add("frames_dropped", s.framesDropped)
+        .add("truncated", s.truncated)
         .add("first_corners", s.firstCorners)
         .add("corners_found", s.cornersFound)
         .add("detections", s.detections)

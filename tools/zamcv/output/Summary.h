@@ -22,6 +22,7 @@ struct TrackSummary
     int rotation = 0;         // clockwise, given to every frame
     int frames = 0;
     int framesDropped = 0;         // read but dropped: tracking fell behind a live input
+    bool truncated = false;        // the video ended before the frames its header declares
     int firstCorners = 0;          // corners found in the first frame
     int cornersFound = 0;          // corners found by every detection
     int detections = 0;
@@ -43,6 +44,7 @@ struct TrackSummary
 };
 
 void printText(std::ostream& out, const TrackSummary& summary);
-void printJson(std::ostream& out, const TrackSummary& summary);
+// With a `state`, the object of one input of many says how it ended ("done").
+void printJson(std::ostream& out, const TrackSummary& summary, const char* state);
 
 }  // namespace zamcv

@@ -46,9 +46,7 @@ void trackFrames(FrameSource& source, Frame first, const LoopSettings& settings,
     std::optional<Frame> frame = std::move(first);
     FrameTimes times;
     for (int index = 0; frame; ++index) {
-        // A stop ends a live input's run as at its end, its outputs finished;
-        // any other run is abandoned.
-        if (source.info().live && settings.stop.asked())
+        if (settings.finishOnStop && settings.stop.asked())
             break;
         settings.stop.throwIfAsked();
         auto begin = Clock::now();
