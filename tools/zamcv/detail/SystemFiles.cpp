@@ -113,7 +113,15 @@ bool removeTree(const std::filesystem::path& path)
             removed = removeTree(entry) && removed;
         removed = removed && !error;
     }
-    return RemoveDirectoryW(name.c_str()) != 0 && removed;
+    // A file that another process still holds open (a run sweeping the
+    // folder reads its lock file) stays in it, deleted but pending, until that
+    // handle closes: the folder is tried again for up to a second.
+    for (int attempt = 0; !RemoveDirectoryW(name.c_str()); ++attempt) {
+        if (GetLastError() != ERROR_DIR_NOT_EMPTY || attempt == 40)
+            return false;
+        Sleep(25);
+    }
+    return removed;
 #else
     std::error_code error;
     std::filesystem::remove_all(path, error);
