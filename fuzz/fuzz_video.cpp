@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const MemoryFile file(data, size);
     try {
-        zamcv::video::VideoReader reader(file.path());
+        zamcv::video::VideoReader reader(file.path(), kMaxPixels);
         if (smallEnough(reader.info().width, reader.info().height))
             readFrames(reader);
     } catch (const zamcv::video::VideoError& error) {

@@ -110,6 +110,8 @@ void routeStandardOutput()
         static ConsoleLines lines;
 }
 
+std::string shownName(const std::string& name) { return escapeControls(quotedName(name)); }
+
 std::FILE* messageStream() { return messages; }
 
 void finishStandardOutput()

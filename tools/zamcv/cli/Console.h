@@ -17,6 +17,11 @@ void silenceLibraries();
 // language too; elsewhere standard output takes the UTF-8 bytes as they are.
 void routeStandardOutput();
 
+// A name as text on standard output shows it: quoted and escaped as in the
+// message lines, so that no control character in a file name reaches the
+// terminal, and a newline in one leaves the layout whole.
+std::string shownName(const std::string& name);
+
 // Where the tool's own messages go: the original standard error.
 std::FILE* messageStream();
 bool messagesGoToTerminal();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 
 #ifdef _WIN32
@@ -34,6 +35,10 @@
     (defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__))
 #include <sanitizer/common_interface_defs.h>
 #define ZAMCV_SANITIZED 1
+#include <dlfcn.h>
+#include <link.h>
+
+#include <vector>
 #endif
 #endif
 
@@ -224,13 +229,93 @@ void openClosedStandardDescriptors()
 #endif
 }
 
+#ifdef ZAMCV_SANITIZED
+namespace {
+
+int diverted = -1;        // where standard error goes: a file, read at a fatal report
+int originalStderr = -1;
+
+// What went to the diverted standard error, onto the original. GCC's UBSan
+// runtime reports there whatever report descriptor it was given, since it
+// sets its own up only at its first report; it calls this as it dies.
+void showDiverted()
+{
+    char buffer[4096];
+    for (off_t at = 0;;) {
+        const ssize_t got = pread(diverted, buffer, sizeof buffer, at);
+        if (got <= 0 || write(originalStderr, buffer, static_cast<std::size_t>(got)) != got)
+            return;
+        at += got;
+    }
+}
+
+// The distinct definitions of `function` among the sanitizer runtimes that
+// the process has loaded: GCC loads UBSan's runtime beside ASan's, each with
+// its own report file and death callback.
+std::vector<void*> inEveryRuntime(const char* function)
+{
+    std::vector<std::string> objects;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* names) {
+            if (info->dlpi_name && *info->dlpi_name)
+                static_cast<std::vector<std::string>*>(names)->push_back(info->dlpi_name);
+            return 0;
+        },
+        &objects);
+    std::vector<void*> found;
+    for (const std::string& object : objects) {
+        void* loaded = dlopen(object.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+        if (!loaded)
+            continue;
+        void* definition = dlsym(loaded, function);
+        if (definition && std::find(found.begin(), found.end(), definition) == found.end())
+            found.push_back(definition);
+        dlclose(loaded);
+    }
+    return found;
+}
+
+// Sends sanitizer reports to `fd`, the original standard error: ASan's,
+// LSan's and TSan's directly, and each runtime's fatal one through
+// showDiverted too, since UBSan's runtime sets its report file up anew (to
+// standard error, closing the one it was given) at its first report. Each
+// runtime is given a descriptor of its own for that reason.
+void reportSanitizersTo(int fd)
+{
+    originalStderr = fd;
+    using SetReportFd = void (*)(void*);
+    for (void* set : inEveryRuntime("__sanitizer_set_report_fd"))
+        reinterpret_cast<SetReportFd>(set)(reinterpret_cast<void*>(static_cast<long>(dup(fd))));
+    using SetDeathCallback = void (*)(void (*)());
+    for (void* set : inEveryRuntime("__sanitizer_set_death_callback"))
+        reinterpret_cast<SetDeathCallback>(set)(showDiverted);
+}
+
+// Under the sanitizers standard error goes to a file rather than to nowhere,
+// so that a report written there can be shown.
+int openDiversion()
+{
+    std::FILE* file = std::tmpfile();  // open until the process ends
+    if (!file)
+        return openNull();
+    diverted = fileno(file);
+    return dup(diverted);
+}
+
+}  // namespace
+#else
+namespace {
+int openDiversion() { return openNull(); }
+}  // namespace
+#endif
+
 std::FILE* divertStandardError()
 {
     std::fflush(stderr);
     const int original = duplicate(2);
     if (original < 0)
         return nullptr;
-    const int null = openNull();
+    const int null = openDiversion();
     if (null < 0 || replace(null, 2) < 0) {
         if (null >= 0)
             closeFd(null);
@@ -245,8 +330,7 @@ std::FILE* divertStandardError()
         return nullptr;
     }
 #ifdef ZAMCV_SANITIZED
-    // Sanitizer reports still reach the terminal.
-    __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<long>(original)));
+    reportSanitizersTo(original);
 #endif
     return stream;
 }
@@ -327,6 +411,23 @@ bool isAbandonedLock(const std::filesystem::path& path, const char* marker)
 }
 
 void keepOwner(const char*, const char*) {}
+
+std::optional<std::string> fileIdentity(const std::filesystem::path& path)
+{
+    // Opened for no access, so that a file open elsewhere is examined too;
+    // backup semantics let it open a folder.
+    const HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION information;
+    const bool known = GetFileInformationByHandle(file, &information) != 0;
+    CloseHandle(file);
+    if (!known)
+        return std::nullopt;
+    return std::to_string(information.dwVolumeSerialNumber) + ":" +
+           std::to_string((static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow);
+}
 #else
 int createLockedFile(const std::filesystem::path& path, const char* marker)
 {
@@ -383,6 +484,14 @@ void keepOwner(const char* file, const char* like)
     // Best effort: when it fails, the file stays root's with the earlier permissions.
     if (chown(file, earlier.st_uid, earlier.st_gid) != 0)
         return;
+}
+
+std::optional<std::string> fileIdentity(const std::filesystem::path& path)
+{
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0)
+        return std::nullopt;
+    return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
 }
 #endif
 

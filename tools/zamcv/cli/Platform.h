@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,11 @@ bool isAbandonedLock(const std::filesystem::path& path, const char* marker);
 // Gives `file` the owner and group of `like` when this process runs as root,
 // which would otherwise own what it writes over a user's file.
 void keepOwner(const char* file, const char* like);
+
+// The identity of an existing file, the same for every name it has (hard
+// and symbolic links): its device and number ("2049:1234"), its volume and
+// index on Windows. Nothing when it does not exist or cannot be examined.
+std::optional<std::string> fileIdentity(const std::filesystem::path& path);
 
 // Whether the process's address space is limited (ulimit -v): threads' stacks
 // then compete with the images for it.

@@ -2,6 +2,7 @@
 // say, printed as text or as one JSON object.
 #include "commands/Commands.h"
 
+#include "cli/Console.h"
 #include "input/LiveInput.h"
 #include "input/VideoFile.h"
 #include "output/Json.h"
@@ -73,7 +74,7 @@ void printText(const Described& one)
 {
     const video::VideoInfo& info = one.info;
     std::ostringstream out;
-    out << shownInput(one.input) << "\n";
+    out << shownName(shownInput(one.input)) << "\n";
     out << "  container   " << info.container << "\n";
     out << "  codec       " << info.codec << "\n";
     out << "  size        " << info.width << "x" << info.height << "\n";

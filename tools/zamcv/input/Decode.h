@@ -2,6 +2,7 @@
 // input path is a file that can be read.
 #pragma once
 
+#include "cli/UserError.h"
 #include "input/FrameSource.h"
 
 #include <filesystem>
@@ -24,6 +25,9 @@ bool isImageFile(const std::filesystem::path& path);
 
 // The most pixels an input image or frame may have (--max-pixels).
 void setMaxPixels(int most);
+int maxPixelCount();
+// The error for an input `name` of `size`, more pixels than that.
+UserError tooManyPixels(const std::string& name, cv::Size size);
 // Throws UserError naming `name` and its size when `size` has more pixels
 // than that. Image files are checked with the size their header declares,
 // before they are decoded.

@@ -5,6 +5,7 @@
 #include "cli/Platform.h"
 #include "cli/Signals.h"
 #include "cli/UserError.h"
+#include "input/Decode.h"
 
 #include <Url.h>
 
@@ -41,11 +42,11 @@ video::VideoReader openReader(const LiveInput& input, double timeoutSeconds)
     const video::LiveSettings network{timeoutSeconds, [] { return stopSignal() != 0; }};
     const video::LiveSettings local{0, network.stopRequested};
     if (input.kind == LiveInput::network)
-        return video::VideoReader::url(input.typed, network);
+        return video::VideoReader::url(input.typed, network, maxPixelCount());
     if (input.kind == LiveInput::camera)
-        return video::VideoReader::camera(input.typed, local);
+        return video::VideoReader::camera(input.typed, local, maxPixelCount());
     checkStandardInput();
-    return video::VideoReader::standardInput(local);
+    return video::VideoReader::standardInput(local, maxPixelCount());
 }
 
 }  // namespace
@@ -71,6 +72,8 @@ video::VideoReader openLiveReader(const LiveInput& input, double timeoutSeconds)
 {
     try {
         return openReader(input, timeoutSeconds);
+    } catch (const video::PixelLimitError& error) {
+        throw tooManyPixels(error.name(), cv::Size(error.width(), error.height()));
     } catch (const video::VideoError& error) {
         stopIfAsked();
         throw UserError(error.what());

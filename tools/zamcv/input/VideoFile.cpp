@@ -32,7 +32,9 @@ video::VideoReader openFileReader(const fs::path& path)
 {
     checkRegularFile(path);
     try {
-        return video::VideoReader(textOf(path));  // FFmpeg takes UTF-8 names
+        return video::VideoReader(textOf(path), maxPixelCount());  // FFmpeg takes UTF-8 names
+    } catch (const video::PixelLimitError& error) {
+        throw tooManyPixels(error.name(), cv::Size(error.width(), error.height()));
     } catch (const video::VideoError& error) {
         throw UserError(error.what());
     }
@@ -76,7 +78,7 @@ public:
         // From a start, the frames declared are only an estimate.
         if (m_start || m_frames >= m_info.frames)
             return {};
-        return m_info.name + ": the video ends after " + std::to_string(m_frames) + " of the " +
+        return quotedName(m_info.name) + ": the video ends after " + std::to_string(m_frames) + " of the " +
                std::to_string(m_info.frames) + " frames it declares; the rest cannot be decoded";
     }
 
@@ -105,7 +107,7 @@ protected:
     }
     std::string lastFrameName() const override
     {
-        return m_info.name + " frame " + std::to_string(m_frames - 1);
+        return quotedName(m_info.name) + " frame " + std::to_string(m_frames - 1);
     }
 
 private:

@@ -73,12 +73,15 @@ void checkImageFile(const fs::path& path, const Paths& inputs)
     checkOutputFile(path, inputs);
 }
 
-// The path without a trailing separator, so that "out/" names the folder out.
+}  // namespace
+
 fs::path outputPath(const std::string& path)
 {
     fs::path out = pathOf(path);
     return out.has_filename() || !out.has_parent_path() ? out : out.parent_path();
 }
+
+namespace {
 
 fs::path checkedImagePath(const std::string& path, const Paths& inputs)
 {
@@ -150,7 +153,8 @@ private:
     std::optional<CZamImg8u> m_last;
 };
 
-// Whether `name` is one of our frame names, frame_0000.png on.
+}  // namespace
+
 bool isFrameName(const std::string& name)
 {
     const std::string prefix = "frame_", suffix = ".png";
@@ -161,6 +165,15 @@ bool isFrameName(const std::string& name)
                        name.end() - static_cast<long>(suffix.size()),
                        [](unsigned char c) { return std::isdigit(c) != 0; });
 }
+
+bool isFolderOutput(const std::string& path)
+{
+    const fs::path out = outputPath(path);
+    std::error_code error;
+    return !isVideoName(out) && (fs::is_directory(out, error) || !out.has_extension());
+}
+
+namespace {
 
 // Every frame, as frame_0000.png ... A new folder is filled under a temporary
 // name and renamed at the end; into an existing one the frames are moved at
@@ -339,8 +352,9 @@ std::unique_ptr<FrameOutput> openFrameOutput(const std::string& path, const Path
         checkOutputFile(out, inputs);
         return std::make_unique<VideoOutput>(out, frameRate);
     }
-    if (isFolder || !out.has_extension()) {
+    if (isFolderOutput(path)) {
         checkParentExists(out);
+        checkNameFits(out);
         for (const fs::path& input : inputs)
             if (isWithin(input, out))
                 throw UserError(path, "holds the input frames; choose another folder");

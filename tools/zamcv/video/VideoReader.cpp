@@ -15,12 +15,26 @@ extern "C" {
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
+#include <vector>
 
 namespace zamcv::video {
 
 namespace {
+
+// The integer in an enum field of a frame that the decoder copied from the
+// stream: some are any byte of it (MPEG-4's matrix coefficients), beyond the
+// enum's values, so they are read as integers and never loaded as the enum.
+template <typename Enum>
+int streamValue(const Enum& field)
+{
+    static_assert(sizeof(Enum) == sizeof(int), "FFmpeg's enums are ints");
+    int value = 0;
+    std::memcpy(&value, &field, sizeof value);
+    return value;
+}
 
 // Whether the first plane of `format` is its 8-bit luma, one byte a pixel:
 // planar YUV and grey formats, not packed, RGB or palette ones.
@@ -50,7 +64,8 @@ public:
     void convert(const AVFrame& frame, AVPixelFormat to, cv::Mat& out, const std::string& name)
     {
         const auto from = static_cast<AVPixelFormat>(frame.format);
-        const Key key{frame.width, frame.height, from, to, frame.colorspace, frame.color_range};
+        const Key key{frame.width, frame.height, from, to, streamValue(frame.colorspace),
+                      streamValue(frame.color_range)};
         if (!m_scaler || !(key == m_key)) {
             m_scaler.reset(sws_getContext(frame.width, frame.height, from, frame.width, frame.height, to,
                                           SWS_BICUBIC, nullptr, nullptr, nullptr));
@@ -78,8 +93,8 @@ private:
     {
         int width = 0, height = 0;
         AVPixelFormat from = AV_PIX_FMT_NONE, to = AV_PIX_FMT_NONE;
-        AVColorSpace space = AVCOL_SPC_UNSPECIFIED;
-        AVColorRange range = AVCOL_RANGE_UNSPECIFIED;
+        int space = AVCOL_SPC_UNSPECIFIED;
+        int range = AVCOL_RANGE_UNSPECIFIED;
         bool operator==(const Key& o) const
         {
             return width == o.width && height == o.height && from == o.from && to == o.to &&
@@ -110,9 +125,11 @@ private:
         if (sws_getColorspaceDetails(scaler, &fromTable, &fromFull, &toTable, &toFull, &brightness, &contrast,
                                      &saturation) < 0)
             return;
-        if (frame.color_range != AVCOL_RANGE_UNSPECIFIED)
-            fromFull = frame.color_range == AVCOL_RANGE_JPEG;
-        sws_setColorspaceDetails(scaler, sws_getCoefficients(frame.colorspace), fromFull, toTable, toFull,
+        // swscale takes the matrix as an integer, and its default for one it does not know.
+        const int range = streamValue(frame.color_range);
+        if (range != AVCOL_RANGE_UNSPECIFIED)
+            fromFull = range == AVCOL_RANGE_JPEG;
+        sws_setColorspaceDetails(scaler, sws_getCoefficients(streamValue(frame.colorspace)), fromFull, toTable, toFull,
                                  brightness, contrast, saturation);
     }
 
@@ -160,7 +177,7 @@ struct VideoReader::Impl
     // Opens `url` (with `format` and `options` where given: null otherwise),
     // naming it `name` in errors. Takes `options`.
     Impl(const std::string& name, const std::string& url, const AVInputFormat* format, AVDictionary* options,
-         LiveSettings live = {});
+         int maxPixels, LiveSettings live = {});
 
     std::optional<VideoFrame> read();
     void seek(std::int64_t start);
@@ -168,6 +185,8 @@ struct VideoReader::Impl
     bool beforeFirst(const AVFrame& picture) const;
     std::int64_t startTicks() const;
     VideoFrame frameOf(libav::Frame picture);
+    int findStreamInfo();
+    void checkPixels(cv::Size size) const;
     int tryOpenDecoder(const AVCodec* codec, const AVStream& video, int threads);
 
     // The interrupt callback: a blocking libav call ends once the stop is
@@ -178,6 +197,7 @@ struct VideoReader::Impl
     void checkTimedOut(const char* problem) const;
 
     std::shared_ptr<const std::string> name;
+    int maxPixels;
     LiveSettings live;
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     bool stopped = false;  // a call ended at the stop request
@@ -195,8 +215,8 @@ struct VideoReader::Impl
 };
 
 VideoReader::Impl::Impl(const std::string& name_, const std::string& url, const AVInputFormat* format,
-                        AVDictionary* options, LiveSettings live_)
-    : name(std::make_shared<const std::string>(name_)), live(std::move(live_))
+                        AVDictionary* options, int maxPixels_, LiveSettings live_)
+    : name(std::make_shared<const std::string>(name_)), maxPixels(maxPixels_), live(std::move(live_))
 {
     libav::silenceLog();
     AVFormatContext* opened = avformat_alloc_context();
@@ -211,8 +231,13 @@ VideoReader::Impl::Impl(const std::string& name_, const std::string& url, const 
     checkTimedOut("cannot be opened");
     libav::check(result, name_, "cannot be opened");
     input.reset(opened);
+    // The sizes the container declares: probing a stream whose frames are
+    // refused leaves it none.
+    std::vector<cv::Size> declared;
+    for (unsigned i = 0; i < opened->nb_streams; ++i)
+        declared.emplace_back(opened->streams[i]->codecpar->width, opened->streams[i]->codecpar->height);
     startWaiting();
-    const int probed = avformat_find_stream_info(opened, nullptr);
+    const int probed = findStreamInfo();
     checkTimedOut("cannot be read");
     libav::check(probed, name_, "cannot be read");
 
@@ -222,6 +247,9 @@ VideoReader::Impl::Impl(const std::string& name_, const std::string& url, const 
         throw VideoError(name_, "holds no video");
     libav::check(stream, name_, "cannot be decoded");
     const AVStream& video = *opened->streams[stream];
+    if (stream < static_cast<int>(declared.size()))
+        checkPixels(declared[stream]);
+    checkPixels({video.codecpar->width, video.codecpar->height});
 
     // A thread a core; where the decoder cannot start them (a process or an
     // address-space limit), it decodes on the calling thread instead.
@@ -273,6 +301,29 @@ void VideoReader::Impl::checkTimedOut(const char* problem) const
                                     cv::format("%g", live.timeoutSeconds) + " s");
 }
 
+// Throws PixelLimitError when frames of `size` are over the limit.
+void VideoReader::Impl::checkPixels(cv::Size size) const
+{
+    if (static_cast<std::int64_t>(size.width) * size.height > maxPixels)
+        throw PixelLimitError(*name, size.width, size.height, maxPixels);
+}
+
+// avformat_find_stream_info's result. The frames it decodes to learn the
+// streams are held to the pixel limit, as the reader's own are.
+int VideoReader::Impl::findStreamInfo()
+{
+    std::vector<AVDictionary*> options(input->nb_streams, nullptr);
+    int result = 0;
+    for (AVDictionary*& codec : options)
+        if (result >= 0)
+            result = av_dict_set_int(&codec, "max_pixels", maxPixels, 0);
+    if (result >= 0)
+        result = avformat_find_stream_info(input.get(), options.data());
+    for (AVDictionary*& codec : options)
+        av_dict_free(&codec);
+    return result;
+}
+
 // avcodec_open2's result for a new decoder on `threads` threads (0: one a core).
 int VideoReader::Impl::tryOpenDecoder(const AVCodec* codec, const AVStream& video, int threads)
 {
@@ -281,6 +332,8 @@ int VideoReader::Impl::tryOpenDecoder(const AVCodec* codec, const AVStream& vide
     decoder->pkt_timebase = video.time_base;
     decoder->thread_count = threads;
     decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    // FFmpeg refuses a larger frame before it makes a buffer for it.
+    decoder->max_pixels = maxPixels;
     return avcodec_open2(decoder.get(), codec, nullptr);
 }
 
@@ -407,24 +460,24 @@ void setOption(AVDictionary** options, const char* key, const std::string& value
 
 }  // namespace
 
-VideoReader::VideoReader(const std::string& path)
+VideoReader::VideoReader(const std::string& path, int maxPixels)
 {
     // Only the file protocol, for the file and for anything it refers to.
     AVDictionary* options = nullptr;
     setOption(&options, "protocol_whitelist", "file", path);
-    m = std::make_unique<Impl>(path, libav::fileUrl(path), nullptr, options);
+    m = std::make_unique<Impl>(path, libav::fileUrl(path), nullptr, options, maxPixels);
 }
 
 VideoReader::VideoReader(std::unique_ptr<Impl> impl) : m(std::move(impl)) {}
 
-VideoReader VideoReader::standardInput(const LiveSettings& live)
+VideoReader VideoReader::standardInput(const LiveSettings& live, int maxPixels)
 {
     AVDictionary* options = nullptr;
     setOption(&options, "protocol_whitelist", "pipe", "standard input");
-    return VideoReader(std::make_unique<Impl>("standard input", "pipe:0", nullptr, options, live));
+    return VideoReader(std::make_unique<Impl>("standard input", "pipe:0", nullptr, options, maxPixels, live));
 }
 
-VideoReader VideoReader::url(const std::string& url, const LiveSettings& live)
+VideoReader VideoReader::url(const std::string& url, const LiveSettings& live, int maxPixels)
 {
     const std::string name = maskedUrl(url);
     const UrlScheme* scheme = urlSchemeOf(url);
@@ -440,10 +493,10 @@ VideoReader VideoReader::url(const std::string& url, const LiveSettings& live)
         setOption(&options, "rw_timeout", micro, name);
         setOption(&options, "timeout", micro, name);
     }
-    return VideoReader(std::make_unique<Impl>(name, url, nullptr, options, live));
+    return VideoReader(std::make_unique<Impl>(name, url, nullptr, options, maxPixels, live));
 }
 
-VideoReader VideoReader::camera(const std::string& device, const LiveSettings& live)
+VideoReader VideoReader::camera(const std::string& device, const LiveSettings& live, int maxPixels)
 {
 #ifdef ZAMCV_HAVE_AVDEVICE
     static std::once_flag registered;
@@ -456,9 +509,10 @@ VideoReader VideoReader::camera(const std::string& device, const LiveSettings& l
     const AVInputFormat* format = av_find_input_format(formatName);
     if (!format)
         throw VideoError(device, std::string("cannot be opened: this FFmpeg has no ") + formatName + " input");
-    return VideoReader(std::make_unique<Impl>(device, device, format, nullptr, live));
+    return VideoReader(std::make_unique<Impl>(device, device, format, nullptr, maxPixels, live));
 #else
     static_cast<void>(live);
+    static_cast<void>(maxPixels);
     throw VideoError(device, "cannot be opened: this zamcv is built without camera input (libavdevice)");
 #endif
 }
