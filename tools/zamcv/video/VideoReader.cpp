@@ -212,6 +212,7 @@ struct VideoReader::Impl
     VideoInfo info;
     std::int64_t nextIndex = 0;
     std::int64_t firstPts = AV_NOPTS_VALUE;  // after seek(): earlier frames are dropped
+    std::optional<VideoError> readError;      // thrown once the decoder is drained
 };
 
 VideoReader::Impl::Impl(const std::string& name_, const std::string& url, const AVInputFormat* format,
@@ -343,8 +344,11 @@ std::optional<VideoFrame> VideoReader::Impl::read()
         if (stopped)
             return std::nullopt;
         const int result = avcodec_receive_frame(decoder.get(), decoded.get());
-        if (result == AVERROR_EOF)
+        if (result == AVERROR_EOF) {
+            if (readError)
+                throw *readError;
             return std::nullopt;
+        }
         if (result != AVERROR(EAGAIN)) {
             libav::check(result, *name, "cannot be decoded");
             if (beforeFirst(*decoded)) {
@@ -398,7 +402,9 @@ std::int64_t VideoReader::Impl::startTicks() const
 }
 
 // Sends the decoder the next packet of the video stream, or the end of the
-// stream after the last. A read that the stop request ended sends nothing.
+// stream after the last. A read that the stop request ended sends nothing. A
+// read that fails ends the stream too, so that the decoder gives up the
+// frames it holds (one a thread) before read() throws the failure.
 void VideoReader::Impl::sendNextPacket()
 {
     for (;;) {
@@ -407,11 +413,12 @@ void VideoReader::Impl::sendNextPacket()
         if (stopped)
             return;
         checkTimedOut("cannot be read");
-        if (result == AVERROR_EOF) {
+        if (result < 0) {
+            if (result != AVERROR_EOF)
+                readError.emplace(*name, "cannot be read: " + libav::errorText(result));
             libav::check(avcodec_send_packet(decoder.get(), nullptr), *name, "cannot be decoded");
             return;
         }
-        libav::check(result, *name, "cannot be read");
         const bool video = packet->stream_index == stream;
         const int sent = video ? avcodec_send_packet(decoder.get(), packet.get()) : 0;
         av_packet_unref(packet.get());
