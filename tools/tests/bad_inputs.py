@@ -42,6 +42,10 @@ CASES = [
     ("FIFO as an image", ["corners", "{w}/pipe.png"], "pipe.png", False),
     ("FIFO as a video", ["track", "{w}/pipe.avi"], "pipe.avi", False),
     ("file that is no video", ["track", "{w}/notes.txt", "-o", "{w}/out.png"], "notes.txt", False),
+    # Containers that open the files they name, which would escape the checks above.
+    ("concatenation naming a FIFO", ["track", "{w}/fifo.ffconcat"], "fifo.ffconcat: is a container that opens other files", False),
+    ("concatenation naming a device", ["track", "{w}/zero.ffconcat", "-o", "{w}/old.avi"], "zero.ffconcat: is a container", False),
+    ("local playlist", ["info", "{w}/local.m3u8"], "local.m3u8: is a container", False),
     # Shorter than the first bytes that tell a video from an image.
     ("empty file", ["track", "{w}/zero.bin", "-o", "{w}/out.png"], "zero.bin", False),
     ("one-byte file", ["track", "{w}/one.bin", "-o", "{w}/out.png"], "one.bin", False),
@@ -285,6 +289,12 @@ def make_inputs(tools, work):
             earlier.write(b"an earlier run's output: " + name.encode())
     huge_mkv(os.path.join(work, "huge.mkv"))
     os.symlink("l" * 300 + ".avi", os.path.join(work, "long.avi"))
+    os.symlink("/dev/zero", os.path.join(work, "zero.mkv"))
+    for name, files in (("fifo.ffconcat", ["pipe.avi"]), ("zero.ffconcat", ["clip.avi", "zero.mkv"])):
+        with open(os.path.join(work, name), "w") as listing:
+            listing.write("ffconcat version 1.0\n" + "".join(f"file {file}\n" for file in files))
+    with open(os.path.join(work, "local.m3u8"), "w") as playlist:
+        playlist.write("#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nclip.avi\n#EXT-X-ENDLIST\n")
     os.mkdir(os.path.join(work, "o"))
     os.symlink("a.jsonl", os.path.join(work, "o", "l.jsonl"))
     os.symlink("v.avi", os.path.join(work, "o", "r.html"))

@@ -13,6 +13,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -465,14 +466,53 @@ void setOption(AVDictionary** options, const char* key, const std::string& value
     libav::check(result, name, "cannot be opened");
 }
 
+// Only the file protocol, for the file and for anything it refers to.
+AVDictionary* fileOptions(const std::string& path)
+{
+    AVDictionary* options = nullptr;
+    setOption(&options, "protocol_whitelist", "file", path);
+    return options;
+}
+
+// The containers that open other files by the names they hold: a
+// concatenation, playlists and manifests, image sequences, subtitles beside
+// their index. Those files would escape the checks that a local input passes
+// (a regular file, not a FIFO that blocks past any stop request, nor a
+// device that never ends), so such containers are read from no local file,
+// as no URL scheme reads them either.
+bool opensNamedFiles(const AVInputFormat& format)
+{
+    static const char* const opening[] = {"concat", "hls", "dash", "imf", "image2", "vobsub"};
+    return std::any_of(std::begin(opening), std::end(opening),
+                       [&format](const char* name) { return std::strcmp(format.name, name) == 0; });
+}
+
+// The container of the file at `url`, probed as avformat_open_input probes
+// it; throws VideoError for one that opens named files.
+const AVInputFormat* probedFormat(const std::string& path, const std::string& url)
+{
+    AVDictionary* options = fileOptions(path);
+    AVIOContext* io = nullptr;
+    const int opened = avio_open2(&io, url.c_str(), AVIO_FLAG_READ, nullptr, &options);
+    av_dict_free(&options);
+    libav::check(opened, path, "cannot be opened");
+    const AVInputFormat* format = nullptr;
+    const int probed = av_probe_input_buffer2(io, &format, url.c_str(), nullptr, 0, 0);
+    avio_closep(&io);
+    libav::check(probed, path, "cannot be opened");
+    if (opensNamedFiles(*format))
+        throw VideoError(path, std::string("is a container that opens other files (") + format->name +
+                                   "); give the videos it names themselves");
+    return format;
+}
+
 }  // namespace
 
 VideoReader::VideoReader(const std::string& path, int maxPixels)
 {
-    // Only the file protocol, for the file and for anything it refers to.
-    AVDictionary* options = nullptr;
-    setOption(&options, "protocol_whitelist", "file", path);
-    m = std::make_unique<Impl>(path, libav::fileUrl(path), nullptr, options, maxPixels);
+    const std::string url = libav::fileUrl(path);
+    const AVInputFormat* format = probedFormat(path, url);
+    m = std::make_unique<Impl>(path, url, format, fileOptions(path), maxPixels);
 }
 
 VideoReader::VideoReader(std::unique_ptr<Impl> impl) : m(std::move(impl)) {}
