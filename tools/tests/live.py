@@ -216,6 +216,24 @@ def a_read_that_fails_still_tracks_every_frame_the_decoder_holds(tools, work):
     assert not failures, "\n".join(failures)
 
 
+@case
+def a_live_stream_that_changes_size_ends_there_keeping_what_was_tracked(tools, work):
+    # Two MPEG-TS streams one after the other, as a sender restarted at
+    # another size gives them.
+    parts = []
+    for size in ("320x240", "160x120"):
+        parts.append(os.path.join(work, f"{size}.ts"))
+        subprocess.run(["ffmpeg", "-v", "error", "-f", "lavfi", "-i", f"testsrc2=size={size}:rate=25",
+                        "-frames:v", "20", "-c:v", "mpeg2video", "-f", "mpegts", parts[-1]], check=True)
+    code, _, stderr = piped(tools, ["cat", *parts], "track", "-", "-o", "out.mp4", "--tracks", "t.csv",
+                            "--summary", "s.json", "--no-drop-late", cwd=work)
+    assert code == 0 and stderr.count("\n") == 1, (code, stderr)
+    assert "standard input: the frame size changed from 320x240 to 160x120" in stderr, stderr
+    frames = summary_of(os.path.join(work, "s.json"))["frames"]
+    assert frames > 10 and counted_frames(os.path.join(work, "out.mp4")) == frames, frames
+    assert os.path.getsize(os.path.join(work, "t.csv")) > 0
+
+
 def silent_server():
     """A TCP server that accepts connections and never says anything; returns
     (port, stop, the connections it holds)."""

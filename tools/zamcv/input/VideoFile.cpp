@@ -98,8 +98,10 @@ protected:
             }
             return std::nullopt;
         }
-        ++m_frames;
         const cv::Mat& luma = decoded->grey();
+        if (m_info.live && sizeChanged(luma.size()))
+            return std::nullopt;
+        ++m_frames;
         CZamImg8u grey(luma.cols, luma.rows, 1);
         luma.copyTo(cv::cvarrToMat(grey.writableIplImage()));
         const video::Timestamp time = decoded->time();
@@ -125,10 +127,25 @@ private:
         }
     }
 
+    // Whether the frames of a live input change size at this one (a stream
+    // restarted at another size): the input ends there, as at its end, so that
+    // what was tracked up to the change is kept, and the shortfall says why.
+    bool sizeChanged(cv::Size size)
+    {
+        if (m_frames == 0)
+            m_firstSize = size;
+        if (size == m_firstSize)
+            return false;
+        m_error = quotedName(m_info.name) + ": the frame size changed from " + sizeText(m_firstSize) + " to " +
+                  sizeText(size);
+        return true;
+    }
+
     video::VideoReader m_reader;
     std::optional<std::int64_t> m_start;  // microseconds, where given
     InputInfo m_info;
     int m_frames = 0;     // decoded so far
+    cv::Size m_firstSize; // of the first frame
     std::string m_error;  // why decoding stopped early, if it did
 };
 
