@@ -1,14 +1,14 @@
-# Writes zamcv's manual page: the template with the parts that
+# Writes zamcv's manual page: the template with the sections that
 # zamcv_manpage makes from the tool's option and command tables, so that the
 # page always says what --help says. Run with cmake -P:
 #   -DGENERATOR=<zamcv_manpage command, a list when it runs through an emulator>
 #   -DTEMPLATE=<page template> -DOUTPUT=<page.1.gz> -DVERSION=<version>
-foreach(part SYNOPSIS COMMANDS OPTIONS EXIT_STATUS)
-  string(TOLOWER ${part} name)
+foreach(section SYNOPSIS COMMANDS OPTIONS EXIT_STATUS)
+  string(TOLOWER ${section} name)
   string(REPLACE "_" "-" name ${name})
-  execute_process(COMMAND ${GENERATOR} ${name} OUTPUT_VARIABLE ZAMCV_${part}
+  execute_process(COMMAND ${GENERATOR} ${name} OUTPUT_VARIABLE ZAMCV_${section}
     COMMAND_ERROR_IS_FATAL ANY)
-  string(REGEX REPLACE "\n$" "" ZAMCV_${part} "${ZAMCV_${part}}")
+  string(REGEX REPLACE "\n$" "" ZAMCV_${section} "${ZAMCV_${section}}")
 endforeach()
 string(TIMESTAMP ZAMCV_DATE "%Y-%m-%d" UTC)
 

@@ -14,7 +14,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATARO
 
 if(CMAKE_SYSTEM_NAME STREQUAL CMAKE_HOST_SYSTEM_NAME AND NOT WIN32)
   add_executable(zamcv_manpage zamcv/manpage.cpp)
-  target_link_libraries(zamcv_manpage PRIVATE zamcv_core zam_warnings)
+  target_link_libraries(zamcv_manpage PRIVATE zamcv_commands zam_warnings)
   set(_zamcv_page ${CMAKE_CURRENT_BINARY_DIR}/zamcv.1.gz)
   add_custom_command(OUTPUT ${_zamcv_page}
     COMMAND ${CMAKE_COMMAND} -DGENERATOR=$<TARGET_FILE:zamcv_manpage>

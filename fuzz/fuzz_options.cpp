@@ -5,7 +5,8 @@
 #include "cli/Help.h"
 #include "cli/OptionTable.h"
 #include "cli/Parse.h"
-#include "cli/UserError.h"
+#include "commands/Commands.h"
+#include "detail/UserError.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -33,28 +34,28 @@ bool inRange(double value, const zamcv::Range& range)
 
 // A value that differs from its default came from the command line, so the
 // option's range or choices must allow it.
-void checkValue(const zamcv::OptionSpec&, bool, bool) {}
+void checkValue(const zamcv::OptionEntry&, bool, bool) {}
 
-void checkValue(const zamcv::OptionSpec& option, int value, int initial)
+void checkValue(const zamcv::OptionEntry& option, int value, int initial)
 {
     if (value != initial && option.range)
         require(inRange(value, *option.range), "an integer out of its range");
 }
 
-void checkValue(const zamcv::OptionSpec& option, double value, double initial)
+void checkValue(const zamcv::OptionEntry& option, double value, double initial)
 {
     if (value != initial && option.range)
         require(inRange(value, *option.range), "a number out of its range");
 }
 
 // A TIME, in microseconds; its range is in seconds.
-void checkValue(const zamcv::OptionSpec& option, std::int64_t value, std::int64_t initial)
+void checkValue(const zamcv::OptionEntry& option, std::int64_t value, std::int64_t initial)
 {
     if (value != initial && option.range)
         require(inRange(static_cast<double>(value) / 1e6, *option.range), "a time out of its range");
 }
 
-void checkValue(const zamcv::OptionSpec& option, const std::string& value,
+void checkValue(const zamcv::OptionEntry& option, const std::string& value,
                 const std::string& initial)
 {
     if (value != initial && !option.choices.empty())
@@ -63,10 +64,10 @@ void checkValue(const zamcv::OptionSpec& option, const std::string& value,
                 "a text that is none of its choices");
 }
 
-void checkParsed(const zamcv::CommandSpec& command, const zamcv::Options& options)
+void checkParsed(const zamcv::CommandEntry& command, const zamcv::Options& options)
 {
     const zamcv::Options defaults;
-    for (const zamcv::OptionSpec& option : zamcv::optionTable())
+    for (const zamcv::OptionEntry& option : zamcv::optionTable())
         if (option.commands & command.bit)
             std::visit([&](auto field) { checkValue(option, options.*field, defaults.*field); },
                        option.target);
@@ -79,7 +80,7 @@ void dispatch(const std::vector<std::string>& args)
 {
     if (args.empty())
         return;
-    const zamcv::CommandSpec* command = zamcv::findCommand(args.front());
+    const zamcv::CommandEntry* command = zamcv::findCommand(args.front());
     if (!command)
         return;  // main refuses it, or prints the general help or the version
     const std::vector<std::string> rest(args.begin() + 1, args.end());

@@ -69,6 +69,11 @@ CASES = [
     ("--drop-late with --no-drop-late", ["track", "{w}/clip.avi", "--drop-late", "--no-drop-late"], "--drop-late", False),
     ("timeout of zero", ["track", "http://127.0.0.1:1/", "--timeout", "0"], "--timeout", False),
     ("one image as a sequence", ["track", "{w}/a.pgm", "-o", "{w}/out.png"], "a.pgm", False),
+    # Output names made from an input's name that would leave their folder.
+    ("stem of two dots", ["track", "{w}/...avi", "--tracks", "{w}/nothing/{{stem}}/t.csv"], "...avi: its name gives no {{stem}}", False),
+    ("stem of one dot", ["track", "{w}/..avi", "-o", "{w}/nothing/{{stem}}/"], "..avi: its name gives no {{stem}}", False),
+    ("URL whose stem is two dots", ["track", "http://127.0.0.1:1/file/...mkv", "--tracks", "{w}/nothing/{{stem}}.csv"], "gives no {{stem}}", False),
+    ("input folder that climbs out of the template's", ["track", "seq/../../clip.avi", "--tracks", "{{dir}}/t.csv"], "outside .", False),
     ("folder with frames of two sizes", ["track", "{w}/sizes", "-o", "{w}/frames"], "f3.pgm", False),
     # A later frame fails: what an earlier run wrote survives.
     ("frame sizes differ, earlier frames", ["track", "{w}/a.pgm", "{w}/b.pgm", "{w}/big.pgm", "-o", "{w}/oldframes"], "big.pgm", False),
@@ -303,6 +308,8 @@ def make_inputs(tools, work):
     os.link(os.path.join(work, "o", "h1.csv"), os.path.join(work, "o", "h2.csv"))
     tools.video(os.path.join(work, "empty.avi"), 0, 64, 48)
     tools.video(os.path.join(work, "clip.avi"), 3, 64, 48)
+    for name in ("...avi", "..avi"):
+        tools.video(os.path.join(work, name), 3, 64, 48)
 
 
 def protect(work):
@@ -495,6 +502,30 @@ def runs_short_of_threads_or_memory_finish_or_exit_2_leaving_nothing(tools, work
         if done.returncode != 0 and snapshot(scratch) != before:
             failures.append(f"{case}: work folder changed: {changes(before, snapshot(scratch))}")
     assert not failures, "\n".join(failures)
+
+
+@case
+def ten_thousand_inputs_fit_an_address_space_limit(tools, work):
+    # What a run takes grows with the number of inputs, never with its square.
+    if tools.windows:
+        print("skipped: a Windows command line holds fewer inputs")
+        return SKIPPED
+    tools.video(os.path.join(work, "clip.avi"), 3, 64, 48)
+    limit = 1 << 30
+
+    def limited():
+        resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+    done = subprocess.run([*tools.prefix, *tools.launcher, tools.zamcv, "track",
+                           *["clip.avi"] * 10000, "--jobs", "4", "-q", "--status", "s.jsonl"],
+                          cwd=work, capture_output=True, text=True, timeout=600,
+                          preexec_fn=limited)
+    if "Sanitizer" in done.stderr:
+        print("skipped: a sanitizer's reservations do not fit the limit")
+        return SKIPPED
+    assert (done.returncode, done.stderr) == (0, ""), (done.returncode, done.stderr[-2000:])
+    with open(os.path.join(work, "s.jsonl")) as status:
+        states = [line.split('"state": "')[1].split('"')[0] for line in status]
+    assert states == ["done"] * 10000, states[:5]
 
 
 if __name__ == "__main__":

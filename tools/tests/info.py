@@ -89,5 +89,46 @@ def text_names_every_field_and_bad_inputs_fail_in_one_line(tools, work):
         assert len(stderr.splitlines()) == 1 and named in stderr, stderr
 
 
+def first_step(tracks):
+    """The time of frame 1 in a tracks file: one frame period."""
+    with open(tracks) as rows:
+        for line in rows.read().splitlines()[1:]:
+            fields = line.split(",")
+            if fields[1] == "1":
+                return float(fields[2])
+    raise AssertionError("no frame 1 in " + tracks)
+
+
+@case
+def takes_every_input_track_takes_with_its_frame_count_and_rate(tools, work):
+    if not have_ffmpeg(tools):
+        print("skipped: no ffmpeg beside this build")
+        return SKIPPED
+    folder = os.path.join(work, "frames")
+    os.mkdir(folder)
+    subprocess.run(["ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=96x64:rate=25",
+                    "-frames:v", "7", os.path.join(folder, "f%03d.png")], check=True)
+    inputs = [folder, os.path.join(folder, "f%03d.png"), *make_videos(work)]
+    for one in inputs:
+        code, stdout, stderr = tools.run("info", "--json", one)
+        assert code == 0, (one, stderr)
+        described = json.loads(stdout)["inputs"][0]
+        tracks = os.path.join(work, "tracks.csv")
+        code, stdout, stderr = tools.run("track", one, "--json", "--tracks", tracks)
+        assert code == 0, (one, stderr)
+        tracked = json.loads(stdout)
+        assert (described["width"], described["height"]) == (tracked["width"], tracked["height"])
+        if "frames" in described:
+            assert described["frames"] == tracked["frames"], (one, described, tracked["frames"])
+        assert abs(first_step(tracks) - 1 / described["fps"]) < 1e-3, (one, described)
+    # One image is no sequence for track, but is described as one frame timed as track
+    # times images.
+    code, stdout, stderr = tools.run("info", "--json", os.path.join(folder, "f001.png"))
+    assert code == 0, stderr
+    described = json.loads(stdout)["inputs"][0]
+    assert (described["frames"], described["frame_rate"], described["codec"]) == (1, "10/1", "png")
+    assert (described["width"], described["height"]) == (96, 64)
+
+
 if __name__ == "__main__":
     main()

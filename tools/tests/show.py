@@ -98,5 +98,51 @@ def show_window_shows_the_annotated_frames_and_q_ends_with_finished_outputs(tool
         assert page.read().rstrip().endswith("</html>")
 
 
+def image_size(path):
+    done = subprocess.run(["identify", "-format", "%w %h", path], capture_output=True,
+                          text=True, check=True)
+    return tuple(int(n) for n in done.stdout.split())
+
+
+@case
+def show_window_of_a_4k_input_fits_a_small_screen_with_its_aspect(tools, work):
+    if refusal(tools, work) == NO_PREVIEW:
+        return SKIPPED
+    for program in ("Xvfb", "xdotool", "import", "identify", "ffmpeg"):
+        if not shutil.which(program):
+            print("skipped: %s is not installed" % program)
+            return SKIPPED
+    big = os.path.join(work, "big.mkv")
+    subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
+                    "testsrc2=size=3840x2160:rate=5", "-frames:v", "40", "-c:v", "mjpeg", big],
+                   check=True)
+    suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "preview", "lsan.supp")
+    os.environ["LSAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("LSAN_OPTIONS"),
+                                                        "suppressions=" + suppressions,
+                                                        "print_suppressions=0"]))
+    # (screen, the largest window that fits it at 16:9)
+    for screen, fitted in (("800x600", (800, 450)), ("500x700", (500, 281))):
+        with Display(screen) as display:
+            os.environ["DISPLAY"] = display.name
+            process = tools.start("track", big, "--show", "-q", "--max-corners", "20")
+            window = display.run("xdotool", "search", "--sync", "--onlyvisible", "--name",
+                                 "^zamcv track: ", timeout=60).split()[-1]
+            shot = os.path.join(work, "shot.png")
+            sizes = []
+            def shows_a_frame():
+                display.run("import", "-window", window, shot)
+                sizes.append(image_size(shot))
+                return len(sizes) > 1 and sizes[-1] == sizes[-2] and sizes[-1][0] > 100
+            wait_for(shows_a_frame, "the window shows no frame")
+            display.run("xdotool", "windowfocus", "--sync", window)
+            display.run("xdotool", "key", "q")
+            _, stderr = process.communicate(timeout=60)
+            assert process.returncode == 0, (process.returncode, stderr)
+        width, height = sizes[-1]
+        screen_width, screen_height = map(int, screen.split("x"))
+        assert width <= screen_width and height <= screen_height, (screen, sizes[-1])
+        assert abs(width - fitted[0]) <= 1 and abs(height - fitted[1]) <= 1, (screen, sizes[-1])
+
+
 if __name__ == "__main__":
     main()

@@ -1,29 +1,27 @@
 // zamcv: the command line of ZamOpenCVTools. Picks the command from the
 // command table, prints help or the version, and turns failures into one line
 // on standard error and an exit code: 2 for bad input, 1 for the tool's own
-// faults, 128 + N for signal N.
+// faults, 128 + N for signal N (3 when some of many inputs failed).
 #include "Version.h"
 #include "cli/Console.h"
+#include "cli/Failure.h"
 #include "cli/Help.h"
 #include "cli/Parse.h"
-#include "cli/Platform.h"
+#include "cli/Process.h"
 #include "cli/Signals.h"
 #include "cli/Threads.h"
-#include "cli/UserError.h"
-#include "input/Decode.h"
+#include "commands/Commands.h"
+#include "detail/UserError.h"
+#include "input/PixelLimit.h"
+#include "output/StandardOutput.h"
 
 #include <opencv2/core.hpp>
 
 #include <iostream>
-#include <new>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace {
-
-// Under a limit on the address space (ulimit -v), as std::bad_alloc or OpenCV's own error.
-const char* const kNoMemory = "not enough memory for this input";
 
 void printVersion()
 {
@@ -49,10 +47,10 @@ int run(std::vector<std::string> args)
             args = {args[1], "--help"};
     }
     if (args.front() == "--help" || args.front() == "-h") {
-        std::cout << generalHelp();
+        std::cout << generalHelp(commandTable());
         return 0;
     }
-    const CommandSpec* command = findCommand(args.front());
+    const CommandEntry* command = findCommand(args.front());
     if (!command)
         throw UserError(args.front(), "unknown command (run zamcv --help)");
     const std::vector<std::string> rest(args.begin() + 1, args.end());
@@ -84,29 +82,9 @@ int main(int argc, char** argv)
         const int code = run(zamcv::platform::arguments(argc, argv));
         zamcv::finishStandardOutput();
         return code;
-    } catch (const zamcv::UserError& error) {
-        zamcv::printError(error.what());
-        return 2;
-    } catch (const zamcv::Interrupted& stop) {
-        zamcv::printError(stop.what());
-        return stop.exitCode();
-    } catch (const std::bad_alloc&) {
-        zamcv::printError(kNoMemory);
-        return 2;
-    } catch (const std::system_error& error) {
-        if (error.code() != std::errc::resource_unavailable_try_again)
-            throw;
-        zamcv::printError("cannot start a thread: " + error.code().message() + " (try --sequential)");
-        return 2;
-    } catch (const cv::Exception& error) {
-        if (error.code == cv::Error::StsNoMem) {
-            zamcv::printError(kNoMemory);
-            return 2;
-        }
-        zamcv::printError("OpenCV failed: " + error.err);
-        return 1;
-    } catch (const std::exception& error) {
-        zamcv::printError(error.what());
-        return 1;
+    } catch (...) {
+        const zamcv::Failure failure = zamcv::currentFailure();
+        zamcv::printError(failure.message);
+        return failure.exitCode;
     }
 }

@@ -19,12 +19,17 @@ TITLE = "clip \u00e9t\u00e9 01.mp4"
 
 
 class Display:
-    """An Xvfb server of its own, on a display number it picks."""
+    """An Xvfb server of its own, on a display number it picks, with a screen
+    of `screen` pixels ("640x480")."""
+
+    def __init__(self, screen="640x480"):
+        self.screen = screen
 
     def __enter__(self):
         read, write = os.pipe()
         self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "640x480x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", self.screen + "x24", "-nolisten",
+             "tcp"],
             pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         with os.fdopen(read) as numbers:

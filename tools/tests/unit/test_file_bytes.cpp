@@ -1,5 +1,5 @@
 // Whole files read and written as bytes, under names in any language.
-#include "cli/UserError.h"
+#include "detail/UserError.h"
 #include "detail/FileBytes.h"
 #include "detail/Utf8Path.h"
 #include "output/SyncedFile.h"

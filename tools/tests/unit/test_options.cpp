@@ -3,7 +3,8 @@
 #include "cli/Help.h"
 #include "cli/ManPage.h"
 #include "cli/Parse.h"
-#include "cli/UserError.h"
+#include "commands/Commands.h"
+#include "detail/UserError.h"
 
 #include <gtest/gtest.h>
 
@@ -18,13 +19,17 @@ namespace zamcv {
 namespace {
 
 // What an option needs beside it to have an effect, which zamcv track checks.
-std::vector<std::string> companionsOf(const CommandSpec& command, const OptionSpec& option)
+std::vector<std::string> companionsOf(const CommandEntry& command, const OptionEntry& option)
 {
     const std::string name = option.names.front();
     if (command.bit != trackCommand)
         return {};
-    if (name == "--fps" || name == "--trail")
+    if (name == "--fps" || name == "--trail" || name == "--qscale")
         return {"-o", "out.avi"};
+    if (name == "--crf")
+        return {"-o", "out.mp4"};
+    if (name == "--format")
+        return {"-o", "-"};
     if (name == "--tracks-format")
         return {"--tracks", "-"};
     if (name == "--start")
@@ -34,7 +39,7 @@ std::vector<std::string> companionsOf(const CommandSpec& command, const OptionSp
 
 // The command's arguments for one option given `value`, with the operands and
 // the other options it needs.
-std::vector<std::string> argsFor(const CommandSpec& command, const OptionSpec& option,
+std::vector<std::string> argsFor(const CommandEntry& command, const OptionEntry& option,
                                  const std::string& value)
 {
     std::vector<std::string> args(command.minOperands, "operand");
@@ -68,7 +73,7 @@ std::string timeText(double seconds)
     return text;
 }
 
-std::vector<Probe> probesOf(const OptionSpec& option)
+std::vector<Probe> probesOf(const OptionEntry& option)
 {
     const Range& range = *option.range;
     if (std::holds_alternative<std::int64_t Options::*>(option.target)) {
@@ -101,15 +106,15 @@ std::vector<Probe> probesOf(const OptionSpec& option)
 template <class Visit>
 void forEachUse(Visit visit)
 {
-    for (const OptionSpec& option : optionTable())
-        for (const CommandSpec& command : commandTable())
+    for (const OptionEntry& option : optionTable())
+        for (const CommandEntry& command : commandTable())
             if (option.commands & command.bit)
                 visit(command, option);
 }
 
 TEST(OptionTable, EveryRangeAcceptsItsEndsAndRefusesJustOutside)
 {
-    forEachUse([](const CommandSpec& command, const OptionSpec& option) {
+    forEachUse([](const CommandEntry& command, const OptionEntry& option) {
         if (!option.range)
             return;
         for (const Probe& probe : probesOf(option)) {
@@ -181,7 +186,7 @@ TEST(OptionTable, TimesAreSecondsOrClockTimesAndNothingElse)
         {"999999999999999999:00:00", -1},
         {"2562047788015216:00:00", -1},  // hours whose seconds overflow 64 bits
     };
-    const CommandSpec& track = *findCommand("track");
+    const CommandEntry& track = *findCommand("track");
     for (const char* name : {"--start", "--duration"})
         for (const auto& [value, microseconds] : cases) {
             SCOPED_TRACE(std::string(name) + " " + value);
@@ -197,7 +202,7 @@ TEST(OptionTable, TimesAreSecondsOrClockTimesAndNothingElse)
 
 TEST(OptionTable, EveryChoiceIsAcceptedAndNothingElse)
 {
-    forEachUse([](const CommandSpec& command, const OptionSpec& option) {
+    forEachUse([](const CommandEntry& command, const OptionEntry& option) {
         for (const char* choice : option.choices) {
             const Options options = parseOptions(command, argsFor(command, option, choice));
             EXPECT_EQ(options.*std::get<std::string Options::*>(option.target), choice);
@@ -210,7 +215,7 @@ TEST(OptionTable, EveryChoiceIsAcceptedAndNothingElse)
 
 TEST(OptionTable, FlagsTakeNoValue)
 {
-    forEachUse([](const CommandSpec& command, const OptionSpec& option) {
+    forEachUse([](const CommandEntry& command, const OptionEntry& option) {
         if (option.value)
             return;
         for (const char* name : option.names) {
@@ -226,9 +231,9 @@ TEST(OptionTable, FlagsTakeNoValue)
 
 TEST(OptionTable, NoNameMeansTwoOptionsOfOneCommand)
 {
-    for (const CommandSpec& command : commandTable()) {
+    for (const CommandEntry& command : commandTable()) {
         std::set<std::string> names;
-        for (const OptionSpec* option : optionsOf(command))
+        for (const OptionEntry* option : optionsOf(command))
             for (const char* name : option->names)
                 EXPECT_TRUE(names.insert(name).second) << command.name << " " << name;
     }
@@ -236,10 +241,10 @@ TEST(OptionTable, NoNameMeansTwoOptionsOfOneCommand)
 
 TEST(OptionTable, OptionsOfOtherCommandsAreUnknown)
 {
-    forEachUse([](const CommandSpec&, const OptionSpec& option) {
-        for (const CommandSpec& other : commandTable()) {
-            const std::vector<const OptionSpec*> own = optionsOf(other);
-            if (std::any_of(own.begin(), own.end(), [&option](const OptionSpec* each) {
+    forEachUse([](const CommandEntry&, const OptionEntry& option) {
+        for (const CommandEntry& other : commandTable()) {
+            const std::vector<const OptionEntry*> own = optionsOf(other);
+            if (std::any_of(own.begin(), own.end(), [&option](const OptionEntry* each) {
                     return std::string(each->names.front()) == option.names.front();
                 }))
                 continue;
@@ -251,7 +256,7 @@ TEST(OptionTable, OptionsOfOtherCommandsAreUnknown)
 
 TEST(OptionTable, OperandCountsAreChecked)
 {
-    for (const CommandSpec& command : commandTable()) {
+    for (const CommandEntry& command : commandTable()) {
         if (command.minOperands > 0) {
             EXPECT_THROW(
                 parseOptions(command, std::vector<std::string>(command.minOperands - 1, "a")),
@@ -269,18 +274,18 @@ TEST(OptionTable, OperandCountsAreChecked)
 
 TEST(Help, EveryEntryIsInItsCommandsHelpAndOnThePage)
 {
-    const std::string general = generalHelp();
-    const std::string page = *manPagePart("commands");
-    for (const CommandSpec& command : commandTable()) {
+    const std::string general = generalHelp(commandTable());
+    const std::string page = *manPageSection("commands", commandTable());
+    for (const CommandEntry& command : commandTable()) {
         EXPECT_NE(general.find(std::string("  ") + command.name + " "), std::string::npos)
             << command.name;
         EXPECT_NE(page.find(std::string(".SS ") + command.name + "\n"), std::string::npos)
             << command.name;
         const std::string help = commandHelp(command);
-        for (const OperandSpec& operand : command.operands)
+        for (const OperandEntry& operand : command.operands)
             EXPECT_NE(help.find(std::string("\n") + operand.name + " "), std::string::npos)
                 << command.name << " " << operand.name;
-        for (const OptionSpec* option : optionsOf(command)) {
+        for (const OptionEntry* option : optionsOf(command)) {
             const std::string term = termOf(*option);
             // A term too long for its column has its text on the lines below.
             EXPECT_TRUE(help.find("\n" + term + " ") != std::string::npos ||
@@ -293,21 +298,21 @@ TEST(Help, EveryEntryIsInItsCommandsHelpAndOnThePage)
             }
         }
     }
-    const std::string options = *manPagePart("options");
-    const std::string statuses = *manPagePart("exit-status");
+    const std::string options = *manPageSection("options", commandTable());
+    const std::string statuses = *manPageSection("exit-status", commandTable());
     for (const GeneralItem& item : generalItems())
         EXPECT_NE(general.find(item.term), std::string::npos) << item.term;
     for (const ExitStatus& status : exitStatuses()) {
         EXPECT_NE(general.find(std::string("  ") + status.codes + " "), std::string::npos);
         EXPECT_NE(statuses.find(status.codes), std::string::npos);
     }
-    EXPECT_FALSE(manPagePart("nothing"));
+    EXPECT_FALSE(manPageSection("nothing", commandTable()));
 }
 
 TEST(Help, NoLineIsWiderThanTheTerminal)
 {
-    std::vector<std::string> texts = {generalHelp()};
-    for (const CommandSpec& command : commandTable())
+    std::vector<std::string> texts = {generalHelp(commandTable())};
+    for (const CommandEntry& command : commandTable())
         texts.push_back(commandHelp(command));
     for (const std::string& help : texts) {
         std::istringstream lines(help);

@@ -149,7 +149,7 @@ public:
     {
     }
 
-    std::unique_ptr<Prepared> prepare(const CZamImg8u& frame) override
+    std::unique_ptr<Prepared> prepare(const CZamImg8u& frame, zamcv::video::Timestamp) override
     {
         const int number = numberOf(frame);
         if (m_failing == Step::prepare && number == m_good)

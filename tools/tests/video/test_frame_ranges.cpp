@@ -7,8 +7,9 @@
 
 #include "cli/OptionTable.h"
 #include "cli/Parse.h"
-#include "cli/UserError.h"
-#include "input/OpenInput.h"
+#include "commands/Commands.h"
+#include "detail/UserError.h"
+#include "commands/TrackRun.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // Console: the diverted standard error and the tool's one-line messages.
 #include "cli/Console.h"
 
-#include "cli/Platform.h"
-#include "cli/Signals.h"
+#include "cli/Process.h"
+#include "detail/Terminal.h"
+#include "detail/LastWords.h"
 
-#include "cli/UserError.h"
+#include "detail/UserError.h"
 
 #include <opencv2/core/utils/logger.hpp>
 
-#include <cerrno>
 #include <iostream>
 #include <streambuf>
 
@@ -18,32 +18,6 @@ namespace {
 
 std::FILE* messages = stderr;
 bool quietRun = false;
-
-// The text with each control character written as an escape (\n, \t, \x1b,
-// and \\ for a backslash beside them), so that a message stays one line.
-std::string escapeControls(const std::string& text)
-{
-    if (!hasControlCharacter(text))
-        return text;
-    std::string escaped;
-    for (const unsigned char c : text) {
-        if (c == '\\')
-            escaped += "\\\\";
-        else if (c == '\n')
-            escaped += "\\n";
-        else if (c == '\t')
-            escaped += "\\t";
-        else if (c == '\r')
-            escaped += "\\r";
-        else if (c < 0x20 || c == 0x7f) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", c);
-            escaped += hex;
-        } else
-            escaped += static_cast<char>(c);
-    }
-    return escaped;
-}
 
 void printLine(const std::string& line)
 {
@@ -110,18 +84,7 @@ void routeStandardOutput()
         static ConsoleLines lines;
 }
 
-std::string shownName(const std::string& name) { return escapeControls(quotedName(name)); }
-
 std::FILE* messageStream() { return messages; }
-
-void finishStandardOutput()
-{
-    errno = 0;
-    std::cout.flush();
-    const bool failed = !std::cout || std::fflush(stdout) != 0 || std::ferror(stdout);
-    if (failed)
-        throw UserError("standard output", "cannot be written: " + systemReason());
-}
 
 bool messagesGoToTerminal() { return platform::isTerminal(messages); }
 

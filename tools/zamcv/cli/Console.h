@@ -17,18 +17,9 @@ void silenceLibraries();
 // language too; elsewhere standard output takes the UTF-8 bytes as they are.
 void routeStandardOutput();
 
-// A name as text on standard output shows it: quoted and escaped as in the
-// message lines, so that no control character in a file name reaches the
-// terminal, and a newline in one leaves the layout whole.
-std::string shownName(const std::string& name);
-
 // Where the tool's own messages go: the original standard error.
 std::FILE* messageStream();
 bool messagesGoToTerminal();
-
-// Flushes what the run printed; throws UserError with the system's reason
-// when standard output could not take it (a full disk, a closed descriptor).
-void finishStandardOutput();
 
 // With quiet set, notes are not shown; errors and warnings always are.
 void setQuiet(bool quiet);

@@ -59,16 +59,16 @@ std::string item(const std::string& term, const std::string& text, std::size_t i
 
 }  // namespace
 
-std::vector<const OptionSpec*> optionsOf(const CommandSpec& command)
+std::vector<const OptionEntry*> optionsOf(const CommandEntry& command)
 {
-    std::vector<const OptionSpec*> options;
-    for (const OptionSpec& option : optionTable())
+    std::vector<const OptionEntry*> options;
+    for (const OptionEntry& option : optionTable())
         if (option.commands & command.bit)
             options.push_back(&option);
     return options;
 }
 
-std::string optionText(const OptionSpec& option, char rangeSpace)
+std::string optionText(const OptionEntry& option, char rangeSpace)
 {
     std::string range = rangeText(option);
     if (option.choices.empty())
@@ -76,7 +76,7 @@ std::string optionText(const OptionSpec& option, char rangeSpace)
     return option.help + (range.empty() ? "" : ", " + range) + defaultText(option);
 }
 
-std::string termOf(const OptionSpec& option)
+std::string termOf(const OptionEntry& option)
 {
     std::string term;
     for (const char* name : option.names)
@@ -84,12 +84,12 @@ std::string termOf(const OptionSpec& option)
     return option.value ? term + " " + option.value : term;
 }
 
-std::vector<std::string> usageLines(const CommandSpec& command)
+std::vector<std::string> usageLines(const CommandEntry& command)
 {
     const std::string lead = std::string("usage: zamcv ") + command.name + " ";
     std::string usage = command.usageOperands;
     std::replace(usage.begin(), usage.end(), ' ', keepTogether);
-    for (const OptionSpec* option : optionsOf(command)) {
+    for (const OptionEntry* option : optionsOf(command)) {
         std::string term = std::string("[") + option->names.front() +
                            (option->value ? std::string(" ") + option->value : "") + "]";
         std::replace(term.begin(), term.end(), ' ', keepTogether);
@@ -101,27 +101,27 @@ std::vector<std::string> usageLines(const CommandSpec& command)
     return lines;
 }
 
-std::string commandHelp(const CommandSpec& command)
+std::string commandHelp(const CommandEntry& command)
 {
     std::string help;
     for (const std::string& line : usageLines(command))
         help += line + "\n";
     help += std::string("\n") + command.description + "\n";
-    for (const OperandSpec& operand : command.operands)
+    for (const OperandEntry& operand : command.operands)
         help += item(operand.name, operand.help, 0, optionColumn);
-    for (const OptionSpec* option : optionsOf(command))
+    for (const OptionEntry* option : optionsOf(command))
         help += item(termOf(*option), optionText(*option, keepTogether), 0, optionColumn);
     if (command.epilogue)
         help += std::string("\n") + command.epilogue;
     return help;
 }
 
-std::string generalHelp()
+std::string generalHelp(const std::vector<CommandEntry>& commands)
 {
     std::string help = "usage: zamcv COMMAND [OPTION...]\n\n"
                        "Corner detection, tracking and template matching with ZamOpenCVTools.\n\n"
                        "commands:\n";
-    for (const CommandSpec& command : commandTable())
+    for (const CommandEntry& command : commands)
         help += item(command.name, command.summary, 2, 12);
     help += "\noptions:\n";
     for (const GeneralItem& general : generalItems())

@@ -9,18 +9,18 @@
 
 namespace zamcv {
 
-std::string generalHelp();
-std::string commandHelp(const CommandSpec& command);
+std::string generalHelp(const std::vector<CommandEntry>& commands);
+std::string commandHelp(const CommandEntry& command);
 
 // The usage lines of a command, "usage: " first, wrapped as help prints them.
-std::vector<std::string> usageLines(const CommandSpec& command);
+std::vector<std::string> usageLines(const CommandEntry& command);
 // What an option's term says: "-q, --quiet", "--window W".
-std::string termOf(const OptionSpec& option);
+std::string termOf(const OptionEntry& option);
 // What help says of an option: its text, range and default, with the words
 // of a numeric range joined by `rangeSpace` (help joins them by a character
 // that keeps them on one line).
-std::string optionText(const OptionSpec& option, char rangeSpace = ' ');
+std::string optionText(const OptionEntry& option, char rangeSpace = ' ');
 // The options of a command, in table order.
-std::vector<const OptionSpec*> optionsOf(const CommandSpec& command);
+std::vector<const OptionEntry*> optionsOf(const CommandEntry& command);
 
 }  // namespace zamcv

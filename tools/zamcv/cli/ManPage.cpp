@@ -71,10 +71,10 @@ std::string paragraphs(const std::string& text)
     return out;
 }
 
-std::string synopsis()
+std::string synopsis(const std::vector<CommandEntry>& commands)
 {
     std::string out;
-    for (const CommandSpec& command : commandTable()) {
+    for (const CommandEntry& command : commands) {
         out += ".PP\n.nf\n";
         const std::vector<std::string> lines = usageLines(command);
         for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -89,14 +89,14 @@ std::string synopsis()
     return out + ".PP\n.B zamcv help\n.RI [ COMMAND ]\n.PP\n.B zamcv \\-\\-version\n";
 }
 
-std::string commands()
+std::string commandSections(const std::vector<CommandEntry>& commands)
 {
     std::string out;
-    for (const CommandSpec& command : commandTable()) {
+    for (const CommandEntry& command : commands) {
         out += std::string(".SS ") + command.name + "\n" + paragraphs(command.description);
-        for (const OperandSpec& operand : command.operands)
+        for (const OperandEntry& operand : command.operands)
             out += item(operand.name, operand.help);
-        for (const OptionSpec* option : optionsOf(command))
+        for (const OptionEntry* option : optionsOf(command))
             out += item(termOf(*option), optionText(*option));
         if (command.epilogue)
             out += paragraphs(command.epilogue);
@@ -122,12 +122,13 @@ std::string exitStatus()
 
 }  // namespace
 
-std::optional<std::string> manPagePart(const std::string& name)
+std::optional<std::string> manPageSection(const std::string& name,
+                                          const std::vector<CommandEntry>& commands)
 {
     if (name == "synopsis")
-        return synopsis();
+        return synopsis(commands);
     if (name == "commands")
-        return commands();
+        return commandSections(commands);
     if (name == "options")
         return options();
     if (name == "exit-status")

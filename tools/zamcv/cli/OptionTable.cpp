@@ -2,11 +2,14 @@
 // the texts made from their ranges and defaults.
 #include "cli/OptionTable.h"
 
+#include <VideoWriter.h>
+
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <string>
 
 namespace zamcv {
 
@@ -34,6 +37,22 @@ struct DefaultText
     std::string operator()(std::int64_t Options::*) const { return {}; }  // times show a text
 };
 
+// -o's help, with the containers as the video writer's table lists them.
+const char* trackOutputHelp()
+{
+    static const std::string help =
+        "the annotated output: an image file such as out.png (the last frame), a video file "
+        "ending in " + video::containerList() + ", or a folder (every frame, as frame_0000.png "
+        "...; created when missing). A video keeps the input's own frame times where its "
+        "container holds them; --fps gives it a constant rate instead. OUT - writes the video "
+        "on standard output, as Matroska (--format chooses another). A file or folder is "
+        "written under a temporary name beside OUT and put in place when complete, so a failed "
+        "or stopped run leaves an earlier OUT as it was. An OUT that is a symbolic link stays "
+        "one (the file it points to is replaced); a hard link to OUT is broken, as OUT becomes "
+        "a new file. Without -o nothing is written.";
+    return help.c_str();
+}
+
 std::vector<const char*> methodNames()
 {
     std::vector<const char*> names;
@@ -44,17 +63,11 @@ std::vector<const char*> methodNames()
 
 }  // namespace
 
-const std::vector<OptionSpec>& optionTable()
+const std::vector<OptionEntry>& optionTable()
 {
-    static const std::vector<OptionSpec> table = {
+    static const std::vector<OptionEntry> table = {
         {{"-o"}, "OUT", &Options::output, {}, {},
-         "the annotated output: an image file such as out.png (the last frame), a video file "
-         "ending in .avi (MJPEG) or .mp4 (H.264 where OpenCV can write it, else MPEG-4 Part 2), "
-         "or a folder (every frame, as frame_0000.png ...; created when missing). It is written "
-         "under a temporary name beside OUT and put in place when complete, so a failed or "
-         "stopped run leaves an earlier OUT as it was. An OUT that is a symbolic link stays one "
-         "(the file it points to is replaced); a hard link to OUT is broken, as OUT becomes a "
-         "new file. Without -o nothing is written.",
+         trackOutputHelp(),
          noDefault, trackCommand},
         {{"-o"}, "OUT", &Options::output, {}, {},
          "the annotated image, an image file such as out.png, replaced whole like track's OUT "
@@ -97,7 +110,17 @@ const std::vector<OptionSpec>& optionTable()
          "refine the corners to sub-pixel accuracy (images of at least 15x15)", noDefault,
          cornersCommand},
         {{"--fps"}, "F", &Options::fps, Range{0, 1000, false, true}, {},
-         "frame rate of a video output", "the input video's, 10 for images", trackCommand},
+         "a constant frame rate for a video output, each frame shown for 1/F s",
+         "the input's own frame times, 10 a second for images", trackCommand},
+        {{"--crf"}, "N", &Options::crf, Range{0, 51}, {},
+         "the quality of an H.264 video output: libx264's constant rate factor, lower for "
+         "better and larger",
+         derivedDefault, trackCommand},
+        {{"--qscale"}, "N", &Options::qscale, Range{2, 31}, {},
+         "the quality of an MJPEG video output: its quantiser, lower for better and larger",
+         derivedDefault, trackCommand},
+        {{"--format"}, "NAME", &Options::format, {}, video::streamableFormats(),
+         "the container of -o -, the video on standard output", derivedDefault, trackCommand},
         {{"--fb-check"}, "PX", &Options::fbCheckPx, Range{0, 10000, false, true}, {},
          "track each point back into the frame before and drop it (as lost) when it misses its "
          "start by more than PX pixels",
@@ -163,6 +186,14 @@ const std::vector<OptionSpec>& optionTable()
         {{"--no-drop-late"}, nullptr, &Options::noDropLate, {}, {},
          "track every frame of a network stream or camera too, however far behind", noDefault,
          trackCommand},
+        {{"--no-autorotate"}, nullptr, &Options::noAutorotate, {}, {},
+         "keep a video's frames as stored: by default a video whose display matrix asks for a "
+         "turn (a phone's rotate=90) is turned upright before tracking, as ffmpeg shows it, so "
+         "the tracks, the annotated frames and the report are all as the video is shown",
+         noDefault, trackCommand},
+        {{"--no-autorotate"}, nullptr, &Options::noAutorotate, {}, {},
+         "describe a video as stored, not turned as its display matrix asks", noDefault,
+         infoCommand},
         {{"--max-pixels"}, "N", &Options::maxPixels, Range{1, 1073741824}, {},
          "refuse an input image or frame of more than N pixels, before decoding it where its "
          "header gives its size (PNG, JPEG, BMP, PNM)",
@@ -189,6 +220,25 @@ const std::vector<OptionSpec>& optionTable()
          "errors, times per frame and a few annotated key frames. Written under a temporary name "
          "and put in place like OUT.",
          noDefault, trackCommand},
+        {{"--inputs-from"}, "FILE", &Options::inputsFrom, {}, {},
+         "read inputs from FILE, one a line, after any INPUT given (- reads standard input); "
+         "blank lines and lines that start with # are skipped. Each line is one input, an "
+         "image too (which then fails alone, as one image is no sequence).",
+         noDefault, trackCommand},
+        {{"-j", "--jobs"}, "N", &Options::jobs, Range{1, 1024}, {},
+         "track N inputs at once, each read, tracked and written on one thread of its own; "
+         "with 1 they run one after another, each on the threads a single input takes",
+         "one per core", trackCommand},
+        {{"--skip-existing"}, nullptr, &Options::skipExisting, {}, {},
+         "skip an input whose every output already exists. Outputs are put in place only when "
+         "complete, so an existing one is a finished one: a stopped run, started again with "
+         "this, goes on where it stopped.",
+         noDefault, trackCommand},
+        {{"--status"}, "FILE", &Options::status, {}, {},
+         "write FILE as JSON Lines, one object per input as each ends: input, state (done, "
+         "failed or skipped), reason (why it failed or was skipped, else null), outputs, frames "
+         "and truncated (true when a video ended before the frame count its header declares)",
+         noDefault, trackCommand},
     };
     return table;
 }
@@ -208,12 +258,16 @@ const std::vector<GeneralItem>& generalItems()
 const std::vector<ExitStatus>& exitStatuses()
 {
     static const std::vector<ExitStatus> statuses = {
-        {"0", "done, or help printed"},
+        {"0", "done (with many inputs: every input done or skipped), or help printed"},
         {"1", "a fault of the tool"},
         {"2", "bad input, output or option: one line on standard error names it, and no output "
-              "is left behind"},
+              "is left behind; with many inputs, a usage error or no input done"},
+        {"3", "many inputs, some done and some failed: each failure has its line, and a last "
+              "line counts them and names the inputs that failed"},
         {"130, 143", "stopped by SIGINT or SIGTERM: nothing is written, but a live input's run "
-                     "(standard input, a URL, a camera) ends with every output finished"},
+                     "(standard input, a URL, a camera) ends with every output finished; with "
+                     "many inputs, those already done keep their outputs, and the last line says "
+                     "how many"},
     };
     return statuses;
 }
@@ -231,15 +285,7 @@ const std::vector<MatchMethod>& matchMethods()
     return methods;
 }
 
-const CommandSpec* findCommand(const std::string& name)
-{
-    const std::vector<CommandSpec>& commands = commandTable();
-    const auto found = std::find_if(commands.begin(), commands.end(),
-                                    [&name](const CommandSpec& command) { return name == command.name; });
-    return found == commands.end() ? nullptr : &*found;
-}
-
-std::string rangeText(const OptionSpec& option)
+std::string rangeText(const OptionEntry& option)
 {
     if (!option.choices.empty()) {
         std::string text = "one of ";
@@ -263,7 +309,7 @@ std::string intervalText(const Range& range)
            (range.highIncluded ? "]" : ")");
 }
 
-std::string defaultText(const OptionSpec& option)
+std::string defaultText(const OptionEntry& option)
 {
     if (option.shownDefault == derivedDefault)
         return " (default " + std::visit(DefaultText(), option.target) + ")";

@@ -52,7 +52,7 @@ typedef std::variant<bool Options::*, int Options::*, double Options::*, std::st
 extern const char* const derivedDefault;
 extern const char* const noDefault;
 
-struct OptionSpec
+struct OptionEntry
 {
     std::vector<const char*> names;   // "-q", "--quiet": each names the option
     const char* value;                // what the value is called ("N"); null for a flag
@@ -65,20 +65,22 @@ struct OptionSpec
 };
 
 // An argument that is not an option, for help.
-struct OperandSpec
+struct OperandEntry
 {
     const char* name;  // "IMAGE"
     const char* help;
 };
 
-struct CommandSpec
+// A command. Their table (commands/Commands.h) is defined beside the runners
+// it names, above this layer, and handed to what reads it.
+struct CommandEntry
 {
     const char* name;
     CommandBit bit;
     int (*run)(const Options& options);  // returns the exit code; throws UserError
     const char* summary;                 // one line, for zamcv --help
     const char* usageOperands;           // "IMAGE", "[INPUT...]"
-    std::vector<OperandSpec> operands;
+    std::vector<OperandEntry> operands;
     std::size_t minOperands;
     std::size_t maxOperands;
     const char* operandsWanted;          // "one IMAGE", for the error
@@ -100,14 +102,9 @@ struct ExitStatus
     const char* meaning;
 };
 
-const std::vector<OptionSpec>& optionTable();
-// Defined beside the runners they name.
-const std::vector<CommandSpec>& commandTable();
+const std::vector<OptionEntry>& optionTable();
 const std::vector<GeneralItem>& generalItems();
 const std::vector<ExitStatus>& exitStatuses();
-
-// The command of that name, or null.
-const CommandSpec* findCommand(const std::string& name);
 
 // OpenCV's names of the template matching methods, with their codes.
 struct MatchMethod
@@ -119,10 +116,10 @@ const std::vector<MatchMethod>& matchMethods();
 
 // The range as help gives it: "1 to 100", "0 < Q < 1", "one of A, B or C";
 // empty for an option that has none.
-std::string rangeText(const OptionSpec& option);
+std::string rangeText(const OptionEntry& option);
 // The range as an error gives it: "[1, 100]", "(0, 1)".
 std::string intervalText(const Range& range);
 // The default as help gives it after the range: " (default 10)", or empty.
-std::string defaultText(const OptionSpec& option);
+std::string defaultText(const OptionEntry& option);
 
 }  // namespace zamcv

@@ -3,6 +3,8 @@
 // command takes which option, and what it means, is in OptionTable.
 #pragma once
 
+#include "input/PixelLimit.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,11 +15,11 @@ struct Options
 {
     std::vector<std::string> operands;  // the arguments that are not options, in order
     std::vector<std::string> given;     // the long names of the options given, in order
-    std::string output;                 // -o; empty: no annotated output
+    std::string output;                 // -o; empty: no annotated output; "-": standard output
     bool quiet = false;                 // no progress, text summary or notes
     bool json = false;
     bool csv = false;
-    int maxPixels = 100000000;  // of an input image or frame, read from its header
+    int maxPixels = defaultMaxPixels;  // of an input image or frame, read from its header
 
     // Detection: FindCorner's settings.
     int maxCorners = 200;
@@ -31,7 +33,10 @@ struct Options
     bool noFbCheck = false;   // no forward-backward check
     int minPoints = 0;        // 0: re-detect when fewer than half the last count remain
     int detectEvery = 0;      // 0: re-detect only when too few points remain
-    double fps = 0;           // of a video output; 0: the input's own
+    double fps = 0;           // of a video output; 0: the input's own times
+    int crf = 20;             // an H.264 output's constant rate factor
+    int qscale = 2;           // an MJPEG output's quantiser
+    std::string format = "mkv";  // the container of -o - (standard output)
     int trail = 10;           // positions per trail, 0 for none
     std::string tracks;       // the tracks file, "-" for standard output, or empty
     std::string tracksFormat; // of --tracks -: "csv" (when empty) or "jsonl"
@@ -48,6 +53,13 @@ struct Options
     double timeout = 10;      // seconds a network input may keep us waiting
     bool dropLate = false;    // drop the frames tracking falls behind on
     bool noDropLate = false;  // track every frame of a stream or camera
+    bool noAutorotate = false;  // a video's frames as stored, not turned upright
+
+    // Many inputs.
+    std::string inputsFrom;     // a file of inputs, one a line; "-": standard input
+    int jobs = 0;               // inputs tracked at once; 0: as many as there are cores
+    bool skipExisting = false;  // skip an input whose every output exists
+    std::string status;         // the JSON Lines file of each input's end, or empty
 
     // Matching.
     std::string method = "TM_CCOEFF_NORMED";  // one of matchMethods

@@ -2,7 +2,7 @@
 // command's entries and its value checked against the entry's range.
 #include "cli/Parse.h"
 
-#include "cli/UserError.h"
+#include "detail/UserError.h"
 
 #include <algorithm>
 #include <cctype>
@@ -118,7 +118,7 @@ bool inRange(const Range& range, double number)
 // Sets an option's field from the value given for it.
 struct ValueSetter
 {
-    const OptionSpec& option;
+    const OptionEntry& option;
     const std::string& name;  // as given
     const std::string& text;
     Options& options;
@@ -169,9 +169,9 @@ struct ValueSetter
     }
 };
 
-const OptionSpec* findOption(const CommandSpec& command, const std::string& name)
+const OptionEntry* findOption(const CommandEntry& command, const std::string& name)
 {
-    for (const OptionSpec& option : optionTable())
+    for (const OptionEntry& option : optionTable())
         if ((option.commands & command.bit) &&
             std::any_of(option.names.begin(), option.names.end(),
                         [&name](const char* each) { return name == each; }))
@@ -188,7 +188,7 @@ bool hasFlag(const std::vector<std::string>& args, const char* longName, const c
     });
 }
 
-void checkOperands(const CommandSpec& command, const std::vector<std::string>& operands)
+void checkOperands(const CommandEntry& command, const std::vector<std::string>& operands)
 {
     if (operands.size() < command.minOperands || operands.size() > command.maxOperands)
         throw UserError(command.name, std::string("expects ") + command.operandsWanted +
@@ -204,7 +204,7 @@ bool asksForVersion(const std::vector<std::string>& args)
     return hasFlag(args, "--version", nullptr);
 }
 
-Options parseOptions(const CommandSpec& command, const std::vector<std::string>& args)
+Options parseOptions(const CommandEntry& command, const std::vector<std::string>& args)
 {
     Options options;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -219,10 +219,10 @@ Options parseOptions(const CommandSpec& command, const std::vector<std::string>&
             continue;
         }
         // A flag may hold "=" in its name, as --show=fast does.
-        const OptionSpec* whole = findOption(command, arg);
+        const OptionEntry* whole = findOption(command, arg);
         const std::size_t equals = whole && !whole->value ? std::string::npos : arg.find('=');
         const std::string name = arg.substr(0, equals);
-        const OptionSpec* option = findOption(command, name);
+        const OptionEntry* option = findOption(command, name);
         if (!option)
             throw UserError(arg, unknownOptionHint(arg));
         std::string value;

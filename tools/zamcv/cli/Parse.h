@@ -17,6 +17,6 @@ bool asksForVersion(const std::vector<std::string>& args);
 // Options take their value as "--name value" or "--name=value"; "--" ends
 // them. Throws UserError for an unknown option, a value out of its range, the
 // wrong number of operands or a mix the command refuses.
-Options parseOptions(const CommandSpec& command, const std::vector<std::string>& args);
+Options parseOptions(const CommandEntry& command, const std::vector<std::string>& args);
 
 }  // namespace zamcv

@@ -4,7 +4,7 @@
 #include "cli/Progress.h"
 
 #include "cli/Console.h"
-#include "cli/Platform.h"
+#include "detail/Terminal.h"
 
 #include <opencv2/core.hpp>
 

@@ -1,7 +1,7 @@
 // Threads: the probe of how many threads can be started, and OpenCV's share.
 #include "cli/Threads.h"
 
-#include "cli/Platform.h"
+#include "cli/Process.h"
 
 #include <opencv2/core.hpp>
 

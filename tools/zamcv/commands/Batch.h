@@ -1,21 +1,42 @@
-// Batch: the inputs of one zamcv track call split into runs of their own,
-// each with its output names made from the input: out/{stem}.mp4 for
-// clips/a.mp4 is out/a.mp4; {index} is the input's position from 0.
+// Batch: the inputs of one zamcv track call, each tracked on its own, N at a
+// time, with output names made from templates (commands/OutputNames.h):
+//
+//   zamcv track --inputs-from list.txt --tracks 'out/{dir}/{stem}.csv' --status s.jsonl
+//
+// Every name is checked before any input is tracked. An input that fails
+// stops no other; each ends with a line of --status, and the run with a line
+// that counts them. The exit code is 0 when every input is done or skipped,
+// 3 when some failed and some are done, 2 when none is done, and 128 + N when
+// signal N stopped the run (the inputs done keep their outputs).
 #pragma once
 
 #include "cli/Options.h"
 
-#include <vector>
+#include <string>
 
 namespace zamcv {
 
-// One run per input (a video, a folder or a pattern); inputs among which is
-// an image file are one run, a sequence of images. Throws UserError, before
-// any work, for two runs that would write one output.
-std::vector<Options> splitIntoRuns(const Options& options);
+// What the run of one input tells of it.
+struct InputOutcome
+{
+    int frames = 0;
+    std::string shortfall;  // why a video ended before the frames it declares, or empty
+};
 
-// Runs each in turn: a run that fails does not stop the others. Prints one
-// result line per run on standard error; returns 2 when any failed, else 0.
-int runEach(const std::vector<Options>& runs, int (*run)(const Options&));
+// What a run over many inputs asks of the run of one, beyond its options.
+struct InputRole
+{
+    bool many = false;        // one input of many: --json marks its state
+    bool alone = true;        // no other input runs meanwhile: a progress line, threads fitted
+    std::string tracksInput;  // the input column of a tracks file of many inputs, or empty
+};
+
+typedef InputOutcome (*InputRunner)(const Options& options, const InputRole& role);
+
+// Runs the inputs that `options` give: a single input (or a sequence of
+// images) as a run of its own, whose failure throws; many each on its own,
+// returning the exit code. Throws UserError, before any work, for a bad list
+// or names that clash or leave their template's folder.
+int runInputs(const Options& options, InputRunner run);
 
 }  // namespace zamcv

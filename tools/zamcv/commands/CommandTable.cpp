@@ -1,9 +1,11 @@
 // CommandTable: every zamcv command with its runner, its operands and the
 // texts of its help.
 #include "cli/OptionTable.h"
-#include "cli/UserError.h"
+#include "detail/UserError.h"
 #include "commands/Commands.h"
 #include "output/Output.h"
+
+#include <VideoWriter.h>
 
 #include <algorithm>
 #include <limits>
@@ -23,6 +25,24 @@ bool wasGiven(const Options& options, const char* name)
     return std::find(options.given.begin(), options.given.end(), name) != options.given.end();
 }
 
+// The format of the video that -o writes ("H.264", "MJPEG"...), or empty for
+// an output that is not a video.
+std::string videoFormatOf(const Options& options)
+{
+    if (options.output == "-")
+        return video::writtenFormat("video." + options.format);
+    return video::writtenFormat(options.output);
+}
+
+// Refuses a quality option for a video that its codec does not take.
+void checkQuality(const Options& options, const char* name, const char* format)
+{
+    if (wasGiven(options, name) && videoFormatOf(options) != format)
+        throw UserError(name, std::string("has no effect without an ") + format +
+                                  " video output (-o " +
+                                  video::extensionsWrittenAs(format) + ")");
+}
+
 // Refuses options that would have no effect, or clash, in the run given.
 void checkTrackMix(const Options& options)
 {
@@ -37,9 +57,20 @@ void checkTrackMix(const Options& options)
     if (wasGiven(options, "--tracks-format") && options.tracks != "-")
         throw UserError("--tracks-format", "has no effect without --tracks - (a tracks file's "
                                            "extension gives its format)");
-    if (options.fps > 0 && !isVideoName(options.output))
+    if (options.fps > 0 && videoFormatOf(options).empty())
         throw UserError("--fps", "has no effect without a video output (-o ending in a video "
-                                 "extension)");
+                                 "extension, or -o -)");
+    if (options.output == "-" && options.tracks == "-")
+        throw UserError("-o -", "cannot be given with --tracks -: both would be written on "
+                                "standard output");
+    if (options.output == "-" && options.json)
+        throw UserError("--json", "cannot be given with -o -, which writes the video on standard "
+                                  "output; --summary FILE writes the JSON summary");
+    if (wasGiven(options, "--format") && options.output != "-")
+        throw UserError("--format", "has no effect without -o - (a video file's extension gives "
+                                    "its container)");
+    checkQuality(options, "--crf", "H.264");
+    checkQuality(options, "--qscale", "MJPEG");
     const bool drawsPictures =
         !options.output.empty() || options.show || options.showFast || !options.report.empty();
     if (options.start >= 0 && options.operands.empty())
@@ -70,6 +101,18 @@ const char* const trackEpilogue =
 the time per frame for detection and tracking, the frames per second of the
 whole run and, for the built-in sequence, the distance of the tracked points
 from the true motion. On a terminal a progress line shows on standard error.
+
+Many inputs (several INPUTs, or --inputs-from) are tracked each on its own,
+--jobs at a time; two or more image files and nothing else are one sequence.
+Output names take fields: {stem}, the input's file name without folder or
+extension; {dir}, its folder as given (an absolute one without its leading /,
+a live input's is .); {index}, its position from 0, zero-padded to the width
+of the count. The folders a name needs are made. Names that two inputs share,
+that leave the folder their template starts in (through ..), or that need the
+stem of a name that has none (...avi) are refused before any work. A tracks
+file without a field holds the rows of every input, with a first column input.
+An input that fails stops no other; the last line counts the inputs done and
+names those that failed.
 )";
 
 const char* const inputHelp =
@@ -97,19 +140,23 @@ for the others.
 )";
 
 const char* const infoDescription =
-    R"(Prints what each video holds, as its container and codec say: the container,
-the codec, the frame size, the frame rate (as a fraction and as a number), the
-frame count and the duration where the container gives them, and whether the
-input is live. Nothing is decoded beyond what opening the video takes.
+    R"(Prints what each input holds: the container, the codec, the frame size (as
+shown, after the turn a video's display matrix asks for, unless
+--no-autorotate), the frame rate (as a fraction and as a number), the frame
+count and the duration where the container gives them, and whether the input
+is live. Image frames (a folder, a pattern, one image) are described as track
+reads them: images, 10 frames a second, the size of the first frame. Nothing
+is decoded beyond what opening a video takes, or an image sequence's first
+frame.
 )";
 
 const char* const searchedImage = "the image to search (searched in grey, marked in colour)";
 
 }  // namespace
 
-const std::vector<CommandSpec>& commandTable()
+const std::vector<CommandEntry>& commandTable()
 {
-    static const std::vector<CommandSpec> table = {
+    static const std::vector<CommandEntry> table = {
         {"track", trackCommand, runTrack,
          "find corners and track them through a video or image sequence (a built-in sequence "
          "without input)",
@@ -122,11 +169,19 @@ const std::vector<CommandSpec>& commandTable()
          {{"IMAGE", searchedImage},
           {"TEMPLATE", "the image to look for; no wider and no taller than IMAGE"}},
          2, 2, "an IMAGE and a TEMPLATE", matchDescription, nullptr, nullptr},
-        {"info", infoCommand, runInfo, "describe input videos: container, codec, size, rate",
-         "INPUT...", {{"INPUT", "a video file, - (standard input), a network URL or a camera"}}, 1, std::numeric_limits<std::size_t>::max(),
+        {"info", infoCommand, runInfo, "describe inputs: container, codec, size, rate",
+         "INPUT...", {{"INPUT", "any input track takes, each on its own: a video file, a folder of image frames, a frame pattern, an image file, - (standard input), a network URL or a camera"}}, 1, std::numeric_limits<std::size_t>::max(),
          "one or more INPUTs", infoDescription, nullptr, nullptr},
     };
     return table;
+}
+
+const CommandEntry* findCommand(const std::string& name)
+{
+    const std::vector<CommandEntry>& commands = commandTable();
+    const auto found = std::find_if(commands.begin(), commands.end(),
+                                    [&name](const CommandEntry& command) { return name == command.name; });
+    return found == commands.end() ? nullptr : &*found;
 }
 
 }  // namespace zamcv

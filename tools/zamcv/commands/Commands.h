@@ -2,9 +2,16 @@
 // They return the exit code and throw UserError for bad input.
 #pragma once
 
-#include "cli/Options.h"
+#include "cli/OptionTable.h"
+
+#include <string>
+#include <vector>
 
 namespace zamcv {
+
+const std::vector<CommandEntry>& commandTable();
+// The command of that name, or null.
+const CommandEntry* findCommand(const std::string& name);
 
 int runTrack(const Options& options);
 int runCorners(const Options& options);

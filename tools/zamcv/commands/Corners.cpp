@@ -2,7 +2,7 @@
 // and listed as text, JSON or CSV.
 #include "commands/Commands.h"
 
-#include "cli/Console.h"
+#include "detail/UserError.h"
 #include "cli/Signals.h"
 #include "detail/Utf8Path.h"
 #include "input/Decode.h"

@@ -1,9 +1,14 @@
-// Info: zamcv info, what each input video holds as its container and codec
-// say, printed as text or as one JSON object.
+// Info: zamcv info, what each input holds, printed as text or as one JSON
+// object: a video as its container and codec say, image frames as zamcv
+// track reads them.
 #include "commands/Commands.h"
 
-#include "cli/Console.h"
+#include "cli/Signals.h"
+#include "commands/TrackRun.h"
+#include "detail/UserError.h"
+#include "detail/Utf8Path.h"
 #include "input/LiveInput.h"
+#include "input/OpenInput.h"
 #include "input/VideoFile.h"
 #include "output/Json.h"
 
@@ -22,14 +27,41 @@ struct Described
     bool live;          // no known end: frames and duration are not given
 };
 
+// Image frames (a folder, a pattern, one image) as track reads them: at its
+// rate for images, the size of the first frame, which is decoded.
+video::VideoInfo imagesInfo(const std::string& input, const InputSettings& settings)
+{
+    const std::unique_ptr<FrameSource> frames = openImages(input, settings);
+    const InputInfo& read = frames->info();
+    const std::optional<Frame> first = frames->next();
+    video::VideoInfo info;
+    info.width = first->grey.roiWidth();
+    info.height = first->grey.roiHeight();
+    info.frameRate = read.frameRate;
+    info.timeBase = read.timeBase;
+    info.frameCount = read.frames;
+    info.duration = read.frames / read.frameRate.value();
+    info.codec = lowerExtension(read.files.front()).substr(1);
+    info.container = "images";
+    return info;
+}
+
 // Every input opened before anything is printed: one that fails ends the
 // command with its one line.
-std::vector<Described> describeAll(const std::vector<std::string>& inputs, double timeoutSeconds)
+std::vector<Described> describeAll(const Options& options)
 {
+    const InputSettings settings = inputSettingsOf(options);
     std::vector<Described> all;
-    for (const std::string& input : inputs) {
+    for (const std::string& input : options.operands) {
         const bool live = liveInputOf(input).has_value();
-        all.push_back({input, openVideoReader(input, timeoutSeconds).info(), live});
+        if (!isVideoInput(input))
+            all.push_back({input, imagesInfo(input, settings), false});
+        else
+            all.push_back({input,
+                           openVideoReader(input, settings.timeoutSeconds, settings.stop,
+                                           settings.autorotate)
+                               .info(),
+                           live});
     }
     return all;
 }
@@ -47,7 +79,9 @@ std::string inputJson(const Described& one)
         .add("container", info.container)
         .add("codec", info.codec)
         .add("width", info.width)
-        .add("height", info.height);
+        .add("height", info.height)
+        .add("display_rotation", info.displayRotation)
+        .add("rotation", info.rotation);
     if (info.frameRate.num > 0)
         object.add("frame_rate", rateText(info.frameRate)).add("fps", info.frameRate.value());
     if (info.frameCount > 0 && !one.live)
@@ -78,6 +112,9 @@ void printText(const Described& one)
     out << "  container   " << info.container << "\n";
     out << "  codec       " << info.codec << "\n";
     out << "  size        " << info.width << "x" << info.height << "\n";
+    if (info.displayRotation != 0)
+        out << "  rotation    " << info.displayRotation << " degrees clockwise, "
+            << (info.rotation ? "size as shown" : "size as stored") << "\n";
     if (info.frameRate.num > 0)
         out << "  frame rate  " << rateText(info.frameRate) << " (" << info.frameRate.value()
             << " fps)\n";
@@ -93,7 +130,7 @@ void printText(const Described& one)
 
 int runInfo(const Options& options)
 {
-    const std::vector<Described> all = describeAll(options.operands, options.timeout);
+    const std::vector<Described> all = describeAll(options);
     if (options.json) {
         printJson(all);
         return 0;

@@ -3,9 +3,10 @@
 
 #include "cli/OptionTable.h"
 #include "cli/Signals.h"
-#include "cli/UserError.h"
+#include "detail/UserError.h"
 #include "detail/Utf8Path.h"
 #include "input/Decode.h"
+#include "input/PixelLimit.h"
 #include "output/Json.h"
 #include "output/Output.h"
 #include "track/Annotate.h"

@@ -1,7 +1,7 @@
 // NoViewer: openViewer where zamcv is built without the preview window.
 #include "commands/Viewer.h"
 
-#include "cli/UserError.h"
+#include "detail/UserError.h"
 
 namespace zamcv {
 

@@ -4,7 +4,7 @@
 #include "commands/Viewer.h"
 
 #include "cli/Signals.h"
-#include "cli/UserError.h"
+#include "detail/UserError.h"
 #include "detail/Module.h"
 
 #include <PreviewWindow.h>

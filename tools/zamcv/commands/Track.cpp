@@ -1,12 +1,14 @@
 // Track: zamcv track, opening the input and the outputs, running the loop
-// over the frames, and reporting the summary; many inputs run one by one.
+// over the frames, and reporting the summary; many inputs run as a batch.
 #include "commands/Commands.h"
 
 #include "cli/Console.h"
+#include "cli/Progress.h"
 #include "commands/Batch.h"
+#include "commands/TrackRun.h"
 #include "cli/Signals.h"
 #include "cli/Threads.h"
-#include "cli/UserError.h"
+#include "detail/UserError.h"
 #include "codecs/ImageCodecs.h"
 #include "detail/Utf8Path.h"
 #include "input/BuiltInScene.h"
@@ -17,6 +19,7 @@
 #include "output/Output.h"
 #include "output/ReportFile.h"
 #include "output/StagedFile.h"
+#include "output/StandardOutput.h"
 #include "output/Summary.h"
 #include "output/TracksFile.h"
 #include "track/DrawStage.h"
@@ -47,7 +50,7 @@ LoopSettings settingsOf(const Options& options)
     const TrackSettings tracker{options.maxCorners, options.quality,  options.minDistance,
                                 options.window,     options.refine,   fbCheckOf(options),
                                 options.minPoints,  options.detectEvery};
-    return {tracker, !options.noOverlay, options.quiet, options.operands.empty()};
+    return {tracker, !options.noOverlay, options.operands.empty(), signalStop()};
 }
 
 // --fps as an exact rational: the smallest denominator up to 1001 that gives
@@ -60,6 +63,19 @@ video::Rational rateOf(double fps)
     return {static_cast<int>(std::round(fps * 1000)), 1000};
 }
 
+// A video output at --fps's constant rate, or keeping the input's own times.
+VideoSettings videoSettingsOf(const Options& options, const InputInfo& input)
+{
+    VideoSettings video;
+    video.writer.frameRate = options.fps > 0 ? rateOf(options.fps) : input.frameRate;
+    if (options.fps <= 0)
+        video.writer.timeBase = input.timeBase;
+    video.writer.crf = options.crf;
+    video.writer.qscale = options.qscale;
+    video.pipeFormat = options.format;
+    return video;
+}
+
 // The annotated frames' stage, when anything shows them: drawn and written on
 // threads of their own, unless the run is sequential or a window or the
 // report takes each picture as it is drawn.
@@ -68,8 +84,8 @@ std::unique_ptr<DrawStage> openDrawStage(const Options& options, const InputInfo
 {
     std::unique_ptr<FrameOutput> output;
     if (!options.output.empty()) {
-        const video::Rational rate = options.fps > 0 ? rateOf(options.fps) : input.frameRate;
-        output = openFrameOutput(options.output, input.files, rate);
+        output = openFrameOutput(options.output, input.files, videoSettingsOf(options, input),
+                                 printNote);
     } else if (!takesPictures) {
         return nullptr;
     }
@@ -109,6 +125,8 @@ TrackSummary summaryOf(const Options& options, const InputInfo& input)
     summary.output = options.output;
     summary.tracks = options.tracks;
     summary.fbCheckPx = fbCheckOf(options);
+    summary.displayRotation = input.displayRotation;
+    summary.rotation = input.rotation;
     if (options.start >= 0)
         summary.start = static_cast<double>(options.start) / 1e6;
     if (options.duration >= 0)
@@ -123,7 +141,8 @@ TrackSummary summaryOf(const Options& options, const InputInfo& input)
 bool writesImages(const Options& options)
 {
     return !options.report.empty() ||
-           (!options.output.empty() && !isVideoName(pathOf(options.output)));
+           (!options.output.empty() && options.output != "-" &&
+            !isVideoName(pathOf(options.output)));
 }
 
 // The window of --show, or null without it.
@@ -179,22 +198,22 @@ report::RunReport reportOf(const Options& options, const TrackSummary& summary,
 
 
 // The text summary on standard output, or beside the messages when standard
-// output holds the tracks.
+// output holds the tracks or the video; whole, among those of other inputs.
 void printTextSummary(const Options& options, const TrackSummary& summary)
 {
-    if (options.tracks != "-") {
-        printText(std::cout, summary);
-        return;
-    }
     std::ostringstream text;
     printText(text, summary);
-    std::fputs(text.str().c_str(), messageStream());
+    if (options.tracks != "-" && options.output != "-")
+        printOutput(text.str());
+    else
+        std::fputs(text.str().c_str(), messageStream());
 }
 
-int trackOne(const Options& options)
+InputOutcome trackOne(const Options& options, const InputRole& role)
 {
     const auto begin = std::chrono::steady_clock::now();
-    fitTrackingThreads(options.sequential);
+    if (role.alone)
+        fitTrackingThreads(options.sequential);
     // Before any output is staged: a load that ends the process (a library's
     // initialiser out of memory) leaves nothing behind.
     if (writesImages(options))
@@ -205,7 +224,7 @@ int trackOne(const Options& options)
     std::unique_ptr<TracksFile> tracks;
     if (!options.tracks.empty())
         tracks = std::make_unique<TracksFile>(options.tracks, options.tracksFormat == "jsonl",
-                                              source->info().files);
+                                              source->info().files, role.tracksInput);
     std::unique_ptr<StagedFile> summaryFile;
     if (!options.summary.empty())
         summaryFile = std::make_unique<StagedFile>(options.summary, source->info().files);
@@ -217,7 +236,7 @@ int trackOne(const Options& options)
     source->checkFrames();
     const bool live = source->info().live;
     if (!options.sequential)
-        source = readAhead(std::move(source), dropsLate(options, source->info()));
+        source = readAhead(std::move(source), dropsLate(options, source->info()), signalStop());
 
     std::optional<Frame> first = source->next();
     if (!first)
@@ -226,9 +245,14 @@ int trackOne(const Options& options)
         checkRefinable(first->grey, source->info().name);
     TrackSummary summary = summaryOf(options, source->info());
     RunRecorder recorder;
-    trackFrames(*source, std::move(*first), settingsOf(options),
-                {output.get(), tracks.get(), viewer.get(), reportFile ? &recorder : nullptr},
-                summary);
+    {
+        // A progress line only for an input that runs alone.
+        Progress progress(source->info().frames, options.quiet || !role.alone);
+        trackFrames(*source, std::move(*first), settingsOf(options),
+                    {output.get(), tracks.get(), viewer.get(), reportFile ? &recorder : nullptr,
+                     [&progress] { progress.advance(); }},
+                    summary);
+    }
     // A live run stopped before its first frame was tracked has nothing to
     // finish: it is abandoned like any other.
     if (!live || summary.frames == 0)
@@ -237,8 +261,10 @@ int trackOne(const Options& options)
         output->finish();
     if (tracks)
         tracks->finish();
-    if (const std::string shortfall = source->shortfall(); !shortfall.empty())
+    const std::string shortfall = source->shortfall();
+    if (!shortfall.empty())
         printWarning(shortfall);
+    summary.truncated = !shortfall.empty();
     summary.framesDropped = source->framesDropped();
     summary.totalSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
@@ -246,27 +272,27 @@ int trackOne(const Options& options)
         reportFile->write(reportOf(options, summary, recorder));
     if (summaryFile) {
         std::ostringstream json;
-        printJson(json, summary);
+        printJson(json, summary, nullptr);
         summaryFile->write(json.str());
         summaryFile->finish();
     }
-    if (options.json)
-        printJson(std::cout, summary);
-    else if (!options.quiet)
+    if (options.json) {
+        std::ostringstream json;
+        printJson(json, summary, role.many ? "done" : nullptr);
+        printOutput(json.str());
+    } else if (!options.quiet) {
         printTextSummary(options, summary);
+    }
     if (live && stopSignal())
         throw Interrupted(stopSignal(), true);
-    return 0;
+    return {summary.frames, shortfall};
 }
 
 }  // namespace
 
 int runTrack(const Options& options)
 {
-    const std::vector<Options> runs = splitIntoRuns(options);
-    if (runs.size() == 1)
-        return trackOne(runs.front());
-    return runEach(runs, trackOne);
+    return runInputs(options, trackOne);
 }
 
 }  // namespace zamcv

@@ -2,8 +2,8 @@
 // dlopen or LoadLibraryW.
 #include "detail/Module.h"
 
-#include "cli/Signals.h"
-#include "cli/UserError.h"
+#include "detail/LastWords.h"
+#include "detail/UserError.h"
 #include "detail/Utf8Path.h"
 
 #ifdef _WIN32

@@ -3,6 +3,8 @@
 // ANSI code page on Windows, so names outside ASCII go through these two.
 #pragma once
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <string>
 
@@ -16,6 +18,15 @@ inline std::filesystem::path pathOf(const std::string& utf8)
 inline std::string textOf(const std::filesystem::path& path)
 {
     return path.u8string();
+}
+
+// The extension of `path` in lower case: ".avi" for "Out.AVI".
+inline std::string lowerExtension(const std::filesystem::path& path)
+{
+    std::string extension = textOf(path.extension());
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
 }
 
 }  // namespace zamcv

@@ -2,7 +2,7 @@
 // nothing in the user's text is ever taken as a format.
 #include "input/FramePattern.h"
 
-#include "cli/UserError.h"
+#include "detail/UserError.h"
 #include "detail/Utf8Path.h"
 
 #include <cctype>

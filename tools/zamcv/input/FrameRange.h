@@ -10,7 +10,7 @@
 // input at whichever limit comes first.
 #pragma once
 
-#include "cli/UserError.h"
+#include "detail/UserError.h"
 #include "input/FrameSource.h"
 
 #include <cstdint>

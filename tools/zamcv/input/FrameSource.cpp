@@ -2,8 +2,8 @@
 // frame made for drawing.
 #include "input/FrameSource.h"
 
-#include "cli/UserError.h"
-#include "input/Decode.h"
+#include "detail/UserError.h"
+#include "input/PixelLimit.h"
 
 namespace zamcv {
 

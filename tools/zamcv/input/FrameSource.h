@@ -5,6 +5,8 @@
 
 #include <ZamOpenCVTools.h>
 
+#include "detail/Stop.h"
+
 #include "VideoReader.h"
 
 #include <opencv2/core.hpp>
@@ -42,6 +44,8 @@ struct InputInfo
     std::vector<std::filesystem::path> files; // read by the run: no output may be one
     bool live = false;   // no known end (a pipe, a stream, a camera); a stop ends it
     bool paced = false;  // frames come at the source's pace (a stream, a camera)
+    int displayRotation = 0;  // clockwise, as a video's display matrix asks
+    int rotation = 0;         // clockwise, given to every frame: displayRotation or 0
 };
 
 // A sequence of frames of one size.

@@ -2,11 +2,11 @@
 // every frame, on a few threads, before the run.
 #include "input/ImageFiles.h"
 
-#include "cli/Signals.h"
-#include "cli/UserError.h"
+#include "detail/UserError.h"
 #include "codecs/ImageCodecs.h"
 #include "detail/Utf8Path.h"
 #include "input/Decode.h"
+#include "input/PixelLimit.h"
 #include "input/FrameRange.h"
 
 #include <opencv2/core.hpp>
@@ -33,12 +33,12 @@ struct FrameCheck
 
 // Reads every file, on a few threads, so that a sequence is checked before the
 // run; a stop request ends the reading early.
-std::vector<FrameCheck> checkEach(const std::vector<fs::path>& paths)
+std::vector<FrameCheck> checkEach(const std::vector<fs::path>& paths, const StopToken& stop)
 {
     std::vector<FrameCheck> checks(paths.size());
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
-        for (std::size_t i = next++; i < paths.size() && !stopSignal(); i = next++) {
+        for (std::size_t i = next++; i < paths.size() && !stop.asked(); i = next++) {
             try {
                 checks[i].size = decodeImage(paths[i]).size();
             } catch (...) {
@@ -60,14 +60,16 @@ std::vector<FrameCheck> checkEach(const std::vector<fs::path>& paths)
     work();
     for (std::thread& helper : helpers)
         helper.join();
-    stopIfAsked();
+    stop.throwIfAsked();
     return checks;
 }
 
 class ImageFiles : public FrameSource
 {
 public:
-    ImageFiles(std::vector<fs::path> paths, std::string name, std::optional<std::int64_t> start)
+    ImageFiles(std::vector<fs::path> paths, std::string name, std::optional<std::int64_t> start,
+               StopToken stop)
+        : m_stop(std::move(stop))
     {
         m_info.name = std::move(name);
         m_info.frames = static_cast<int>(paths.size());
@@ -88,7 +90,7 @@ public:
     {
         const std::vector<fs::path> paths(m_info.files.begin() + static_cast<long>(m_first),
                                           m_info.files.end());
-        const std::vector<FrameCheck> checks = checkEach(paths);
+        const std::vector<FrameCheck> checks = checkEach(paths, m_stop);
         for (std::size_t i = 0; i < checks.size(); ++i) {
             if (checks[i].failure)
                 std::rethrow_exception(checks[i].failure);
@@ -113,6 +115,7 @@ protected:
 
 private:
     InputInfo m_info;  // its files are the frames, in order
+    StopToken m_stop;
     std::size_t m_first = 0;  // the first frame read
     std::size_t m_next = 0;
 };
@@ -120,9 +123,10 @@ private:
 }  // namespace
 
 std::unique_ptr<FrameSource> openImageFiles(std::vector<std::filesystem::path> paths,
-                                            std::string name, std::optional<std::int64_t> start)
+                                            std::string name, std::optional<std::int64_t> start,
+                                            const StopToken& stop)
 {
-    return std::make_unique<ImageFiles>(std::move(paths), std::move(name), start);
+    return std::make_unique<ImageFiles>(std::move(paths), std::move(name), start, stop);
 }
 
 }  // namespace zamcv

@@ -17,6 +17,7 @@ namespace zamcv {
 // checkFrames() decodes every file read once, on a few threads.
 std::unique_ptr<FrameSource> openImageFiles(std::vector<std::filesystem::path> paths,
                                             std::string name,
-                                            std::optional<std::int64_t> start);
+                                            std::optional<std::int64_t> start,
+                                            const StopToken& stop);
 
 }  // namespace zamcv

@@ -2,10 +2,9 @@
 // with the stop request and the timeout their reader waits by.
 #include "input/LiveInput.h"
 
-#include "cli/Platform.h"
-#include "cli/Signals.h"
-#include "cli/UserError.h"
-#include "input/Decode.h"
+#include "detail/Terminal.h"
+#include "detail/UserError.h"
+#include "input/PixelLimit.h"
 
 #include <Url.h>
 
@@ -37,9 +36,9 @@ void checkStandardInput()
         throw UserError("-", "standard input is a terminal; pipe a video into zamcv");
 }
 
-video::VideoReader openReader(const LiveInput& input, double timeoutSeconds)
+video::VideoReader openReader(const LiveInput& input, double timeoutSeconds, const StopToken& stop)
 {
-    const video::LiveSettings network{timeoutSeconds, [] { return stopSignal() != 0; }};
+    const video::LiveSettings network{timeoutSeconds, [stop] { return stop.asked(); }};
     const video::LiveSettings local{0, network.stopRequested};
     if (input.kind == LiveInput::network)
         return video::VideoReader::url(input.typed, network, maxPixelCount());
@@ -68,14 +67,15 @@ std::string shownInput(const std::string& typed)
     return live && live->kind == LiveInput::network ? live->name : typed;
 }
 
-video::VideoReader openLiveReader(const LiveInput& input, double timeoutSeconds)
+video::VideoReader openLiveReader(const LiveInput& input, double timeoutSeconds,
+                                  const StopToken& stop)
 {
     try {
-        return openReader(input, timeoutSeconds);
+        return openReader(input, timeoutSeconds, stop);
     } catch (const video::PixelLimitError& error) {
         throw tooManyPixels(error.name(), cv::Size(error.width(), error.height()));
     } catch (const video::VideoError& error) {
-        stopIfAsked();
+        stop.throwIfAsked();
         throw UserError(error.what());
     }
 }

@@ -2,6 +2,8 @@
 // (a video on standard input, a network URL, a camera), and their readers.
 #pragma once
 
+#include "detail/Stop.h"
+
 #include <VideoReader.h>
 
 #include <optional>
@@ -31,9 +33,10 @@ std::optional<LiveInput> liveInputOf(const std::string& typed);
 std::string shownInput(const std::string& typed);
 
 // Opens `input`, waiting at most `timeoutSeconds` for a network input to open
-// and for each packet; a blocking read ends at the tool's stop request.
+// and for each packet; a blocking read ends at a stop request (`stop`).
 // Throws UserError when it cannot be opened, or Interrupted when the stop
 // request ended the opening.
-video::VideoReader openLiveReader(const LiveInput& input, double timeoutSeconds);
+video::VideoReader openLiveReader(const LiveInput& input, double timeoutSeconds,
+                                  const StopToken& stop);
 
 }  // namespace zamcv

@@ -2,9 +2,9 @@
 // source: a video, a list of images, a folder or a frame pattern.
 #include "input/OpenInput.h"
 
-#include "cli/UserError.h"
+#include "detail/UserError.h"
 #include "detail/Utf8Path.h"
-#include "input/Decode.h"
+#include "input/InputFile.h"
 #include "input/FramePattern.h"
 #include "input/ImageFiles.h"
 #include "input/LiveInput.h"
@@ -60,18 +60,13 @@ bool isPattern(const std::string& input)
 
 std::unique_ptr<FrameSource> openOne(const std::string& input, const InputSettings& settings)
 {
-    const std::optional<std::int64_t> start = settings.range.start;
-    if (liveInputOf(input) || isFileUrl(input))
-        return openVideo(input, settings.timeoutSeconds, start);
-    if (isPattern(input))
-        return openImageFiles(framesOfPattern(input, settings.startNumber), input, start);
-    const fs::path path = pathOf(input);
-    if (fs::is_directory(statusOf(path)))
-        return openImageFiles(framesInFolder(path), input, start);
-    if (isImageFile(path))
+    if (isVideoInput(input))
+        return openVideo(input, settings.timeoutSeconds, settings.range.start, settings.stop,
+                         settings.autorotate);
+    if (!isPattern(input) && !fs::is_directory(statusOf(pathOf(input))))
         throw UserError(input, "one image is not a sequence; give two or more images, a folder, "
                                 "a pattern or a video");
-    return openVideo(input, settings.timeoutSeconds, start);
+    return openImages(input, settings);
 }
 
 std::unique_ptr<FrameSource> openList(const std::vector<std::string>& inputs,
@@ -87,24 +82,32 @@ std::unique_ptr<FrameSource> openList(const std::vector<std::string>& inputs,
     }
     return openImageFiles(std::move(paths),
                           std::to_string(inputs.size()) + " images from " + inputs.front(),
-                          settings.range.start);
+                          settings.range.start, settings.stop);
 }
 
 }  // namespace
 
-InputSettings inputSettingsOf(const Options& options)
+bool isVideoInput(const std::string& input)
 {
-    InputSettings settings;
-    if (options.startNumber >= 0)
-        settings.startNumber = options.startNumber;
-    if (options.start >= 0)
-        settings.range.start = options.start;
-    if (options.duration >= 0)
-        settings.range.duration = options.duration;
-    if (options.maxFrames > 0)
-        settings.range.frames = options.maxFrames;
-    settings.timeoutSeconds = options.timeout;
-    return settings;
+    if (liveInputOf(input) || isFileUrl(input))
+        return true;
+    if (isPattern(input))
+        return false;
+    const fs::path path = pathOf(input);
+    return !fs::is_directory(statusOf(path)) && !isImageFile(path);
+}
+
+std::unique_ptr<FrameSource> openImages(const std::string& input, const InputSettings& settings)
+{
+    const std::optional<std::int64_t> start = settings.range.start;
+    if (isPattern(input))
+        return openImageFiles(framesOfPattern(input, settings.startNumber), input, start,
+                              settings.stop);
+    const fs::path path = pathOf(input);
+    if (fs::is_directory(statusOf(path)))
+        return openImageFiles(framesInFolder(path), input, start, settings.stop);
+    checkRegularFile(path);
+    return openImageFiles({path}, input, start, settings.stop);
 }
 
 std::unique_ptr<FrameSource> openFrames(const std::vector<std::string>& inputs,

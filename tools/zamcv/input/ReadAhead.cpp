@@ -2,7 +2,6 @@
 // a few frames ahead of the tracking.
 #include "input/ReadAhead.h"
 
-#include "cli/Signals.h"
 #include "detail/BoundedQueue.h"
 
 #include <exception>
@@ -22,8 +21,9 @@ struct ReadResult
 class ReadAhead : public FrameSource
 {
 public:
-    ReadAhead(std::unique_ptr<FrameSource> source, bool dropLate)
+    ReadAhead(std::unique_ptr<FrameSource> source, bool dropLate, StopToken stop)
         : m_source(std::move(source)),
+          m_stop(std::move(stop)),
           m_info(m_source->info()),
           m_queue(detail::framesInFlight, dropLate ? detail::Full::dropOldest : detail::Full::wait),
           m_reader([this] { read(); })
@@ -61,7 +61,7 @@ private:
             ReadResult result;
             try {
                 if (!m_info.live)  // a live source ends at the stop itself
-                    stopIfAsked();
+                    m_stop.throwIfAsked();
                 result.frame = m_source->next();
             } catch (...) {
                 result.error = std::current_exception();
@@ -74,6 +74,7 @@ private:
     }
 
     std::unique_ptr<FrameSource> m_source;
+    StopToken m_stop;
     const InputInfo m_info;  // the reader thread may not touch m_source's
     bool m_ended = false;
     detail::BoundedQueue<ReadResult> m_queue;
@@ -82,9 +83,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<FrameSource> readAhead(std::unique_ptr<FrameSource> source, bool dropLate)
+std::unique_ptr<FrameSource> readAhead(std::unique_ptr<FrameSource> source, bool dropLate,
+                                       const StopToken& stop)
 {
-    return std::make_unique<ReadAhead>(std::move(source), dropLate);
+    return std::make_unique<ReadAhead>(std::move(source), dropLate, stop);
 }
 
 }  // namespace zamcv

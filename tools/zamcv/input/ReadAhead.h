@@ -13,7 +13,9 @@ namespace zamcv {
 // A source whose frames are read by a thread of its own. What the input is
 // (its InputInfo) is taken from `source` before the thread starts. With
 // `dropLate`, a frame read while the queue is full pushes out the oldest one
-// waiting, which framesDropped() counts; without, the reader waits.
-std::unique_ptr<FrameSource> readAhead(std::unique_ptr<FrameSource> source, bool dropLate = false);
+// waiting, which framesDropped() counts; without, the reader waits. A file's
+// reading ends at a stop request (`stop`); a live source ends there itself.
+std::unique_ptr<FrameSource> readAhead(std::unique_ptr<FrameSource> source, bool dropLate,
+                                       const StopToken& stop);
 
 }  // namespace zamcv

@@ -3,12 +3,12 @@
 // picture is left to whoever draws.
 #include "input/VideoFile.h"
 
-#include "cli/Signals.h"
-#include "cli/UserError.h"
+#include "detail/UserError.h"
 #include "detail/Utf8Path.h"
-#include "input/Decode.h"
+#include "input/InputFile.h"
 #include "input/FrameRange.h"
 #include "input/LiveInput.h"
+#include "input/PixelLimit.h"
 
 #include <algorithm>
 #include <cstring>
@@ -43,11 +43,16 @@ video::VideoReader openFileReader(const fs::path& path)
 class VideoFile : public FrameSource
 {
 public:
-    VideoFile(const std::string& input, double timeoutSeconds, std::optional<std::int64_t> start)
-        : m_reader(openVideoReader(input, timeoutSeconds)), m_start(start)
+    VideoFile(const std::string& input, double timeoutSeconds, std::optional<std::int64_t> start,
+              StopToken stop, bool autorotate)
+        : m_reader(openVideoReader(input, timeoutSeconds, stop, autorotate)),
+          m_start(start),
+          m_stop(std::move(stop))
     {
         const video::VideoInfo& video = m_reader.info();
         m_info.size = cv::Size(video.width, video.height);
+        m_info.displayRotation = video.displayRotation;
+        m_info.rotation = video.rotation;
         if (video.frameRate.num > 0)
             m_info.frameRate = video.frameRate;
         m_info.timeBase = video.timeBase;
@@ -87,11 +92,11 @@ protected:
     {
         // A live input ends at a stop request; files stop in the track loop.
         std::optional<video::VideoFrame> decoded;
-        if (!(m_info.live && stopSignal()))
+        if (!(m_info.live && m_stop.asked()))
             decoded = read();
         if (!decoded) {
             if (m_frames == 0) {
-                stopIfAsked();
+                m_stop.throwIfAsked();
                 if (m_start)
                     throw startsAfterEnd(m_info, *m_start);
                 throw UserError(m_info.name, "the video has no frames that can be decoded");
@@ -143,6 +148,7 @@ private:
 
     video::VideoReader m_reader;
     std::optional<std::int64_t> m_start;  // microseconds, where given
+    StopToken m_stop;
     InputInfo m_info;
     int m_frames = 0;     // decoded so far
     cv::Size m_firstSize; // of the first frame
@@ -156,17 +162,22 @@ bool isFileUrl(const std::string& input)
     return input.rfind(fileScheme, 0) == 0;
 }
 
-video::VideoReader openVideoReader(const std::string& input, double timeoutSeconds)
+video::VideoReader openVideoReader(const std::string& input, double timeoutSeconds,
+                                   const StopToken& stop, bool autorotate)
 {
-    if (const std::optional<LiveInput> live = liveInputOf(input))
-        return openLiveReader(*live, timeoutSeconds);
-    return openFileReader(filePathOf(input));
+    const std::optional<LiveInput> live = liveInputOf(input);
+    video::VideoReader reader =
+        live ? openLiveReader(*live, timeoutSeconds, stop) : openFileReader(filePathOf(input));
+    if (!autorotate)
+        reader.keepStoredOrientation();
+    return reader;
 }
 
 std::unique_ptr<FrameSource> openVideo(const std::string& input, double timeoutSeconds,
-                                       std::optional<std::int64_t> start)
+                                       std::optional<std::int64_t> start, const StopToken& stop,
+                                       bool autorotate)
 {
-    return std::make_unique<VideoFile>(input, timeoutSeconds, start);
+    return std::make_unique<VideoFile>(input, timeoutSeconds, start, stop, autorotate);
 }
 
 }  // namespace zamcv

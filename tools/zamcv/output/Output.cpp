@@ -2,8 +2,7 @@
 // folder of every frame, a video) and the image file of corners and match.
 #include "output/Output.h"
 
-#include "cli/Console.h"
-#include "cli/UserError.h"
+#include "detail/UserError.h"
 #include "codecs/ImageCodecs.h"
 #include "detail/Utf8Path.h"
 #include "output/Staging.h"
@@ -30,14 +29,6 @@ cv::Mat pixelsOf(const CZamImg8u& image)
 }
 
 }  // namespace
-
-std::string lowerExtension(const fs::path& path)
-{
-    std::string extension = textOf(path.extension());
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension;
-}
 
 bool isVideoName(const fs::path& path)
 {
@@ -128,7 +119,7 @@ class LastFrameImage : public FrameOutput
 public:
     LastFrameImage(const std::string& path, const Paths& inputs) : m_output(path, inputs) {}
 
-    std::unique_ptr<Prepared> prepare(const CZamImg8u& frame) override
+    std::unique_ptr<Prepared> prepare(const CZamImg8u& frame, video::Timestamp) override
     {
         return std::make_unique<Kept>(frame);
     }
@@ -168,6 +159,8 @@ bool isFrameName(const std::string& name)
 
 bool isFolderOutput(const std::string& path)
 {
+    if (path == "-")
+        return false;
     const fs::path out = outputPath(path);
     std::error_code error;
     return !isVideoName(out) && (fs::is_directory(out, error) || !out.has_extension());
@@ -201,7 +194,7 @@ public:
 
     // Encodes the frame. A failure names the folder: the frame's name is
     // given in order, by write().
-    std::unique_ptr<Prepared> prepare(const CZamImg8u& frame) override
+    std::unique_ptr<Prepared> prepare(const CZamImg8u& frame, video::Timestamp) override
     {
         return std::make_unique<Encoded>(encodeImage(".png", frame, m_folder));
     }
@@ -237,31 +230,31 @@ private:
     std::vector<std::string> m_names;  // of the frames written so far
 };
 
-// A video, written through the video layer into the staging folder.
+// A video, written through the video layer: the frames converted, then
+// encoded and muxed at their times. What is written where is the kind's own.
 class VideoOutput : public FrameOutput
 {
 public:
-    VideoOutput(fs::path path, video::Rational frameRate)
-        : m_path(std::move(path)),
-          m_frameRate(frameRate),
-          m_staging(parentOf(linkTarget(m_path)), m_path),
-          m_staged(m_staging.folder() / ("video" + lowerExtension(m_path)))
+    VideoOutput(const VideoSettings& settings, video::VideoWriter::Note note)
+        : m_settings(settings), m_note(std::move(note))
     {
     }
+
     // Converts the frame for the encoder; the first frame opens the writer.
-    std::unique_ptr<Prepared> prepare(const CZamImg8u& frame) override
+    std::unique_ptr<Prepared> prepare(const CZamImg8u& frame, video::Timestamp time) override
     {
         const cv::Mat pixels = pixelsOf(frame);
         try {
-            return std::make_unique<Converted>(writerFor(pixels.size()).convert(pixels));
+            return std::make_unique<Converted>(writerFor(pixels.size()).convert(pixels), time);
         } catch (const video::VideoError& error) {
             throw UserError(forUser(error.what()));
         }
     }
     void write(std::unique_ptr<Prepared> frame) override
     {
+        Converted& converted = preparedAs<Converted>(*frame);
         try {
-            m_writer->write(std::move(preparedAs<Converted>(*frame).picture));
+            m_writer->write(std::move(converted.picture), converted.time);
         } catch (const video::VideoError& error) {
             throw UserError(forUser(error.what()));
         }
@@ -274,15 +267,27 @@ public:
         } catch (const video::VideoError& error) {
             throw UserError(forUser(error.what()));
         }
-        syncClosedFile(m_staged, textOf(m_path));
-        moveIntoPlace(m_staged, linkTarget(m_path));
+        placeVideo();
     }
+
+protected:
+    virtual video::VideoWriter openWriter(cv::Size size, const video::VideoWriter::Note& note) = 0;
+    // Puts the finished video where the user asked for it.
+    virtual void placeVideo() {}
+    // A message of the writer's as the user is shown it.
+    virtual std::string forUser(const std::string& message) const { return message; }
+
+    const VideoSettings& settings() const { return m_settings; }
 
 private:
     struct Converted : Prepared
     {
-        explicit Converted(video::VideoWriter::Picture converted) : picture(std::move(converted)) {}
+        Converted(video::VideoWriter::Picture converted, video::Timestamp at)
+            : picture(std::move(converted)), time(at)
+        {
+        }
         video::VideoWriter::Picture picture;
+        video::Timestamp time;
     };
 
     // The writer, opened once, at the size of the first frame prepared; a
@@ -294,8 +299,9 @@ private:
             std::rethrow_exception(m_openFailure);
         try {
             if (!m_writer)
-                m_writer.emplace(textOf(m_staged), size, m_frameRate,
-                                 [this](const std::string& note) { printNote(forUser(note)); });
+                m_writer.emplace(openWriter(size, [this](const std::string& note) {
+                    m_note(forUser(note));
+                }));
         } catch (...) {
             m_openFailure = std::current_exception();
             throw;
@@ -303,9 +309,44 @@ private:
         return *m_writer;
     }
 
-    // A message of the writer's, which names the staged file, naming the
-    // output the user gave instead.
-    std::string forUser(const std::string& message) const
+    VideoSettings m_settings;
+    video::VideoWriter::Note m_note;
+    std::mutex m_opening;
+    std::exception_ptr m_openFailure;  // guarded by m_opening
+
+protected:
+    // Opened under m_opening, then used without it: write() and finish()
+    // come after the prepare() that opened it. A kind that stages its file
+    // closes it before removing the staging folder.
+    std::optional<video::VideoWriter> m_writer;
+};
+
+// A video file, written into the staging folder and moved into place.
+class VideoFile : public VideoOutput
+{
+public:
+    VideoFile(fs::path path, const VideoSettings& settings, video::VideoWriter::Note note)
+        : VideoOutput(settings, std::move(note)),
+          m_path(std::move(path)),
+          m_staging(parentOf(linkTarget(m_path)), m_path),
+          m_staged(m_staging.folder() / ("video" + lowerExtension(m_path)))
+    {
+    }
+    // Closed before the staging folder is removed.
+    ~VideoFile() override { m_writer.reset(); }
+
+protected:
+    video::VideoWriter openWriter(cv::Size size, const video::VideoWriter::Note& note) override
+    {
+        return video::VideoWriter(textOf(m_staged), size, settings().writer, note);
+    }
+    void placeVideo() override
+    {
+        syncClosedFile(m_staged, textOf(m_path));
+        moveIntoPlace(m_staged, linkTarget(m_path));
+    }
+    // The writer's messages name the staged file: they name the user's output instead.
+    std::string forUser(const std::string& message) const override
     {
         const std::string staged = textOf(m_staged);
         if (message.rfind(staged, 0) != 0)
@@ -313,16 +354,24 @@ private:
         return textOf(m_path) + message.substr(staged.size());
     }
 
+private:
     fs::path m_path;
-    video::Rational m_frameRate;
     Staging m_staging;
     fs::path m_staged;
-    std::mutex m_opening;
-    std::exception_ptr m_openFailure;  // guarded by m_opening
-    // Declared last: closed before the staging folder is removed. Opened
-    // under m_opening, then used without it: write() and finish() come after
-    // the prepare() that opened it.
-    std::optional<video::VideoWriter> m_writer;
+};
+
+// A video on standard output, for a pipe: written as it comes, nothing staged.
+class VideoOnStandardOutput : public VideoOutput
+{
+public:
+    using VideoOutput::VideoOutput;
+
+protected:
+    video::VideoWriter openWriter(cv::Size size, const video::VideoWriter::Note& note) override
+    {
+        return video::VideoWriter::standardOutput(settings().pipeFormat, size, settings().writer,
+                                                  note);
+    }
 };
 
 }  // namespace
@@ -341,8 +390,11 @@ void ImageOutput::write(const CZamImg8u& image)
 }
 
 std::unique_ptr<FrameOutput> openFrameOutput(const std::string& path, const Paths& inputs,
-                                             video::Rational frameRate)
+                                             const VideoSettings& video,
+                                             const video::VideoWriter::Note& note)
 {
+    if (path == "-")
+        return std::make_unique<VideoOnStandardOutput>(video, note);
     const fs::path out = outputPath(path);
     std::error_code error;
     const bool isFolder = fs::is_directory(out, error);
@@ -350,7 +402,7 @@ std::unique_ptr<FrameOutput> openFrameOutput(const std::string& path, const Path
         if (isFolder)
             throw UserError(path, "is a folder; name a video file");
         checkOutputFile(out, inputs);
-        return std::make_unique<VideoOutput>(out, frameRate);
+        return std::make_unique<VideoFile>(out, video, note);
     }
     if (isFolderOutput(path)) {
         checkParentExists(out);

@@ -4,7 +4,7 @@
 
 #include "output/Staging.h"
 
-#include "VideoTypes.h"
+#include "VideoWriter.h"
 
 #include <ZamOpenCVTools.h>
 
@@ -43,34 +43,45 @@ public:
     };
 
     virtual ~FrameOutput() = default;
-    virtual std::unique_ptr<Prepared> prepare(const CZamImg8u& frame) = 0;
+    // `time` is the frame's, from the input's start: a video keeps it where
+    // its container can.
+    virtual std::unique_ptr<Prepared> prepare(const CZamImg8u& frame, video::Timestamp time) = 0;
     // Takes only what this output's prepare() made.
     virtual void write(std::unique_ptr<Prepared> frame) = 0;
     // Moves the output into place. An output destroyed before this leaves nothing.
     virtual void finish() = 0;
 
     // Both steps, on the calling thread.
-    void add(const CZamImg8u& frame) { write(prepare(frame)); }
+    void add(const CZamImg8u& frame, video::Timestamp time) { write(prepare(frame, time)); }
 };
 
-// The extension of `path` in lower case: ".avi" for "Out.AVI".
-std::string lowerExtension(const std::filesystem::path& path);
 // Whether `path` names a video output, by its extension in any case.
 bool isVideoName(const std::filesystem::path& path);
 
 // The path without a trailing separator, so that "out/" names the folder out.
 std::filesystem::path outputPath(const std::string& path);
 // Whether `path` names a folder of frames: an existing folder or a name
-// without extension, not a video's.
+// without extension, not a video's nor standard output.
 bool isFolderOutput(const std::string& path);
 // Whether `name` is one that a folder output gives a frame, frame_0000.png on.
 bool isFrameName(const std::string& name);
 
-// The output that `path` names: a video for .avi or .mp4, a folder for an
-// existing folder or a name without extension, otherwise an image file of the
-// last frame. Throws UserError, before writing anything, for a path that
-// cannot be written, is an input, or is a folder that holds an input.
+// How a video output is written: its timing and quality, and the container
+// of one on standard output.
+struct VideoSettings
+{
+    video::VideoWriter::Settings writer;
+    std::string pipeFormat = "mkv";  // one of video::streamableFormats()
+};
+
+// The output that `path` names: a video on standard output for "-", a video
+// file for a writable video extension, a folder for an existing folder or a
+// name without extension, otherwise an image file of the last frame. Throws
+// UserError, before writing anything, for a path that cannot be written, is
+// an input, or is a folder that holds an input. A video's encoder tells
+// `note` what it chose, naming the output.
 std::unique_ptr<FrameOutput> openFrameOutput(const std::string& path, const Paths& inputs,
-                                             video::Rational frameRate);
+                                             const VideoSettings& video,
+                                             const video::VideoWriter::Note& note);
 
 }  // namespace zamcv

@@ -1,8 +1,8 @@
 // ReportFile: the page rendered in memory, then written as one staged file.
 #include "output/ReportFile.h"
 
-#include "cli/UserError.h"
-#include "output/Output.h"
+#include "detail/UserError.h"
+#include "detail/Utf8Path.h"
 
 #include <sstream>
 

@@ -1,7 +1,7 @@
 // StagedFile: the checks of a file output, and its staged writing.
 #include "output/StagedFile.h"
 
-#include "cli/UserError.h"
+#include "detail/UserError.h"
 #include "detail/Utf8Path.h"
 
 namespace zamcv {

@@ -19,6 +19,8 @@ public:
     // that cannot be written as an output (see checkOutputFile).
     StagedFile(const std::string& path, const Paths& inputs);
 
+    // The run's own folder the file is written in, for the parts it is made of.
+    const std::filesystem::path& folder() const { return m_staging.folder(); }
     void write(const std::string& text) { m_file.write(text.data(), text.size()); }
     // Closes the file and moves it to its path; throws UserError when either fails.
     void finish();

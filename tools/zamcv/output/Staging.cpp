@@ -4,8 +4,9 @@
 // only by a whole new one, and a run that fails or is stopped leaves nothing.
 #include "output/Staging.h"
 
-#include "cli/Platform.h"
-#include "cli/UserError.h"
+#include "detail/FileLock.h"
+#include "detail/SystemFiles.h"
+#include "detail/UserError.h"
 #include "detail/Utf8Path.h"
 #include "output/SyncedFile.h"
 
@@ -47,7 +48,7 @@ void checkNotInput(const fs::path& path, const Paths& inputs)
 
 std::string randomSuffix()
 {
-    static std::mt19937 random{std::random_device{}()};
+    thread_local std::mt19937 random{std::random_device{}()};  // inputs are staged side by side
     return std::to_string(random() % 1000000000u);
 }
 

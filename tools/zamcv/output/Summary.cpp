@@ -1,7 +1,7 @@
 // Summary: the text and JSON forms of a tracking run's report.
 #include "output/Summary.h"
 
-#include "cli/Console.h"
+#include "detail/UserError.h"
 #include "output/Json.h"
 
 #include <algorithm>
@@ -72,18 +72,23 @@ void printText(std::ostream& out, const TrackSummary& s)
             << s.error->maxPx << " px over " << s.error->points << " points\n";
 }
 
-void printJson(std::ostream& out, const TrackSummary& s)
+void printJson(std::ostream& out, const TrackSummary& s, const char* state)
 {
     JsonObject json;
     json.add("version", jsonVersion).add("command", "track").addJson("inputs", jsonStrings(s.inputs));
+    if (state)
+        json.add("state", state);
     if (!s.output.empty())
         json.add("output", s.output);
     if (!s.tracks.empty())
         json.add("tracks_file", s.tracks);
     json.add("width", s.width)
         .add("height", s.height)
+        .add("display_rotation", s.displayRotation)
+        .add("rotation", s.rotation)
         .add("frames", s.frames)
         .add("frames_dropped", s.framesDropped)
+        .add("truncated", s.truncated)
         .add("first_corners", s.firstCorners)
         .add("corners_found", s.cornersFound)
         .add("detections", s.detections)

@@ -1,7 +1,7 @@
 // Summary: what zamcv track reports at the end, as text or as one JSON object.
 #pragma once
 
-#include "track/ErrorMeter.h"
+#include "records/TrackingError.h"
 
 #include <optional>
 #include <ostream>
@@ -18,8 +18,11 @@ struct TrackSummary
     std::string tracks;               // --tracks, or empty
     int width = 0;
     int height = 0;
+    int displayRotation = 0;  // clockwise, as the input's display matrix asks
+    int rotation = 0;         // clockwise, given to every frame
     int frames = 0;
     int framesDropped = 0;         // read but dropped: tracking fell behind a live input
+    bool truncated = false;        // the video ended before the frames its header declares
     int firstCorners = 0;          // corners found in the first frame
     int cornersFound = 0;          // corners found by every detection
     int detections = 0;
@@ -41,6 +44,7 @@ struct TrackSummary
 };
 
 void printText(std::ostream& out, const TrackSummary& summary);
-void printJson(std::ostream& out, const TrackSummary& summary);
+// With a `state`, the object of one input of many says how it ended ("done").
+void printJson(std::ostream& out, const TrackSummary& summary, const char* state);
 
 }  // namespace zamcv

@@ -2,8 +2,8 @@
 // on POSIX and Windows.
 #include "output/SyncedFile.h"
 
-#include "cli/Platform.h"
-#include "cli/UserError.h"
+#include "detail/SystemFiles.h"
+#include "detail/UserError.h"
 
 #include <cerrno>
 #include <system_error>

@@ -2,14 +2,16 @@
 // output.
 #include "output/TracksFile.h"
 
-#include "cli/Console.h"
-#include "cli/UserError.h"
-#include "output/Output.h"
+#include "output/StandardOutput.h"
+#include "detail/UserError.h"
+#include "detail/Utf8Path.h"
+#include "output/Json.h"
 
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <vector>
 
 namespace zamcv {
 
@@ -32,14 +34,37 @@ std::unique_ptr<StagedFile> openFile(const std::string& path, const Paths& input
     return std::make_unique<StagedFile>(path, inputs);
 }
 
+// A CSV field: in double quotes, those inside doubled, when it holds a comma,
+// a quote or a line break.
+std::string csvField(const std::string& text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+        return text;
+    std::string quoted = "\"";
+    for (const char c : text)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + '"';
+}
+
+// The input column's start of every row: "input," or "{"input": ..., ".
+std::string inputField(const std::string& input, bool json)
+{
+    if (input.empty())
+        return {};
+    return json ? "\"input\": " + jsonString(input) + ", " : csvField(input) + ",";
+}
+
 }  // namespace
 
-TracksFile::TracksFile(const std::string& path, bool jsonLines, const Paths& inputs)
+TracksFile::TracksFile(const std::string& path, bool jsonLines, const Paths& inputs,
+                       const std::string& input)
     : m_json(path == "-" ? jsonLines : isJsonLines(path)),
+      m_input(inputField(input, m_json)),
       m_file(openFile(path, inputs))
 {
     if (!m_json) {
-        const std::string header = "id,frame,time,x,y,state,fb_error\n";
+        const std::string header =
+            (input.empty() ? "" : "input,") + std::string("id,frame,time,x,y,state,fb_error\n");
         write(header.data(), header.size());
     }
 }
@@ -47,11 +72,11 @@ TracksFile::TracksFile(const std::string& path, bool jsonLines, const Paths& inp
 void TracksFile::add(int frame, double time, const FramePoints& points)
 {
     const char* format = m_json
-        ? "{\"id\": %lld, \"frame\": %d, \"time\": %.9g, \"x\": %.9g, \"y\": %.9g, "
+        ? "{%s\"id\": %lld, \"frame\": %d, \"time\": %.9g, \"x\": %.9g, \"y\": %.9g, "
           "\"state\": \"%s\", \"fb_error\": %s}\n"
-        : "%lld,%d,%.9g,%.9g,%.9g,%s,%s\n";
+        : "%s%lld,%d,%.9g,%.9g,%.9g,%s,%s\n";
     std::array<char, 32> fbError;
-    std::array<char, 192> line;
+    std::vector<char> line(192 + m_input.size());
     for (const PointRecord& point : points) {
         // Empty (null in JSON) where it was not measured.
         if (std::isnan(point.fbError))
@@ -60,7 +85,8 @@ void TracksFile::add(int frame, double time, const FramePoints& points)
             std::snprintf(fbError.data(), fbError.size(), "%.9g",
                           static_cast<double>(point.fbError));
         const int length = std::snprintf(
-            line.data(), line.size(), format, static_cast<long long>(point.id), frame, time,
+            line.data(), line.size(), format, m_input.c_str(), static_cast<long long>(point.id),
+            frame, time,
             static_cast<double>(point.at.x), static_cast<double>(point.at.y),
             stateNames[static_cast<int>(point.state)], fbError.data());
         write(line.data(), static_cast<std::size_t>(length));

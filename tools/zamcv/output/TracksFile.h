@@ -10,10 +10,12 @@
 // standard output, in either format. Rows come in
 // frame order and, within a frame, in increasing id order. Positions have 9
 // significant digits, so that they read back as the very floats tracked.
+// A file that holds the rows of many inputs has a first column more, input,
+// the input as given.
 #pragma once
 
 #include "output/StagedFile.h"
-#include "track/PointRecord.h"
+#include "records/PointRecord.h"
 
 #include <memory>
 #include <string>
@@ -27,8 +29,10 @@ public:
     // neither .csv nor .jsonl or that cannot be written as an output. The rows
     // go to a file in a folder of the run's own beside `path`, which finish()
     // moves to `path`; destroyed before, it leaves nothing. For "-" they go to
-    // standard output as they come, as JSON lines when `jsonLines`.
-    TracksFile(const std::string& path, bool jsonLines, const Paths& inputs);
+    // standard output as they come, as JSON lines when `jsonLines`. With an
+    // `input`, each row begins with it.
+    TracksFile(const std::string& path, bool jsonLines, const Paths& inputs,
+               const std::string& input = {});
 
     // The rows of one frame: a new point where it was found, a tracked point
     // where it was followed to, a lost point where it was last seen, a point
@@ -38,6 +42,7 @@ public:
 
 private:
     bool m_json;
+    std::string m_input;  // the first field of every row, or empty without the column
     void write(const char* data, std::size_t size);
 
     std::unique_ptr<StagedFile> m_file;  // none for standard output

@@ -2,10 +2,12 @@
 #include "Preview.h"
 
 #include <opencv2/highgui.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 namespace zamcv::preview {
@@ -23,20 +25,52 @@ bool isSet(const char* name)
     return value && *value;
 }
 
+// The work area of the first screen: the window manager's _NET_WORKAREA
+// (the screen less its panels), else the whole screen.
+cv::Size workAreaOf(xcb_connection_t* connection)
+{
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (!screen)
+        return {};
+    cv::Size area(screen->width_in_pixels, screen->height_in_pixels);
+    const char name[] = "_NET_WORKAREA";
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr);
+    if (atom && atom->atom != XCB_ATOM_NONE) {
+        xcb_get_property_reply_t* property = xcb_get_property_reply(
+            connection,
+            xcb_get_property(connection, 0, screen->root, atom->atom, XCB_ATOM_CARDINAL, 0, 4),
+            nullptr);
+        // x, y, width and height of the first desktop's area.
+        if (property && property->format == 32 && xcb_get_property_value_length(property) >= 16) {
+            const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(property));
+            if (values[2] > 0 && values[3] > 0)
+                area = cv::Size(static_cast<int>(std::min<std::uint32_t>(values[2], 1u << 20)),
+                                static_cast<int>(std::min<std::uint32_t>(values[3], 1u << 20)));
+        }
+        std::free(property);
+    }
+    std::free(atom);
+    return area;
+}
+
 // highgui's toolkit ends the process when it cannot reach the display, so the
-// display is tried first on its own. A Wayland display is left to the toolkit.
-void checkDisplay()
+// display is tried first on its own; its work area is read there. A Wayland
+// display is left to the toolkit, and its area is not known (empty).
+cv::Size checkDisplay()
 {
     if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY"))
         throw PreviewUnavailable("cannot show a window: neither DISPLAY nor WAYLAND_DISPLAY is set");
     if (!isSet("DISPLAY"))
-        return;
+        return {};
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
     const bool reached = xcb_connection_has_error(connection) == 0;
+    const cv::Size area = reached ? workAreaOf(connection) : cv::Size();
     xcb_disconnect(connection);
     if (!reached)
         throw PreviewUnavailable(std::string("cannot show a window: cannot open display ") +
                                  std::getenv("DISPLAY"));
+    return area;
 }
 
 }  // namespace
@@ -49,7 +83,7 @@ Preview::Preview(std::string title, double framesPerSecond, std::function<bool()
       m_interrupted(std::move(interrupted)),
       m_due(Clock::now())
 {
-    checkDisplay();
+    m_area = checkDisplay();
     // highgui's toolkit (Qt) would print its warnings on standard error.
     ::setenv("QT_LOGGING_RULES", "*=false", 0);
     try {
@@ -76,11 +110,25 @@ void Preview::show(const cv::Mat& frame)
     waitForTurn();
     if (m_stop || m_interrupted())
         return;
-    cv::imshow(m_title, frame);
+    cv::imshow(m_title, fitted(frame));
     // The next frame is due a period after this one was due, or after it was
     // shown when that was late: a run that fell behind never hurries.
     m_due = std::max(m_due, Clock::now()) + m_period;
     pollKeys(std::chrono::milliseconds(1));  // paints the frame
+}
+
+// The frame scaled down, its aspect kept, to fit the work area; as it is when
+// it fits, or when the area is not known.
+const cv::Mat& Preview::fitted(const cv::Mat& frame)
+{
+    if (m_area.empty() || (frame.cols <= m_area.width && frame.rows <= m_area.height))
+        return frame;
+    const double scale = std::min(static_cast<double>(m_area.width) / frame.cols,
+                                  static_cast<double>(m_area.height) / frame.rows);
+    const cv::Size size(std::max(1, static_cast<int>(frame.cols * scale)),
+                        std::max(1, static_cast<int>(frame.rows * scale)));
+    cv::resize(frame, m_scaled, size, 0, 0, cv::INTER_AREA);
+    return m_scaled;
 }
 
 void Preview::waitForTurn()

@@ -49,7 +49,9 @@ public:
     Preview& operator=(const Preview&) = delete;
     ~Preview() override;
 
-    // Shows `frame` (8-bit grey or BGR) once its time has come; while paused,
+    // Shows `frame` (8-bit grey or BGR) once its time has come, scaled down
+    // with its aspect kept where it is larger than the display's work area
+    // (the screen less the panels the window manager keeps); while paused,
     // once a step, a resume or a stop is asked for. Shows nothing once a stop
     // was asked.
     void show(const cv::Mat& frame) override;
@@ -62,8 +64,11 @@ private:
 
     void waitForTurn();
     void pollKeys(Clock::duration wait);
+    const cv::Mat& fitted(const cv::Mat& frame);
 
     std::string m_title;
+    cv::Size m_area;   // the display's work area; empty when not known
+    cv::Mat m_scaled;  // the last frame scaled to fit it
     Clock::duration m_period;
     std::function<bool()> m_interrupted;
     Clock::time_point m_due;  // when the next frame may be shown

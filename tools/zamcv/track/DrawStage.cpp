@@ -64,7 +64,8 @@ struct DrawStage::Pool
     {
         while (std::optional<Job> job = toDraw.pop()) {
             try {
-                job->prepared.set_value(output.prepare(job->marks.draw(job->frame.takePicture())));
+                job->prepared.set_value(
+                    output.prepare(job->marks.draw(job->frame.takePicture()), job->frame.time));
             } catch (...) {
                 job->prepared.set_exception(std::current_exception());
             }
@@ -168,7 +169,7 @@ DrawStage::Drawn DrawStage::drawInLine(int index, const FrameResult& result, Fra
     drawn.drawMs = millisecondsSince(begin);
     begin = Clock::now();
     if (m_output)
-        m_output->add(drawn.picture);
+        m_output->add(drawn.picture, frame.time);
     drawn.writeMs = millisecondsSince(begin);
     return drawn;
 }

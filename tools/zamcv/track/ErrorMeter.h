@@ -2,18 +2,10 @@
 // where its known motion took them.
 #pragma once
 
-#include "track/PointRecord.h"
+#include "records/PointRecord.h"
+#include "records/TrackingError.h"
 
 namespace zamcv {
-
-// Distance of tracked positions from the true motion, over every tracked point
-// of every frame.
-struct TrackingError
-{
-    double meanPx = 0;
-    double maxPx = 0;
-    long long points = 0;
-};
 
 class ErrorMeter
 {

@@ -2,7 +2,7 @@
 // the size check of --refine.
 #include "track/Points.h"
 
-#include "cli/UserError.h"
+#include "detail/UserError.h"
 
 #include <algorithm>
 #include <cassert>

@@ -2,7 +2,7 @@
 // corners to the points already tracked, and the size --refine needs.
 #pragma once
 
-#include "track/PointRecord.h"
+#include "records/PointRecord.h"
 
 #include <ZamOpenCVTools.h>
 

@@ -1,9 +1,6 @@
-// TrackLoop: one pass over the frames, with a progress line for its length and
-// each step timed for the report.
+// TrackLoop: one pass over the frames, each step timed for the report.
 #include "track/TrackLoop.h"
 
-#include "cli/Progress.h"
-#include "cli/Signals.h"
 #include "track/Elapsed.h"
 #include "track/ErrorMeter.h"
 
@@ -44,7 +41,6 @@ void trackFrames(FrameSource& source, Frame first, const LoopSettings& settings,
     summary.height = first.grey.roiHeight();
     Tracker tracker(settings.tracker, summary.width, summary.height);
     ErrorMeter errors;
-    Progress progress(source.info().frames, settings.quiet);
 
     std::optional<CZamImg8u> previous;  // the grey image of the frame before
     std::optional<Frame> frame = std::move(first);
@@ -52,9 +48,9 @@ void trackFrames(FrameSource& source, Frame first, const LoopSettings& settings,
     for (int index = 0; frame; ++index) {
         // A stop ends a live input's run as at its end, its outputs finished;
         // any other run is abandoned.
-        if (source.info().live && stopSignal())
+        if (source.info().live && settings.stop.asked())
             break;
-        stopIfAsked();
+        settings.stop.throwIfAsked();
         auto begin = Clock::now();
         const FrameResult result =
             previous ? tracker.follow(*previous, frame->grey) : tracker.start(frame->grey);
@@ -84,7 +80,8 @@ void trackFrames(FrameSource& source, Frame first, const LoopSettings& settings,
         times.writeMs += millisecondsSince(begin);
         if (outputs.recorder)
             outputs.recorder->add(index, result, times, drawn->picture, trueError);
-        progress.advance();
+        if (outputs.frameDone)
+            outputs.frameDone();
         if (outputs.viewer) {
             outputs.viewer->show(drawn->picture);
             if (outputs.viewer->stopAsked())

@@ -9,14 +9,16 @@
 #include "track/RunRecorder.h"
 #include "track/Tracker.h"
 
+#include <functional>
+
 namespace zamcv {
 
 struct LoopSettings
 {
     TrackSettings tracker;
     bool overlay;        // the line of text on the drawing
-    bool quiet;          // no progress line
     bool measuresError;  // the source is the built-in sequence
+    StopToken stop;      // ends a live input's run as at its end, abandons any other
 };
 
 // A window that shows each annotated frame as it is tracked.
@@ -36,6 +38,7 @@ struct LoopOutputs
     TracksFile* tracks = nullptr;
     FrameViewer* viewer = nullptr;
     RunRecorder* recorder = nullptr;
+    std::function<void()> frameDone;  // after each frame: the progress line
 };
 
 // Tracks `first` and every frame of `source` after it, or up to the frame

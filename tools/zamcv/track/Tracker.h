@@ -4,7 +4,7 @@
 // track id: kept while it is followed, never given to another point.
 #pragma once
 
-#include "track/PointRecord.h"
+#include "records/PointRecord.h"
 
 #include <ZamOpenCVTools.h>
 

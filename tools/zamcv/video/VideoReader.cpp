@@ -10,6 +10,7 @@ extern "C" {
 #ifdef ZAMCV_HAVE_AVDEVICE
 #include <libavdevice/avdevice.h>
 #endif
+#include <libavutil/display.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -139,6 +140,31 @@ private:
     Key m_key;
 };
 
+// The clockwise turn that `video`'s display matrix asks for, as ffmpeg
+// reads it for -autorotate: 90, 180 or 270, and 0 for none or another angle.
+int displayRotationOf(const AVStream& video)
+{
+    const auto* matrix = reinterpret_cast<const std::int32_t*>(
+        av_stream_get_side_data(&video, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
+    if (!matrix)
+        return 0;
+    const double angle = -std::round(av_display_rotation_get(matrix));
+    if (std::isnan(angle))
+        return 0;
+    const int turn = static_cast<int>(std::lround(angle)) % 360;
+    const int clockwise = turn < 0 ? turn + 360 : turn;
+    return clockwise % 90 == 0 ? clockwise : 0;
+}
+
+// Turns `from` clockwise by `rotation` degrees (90, 180 or 270) into `to`.
+void turn(const cv::Mat& from, cv::Mat& to, int rotation)
+{
+    const int code = rotation == 90    ? cv::ROTATE_90_CLOCKWISE
+                     : rotation == 180 ? cv::ROTATE_180
+                                       : cv::ROTATE_90_COUNTERCLOCKWISE;
+    cv::rotate(from, to, code);
+}
+
 }  // namespace
 
 // The BGR converters that a reader's frames share: one for each thread
@@ -153,6 +179,7 @@ struct VideoFrame::Data
     std::shared_ptr<BgrConverters> bgr;
     std::int64_t index = 0;
     Timestamp time;
+    int rotation = 0;  // clockwise, given to the stored picture
     cv::Mat grey;  // a view of the luma plane, or its own pixels
 };
 
@@ -168,9 +195,18 @@ const cv::Mat& VideoFrame::grey() const { return m->grey; }
 void VideoFrame::toBgr(cv::Mat& bgr) const
 {
     const AVFrame& picture = *m->picture;
-    if (bgr.type() != CV_8UC3 || bgr.cols != picture.width || bgr.rows != picture.height)
+    const bool across = m->rotation == 90 || m->rotation == 270;
+    const cv::Size size = across ? cv::Size(picture.height, picture.width)
+                                 : cv::Size(picture.width, picture.height);
+    if (bgr.type() != CV_8UC3 || bgr.size() != size)
         throw std::invalid_argument("VideoFrame::toBgr: the picture must be 8-bit BGR of the frame's size");
-    m->bgr->use([&](Converter& converter) { converter.convert(picture, AV_PIX_FMT_BGR24, bgr, *m->name); });
+    if (m->rotation == 0) {
+        m->bgr->use([&](Converter& converter) { converter.convert(picture, AV_PIX_FMT_BGR24, bgr, *m->name); });
+        return;
+    }
+    cv::Mat stored(picture.height, picture.width, CV_8UC3);
+    m->bgr->use([&](Converter& converter) { converter.convert(picture, AV_PIX_FMT_BGR24, stored, *m->name); });
+    turn(stored, bgr, m->rotation);
 }
 
 struct VideoReader::Impl
@@ -182,6 +218,7 @@ struct VideoReader::Impl
 
     std::optional<VideoFrame> read();
     void seek(std::int64_t start);
+    void keepStoredOrientation();
     void sendNextPacket();
     bool beforeFirst(const AVFrame& picture) const;
     std::int64_t startTicks() const;
@@ -275,6 +312,17 @@ VideoReader::Impl::Impl(const std::string& name_, const std::string& url, const 
         info.duration = static_cast<double>(opened->duration) / AV_TIME_BASE;
     info.codec = avcodec_get_name(video.codecpar->codec_id);
     info.container = opened->iformat->name;
+    info.displayRotation = displayRotationOf(video);
+    info.rotation = info.displayRotation;
+    if (info.rotation == 90 || info.rotation == 270)
+        std::swap(info.width, info.height);
+}
+
+void VideoReader::Impl::keepStoredOrientation()
+{
+    if (info.rotation == 90 || info.rotation == 270)
+        std::swap(info.width, info.height);
+    info.rotation = 0;
 }
 
 int VideoReader::Impl::interrupted(void* self)
@@ -444,6 +492,7 @@ VideoFrame VideoReader::Impl::frameOf(libav::Frame picture)
     else
         ticks -= startTicks();
     data->time = {ticks, info.timeBase};
+    data->rotation = info.rotation;
     // The luma plane is viewed only where its rows run downwards.
     if (hasLumaPlane(static_cast<AVPixelFormat>(picture->format)) && picture->linesize[0] > 0) {
         data->grey = cv::Mat(picture->height, picture->width, CV_8UC1, picture->data[0],
@@ -451,6 +500,11 @@ VideoFrame VideoReader::Impl::frameOf(libav::Frame picture)
     } else {
         data->grey.create(picture->height, picture->width, CV_8UC1);
         greyConverter.convert(*picture, AV_PIX_FMT_GRAY8, data->grey, *name);
+    }
+    if (data->rotation != 0) {
+        cv::Mat stored = data->grey;
+        data->grey = cv::Mat();
+        turn(stored, data->grey, data->rotation);
     }
     data->picture = std::move(picture);
     return VideoFrame(std::move(data));
@@ -571,5 +625,6 @@ VideoReader::~VideoReader() = default;
 const VideoInfo& VideoReader::info() const { return m->info; }
 std::optional<VideoFrame> VideoReader::read() { return m->read(); }
 void VideoReader::seek(std::int64_t start) { m->seek(start); }
+void VideoReader::keepStoredOrientation() { m->keepStoredOrientation(); }
 
 }  // namespace zamcv::video

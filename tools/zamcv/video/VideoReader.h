@@ -1,7 +1,8 @@
 // VideoReader: a video demuxed and decoded with FFmpeg's libraries, handed out
-// one frame at a time. Tracking reads each frame's grey view, taken straight
-// from the decoded luma plane; BGR is made only when asked for, into the
-// caller's picture.
+// one frame at a time, turned upright as its display matrix asks (as ffmpeg's
+// -autorotate turns them). Tracking reads each frame's grey view, taken
+// straight from the decoded luma plane; BGR is made only when asked for, into
+// the caller's picture.
 //
 //   zamcv::video::VideoReader reader("in.mp4");
 //   reader.seek(2500000);  // from 2.5 s on, as ffmpeg -ss 2.5 -i in.mp4
@@ -44,6 +45,13 @@ struct VideoInfo
     double duration = 0;          // seconds; 0 when the container does not say
     std::string codec;            // "h264", "mjpeg"...
     std::string container;        // "avi", "mov,mp4,m4a,3gp,3g2,mj2"...
+    // The turn its display matrix asks for, clockwise: 0, 90, 180 or 270
+    // (another angle counts as 0), as ffmpeg's -autorotate reads it.
+    int displayRotation = 0;
+    // The turn given to every frame read: displayRotation, or 0 after
+    // keepStoredOrientation(). `width` and `height` are those of the frames
+    // as turned.
+    int rotation = 0;
 };
 
 // One decoded frame. It holds its own reference to the decoded picture, so it
@@ -62,12 +70,13 @@ public:
     Timestamp time() const;
 
     // The 8-bit grey picture: a view of the decoded luma plane where the pixel
-    // format has one (8-bit planar YUV or grey), else one conversion to grey.
-    // Valid as long as the frame is.
+    // format has one (8-bit planar YUV or grey) and the frame is not turned,
+    // else one conversion to grey or one turned copy. Valid as long as the
+    // frame is.
     const cv::Mat& grey() const;
 
     // Converts the frame to BGR into `bgr`, which must be 8-bit, 3-channel and
-    // of the frame's size (it may be a view of another image's pixels).
+    // of the frame's size as turned (it may be a view of another image's pixels).
     // Throws std::invalid_argument when it is not. Frames convert side by
     // side when several threads call this at once.
     void toBgr(cv::Mat& bgr) const;
@@ -119,6 +128,10 @@ public:
     ~VideoReader();
 
     const VideoInfo& info() const;
+
+    // Before the first read: frames as stored, not turned as the display
+    // matrix asks (ffmpeg's -noautorotate).
+    void keepStoredOrientation();
 
     // The next frame, or nothing after the last. Throws VideoError for input
     // that cannot be read or decoded.

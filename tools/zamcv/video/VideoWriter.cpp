@@ -5,10 +5,11 @@
 #include "FreeList.h"
 #include "LibAv.h"
 
+#include "detail/Utf8Path.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -18,13 +19,9 @@ namespace zamcv::video {
 
 namespace {
 
-// The MJPEG quantiser: ffmpeg's best quality at its default qmin, the closest
-// it comes to the size and look of OpenCV's own MJPEG writer.
-constexpr int kMjpegQuality = 2;
-// libx264's settings: fast enough to keep up with tracking, crisp enough for
-// thin trails and text.
+// libx264's preset: fast enough to keep up with tracking; its CRF (20 by
+// default) is crisp enough for thin trails and text.
 constexpr const char* kX264Preset = "veryfast";
-constexpr const char* kX264Crf = "20";
 // MPEG-4 Part 2's quantiser, where there is no libx264.
 constexpr int kMpeg4Quality = 3;
 // libvpx in real time at its fastest, so that VP8 and VP9 keep up with
@@ -34,6 +31,11 @@ constexpr const char* kVpxSpeed = "8";
 constexpr const char* kVp9Crf = "30";
 constexpr const char* kVp8Crf = "10";
 constexpr const char* kVp8MaxBitRate = "8M";
+// The time base of a video that keeps its input's times, where the input's
+// counts too finely for MPEG-4 Part 2 (at most 65535 ticks a second): 60000
+// holds the usual rates' periods exactly (24, 25, 30, 50, 60, 30000/1001).
+constexpr AVRational kFineTimeBase = {1, 60000};
+constexpr int kMaxTimeBaseDen = 65535;
 
 struct CloseOutput
 {
@@ -45,60 +47,60 @@ struct CloseOutput
 };
 using OutputContext = std::unique_ptr<AVFormatContext, CloseOutput>;
 
+// An encoder, by FFmpeg's name and the name users know its format by.
+struct Encoder
+{
+    const char* name;
+    const char* format;
+    bool evenSizes;  // in 4:2:0 its bitstream holds only even widths and heights
+};
+
+const Encoder kMjpeg{"mjpeg", "MJPEG", false};
+const Encoder kX264{"libx264", "H.264", true};
+const Encoder kMpeg4{"mpeg4", "MPEG-4 Part 2", false};
+const Encoder kVp9{"libvpx-vp9", "VP9", false};
+const Encoder kVp8{"libvpx", "VP8", false};
+
 // A container the writer makes, and its encoders, best first: the first one
 // FFmpeg here has is used.
 struct Container
 {
     const char* extension;
     const char* muxer;
-    std::vector<const char*> encoders;
+    std::vector<const Encoder*> encoders;
+    bool keepsTimes;        // holds each frame's own time, not only a rate
+    const char* pipeFlags;  // its muxer's movflags on a pipe ("" for none); null: needs seeking
 };
 
 const std::vector<Container>& containers()
 {
     static const std::vector<Container> table = {
-        {".avi", "avi", {"mjpeg"}},
-        {".mp4", "mp4", {"libx264", "mpeg4"}},
-        {".mkv", "matroska", {"libx264", "mpeg4"}},
-        {".mov", "mov", {"libx264", "mpeg4"}},
-        {".webm", "webm", {"libvpx-vp9", "libvpx"}},
+        {".avi", "avi", {&kMjpeg}, false, nullptr},
+        {".mp4", "mp4", {&kX264, &kMpeg4}, true, "frag_keyframe+empty_moov+default_base_moof"},
+        {".mkv", "matroska", {&kX264, &kMpeg4}, true, ""},
+        {".mov", "mov", {&kX264, &kMpeg4}, true, nullptr},
+        {".webm", "webm", {&kVp9, &kVp8}, true, ""},
     };
     return table;
 }
 
-// The name users know an encoder's format by.
-std::string formatName(const std::string& encoder)
-{
-    if (encoder == "libx264")
-        return "H.264";
-    if (encoder == "mpeg4")
-        return "MPEG-4 Part 2";
-    if (encoder == "libvpx-vp9")
-        return "VP9";
-    if (encoder == "libvpx")
-        return "VP8";
-    return encoder;
-}
-
-// What an extension is written as.
+// What a video is written as.
 struct Format
 {
-    const char* muxer;
+    const Container* container;
     const AVCodec* codec;
+    const Encoder* encoder;
     AVPixelFormat pixelFormat;
 };
 
-std::string lowerExtension(const std::string& path)
+// `path`'s extension in lower case.
+std::string extensionOf(const std::string& path)
 {
-    std::string extension = std::filesystem::u8path(path).extension().u8string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension;
+    return lowerExtension(std::filesystem::u8path(path));
 }
 
-const Container* findContainer(const std::string& path)
+const Container* findContainer(const std::string& extension)
 {
-    const std::string extension = lowerExtension(path);
     for (const Container& container : containers())
         if (extension == container.extension)
             return &container;
@@ -107,29 +109,44 @@ const Container* findContainer(const std::string& path)
 
 const Container& containerFor(const std::string& path)
 {
-    if (const Container* container = findContainer(path))
+    if (const Container* container = findContainer(extensionOf(path)))
         return *container;
     throw VideoError(path, "is not a video type that can be written (" +
                                writableVideoExtensions() + ")");
 }
 
-Format formatFor(const std::string& path, const VideoWriter::Note& note)
+// The container of a streamable format's name ("mkv").
+const Container& streamableContainer(const std::string& format)
 {
-    const Container& container = containerFor(path);
-    for (const char* name : container.encoders) {
-        if (const AVCodec* codec = avcodec_find_encoder_by_name(name)) {
-            if (note && name != container.encoders.front())
-                note(path + ": no " + formatName(container.encoders.front()) +
-                     " encoder here, written as " + formatName(name));
-            if (codec->id == AV_CODEC_ID_MJPEG)
-                return {container.muxer, codec, AV_PIX_FMT_YUVJ420P};
-            return {container.muxer, codec, AV_PIX_FMT_YUV420P};
+    const Container* container = findContainer("." + format);
+    if (!container || !container->pipeFlags)
+        throw std::invalid_argument("VideoWriter: " + format + " is not a streamable format");
+    return *container;
+}
+
+Format formatFor(const Container& container, const std::string& name, const VideoWriter::Note& note)
+{
+    for (const Encoder* encoder : container.encoders) {
+        if (const AVCodec* codec = avcodec_find_encoder_by_name(encoder->name)) {
+            if (note && encoder != container.encoders.front())
+                note(name + ": no " + container.encoders.front()->format +
+                     " encoder here, written as " + encoder->format);
+            const AVPixelFormat pixels = codec->id == AV_CODEC_ID_MJPEG ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
+            return {&container, codec, encoder, pixels};
         }
     }
-    std::string wanted = formatName(container.encoders.front());
+    std::string wanted = container.encoders.front()->format;
     for (std::size_t i = 1; i < container.encoders.size(); ++i)
-        wanted += " or " + formatName(container.encoders[i]);
-    throw VideoError(path, "cannot be written: FFmpeg here has no " + wanted + " encoder");
+        wanted += std::string(" or ") + container.encoders[i]->format;
+    throw VideoError(name, "cannot be written: FFmpeg here has no " + wanted + " encoder");
+}
+
+// The size the encoder codes: `size`, made even where its bitstream needs it.
+cv::Size codedSize(const Encoder& encoder, cv::Size size)
+{
+    if (!encoder.evenSizes)
+        return size;
+    return {size.width + size.width % 2, size.height + size.height % 2};
 }
 
 // BGR into JPEG's own full-range YCbCr 4:2:0 (`frame`'s planes), as a JPEG
@@ -164,9 +181,10 @@ void fixQuality(AVCodecContext& encoder, int quality)
 }
 
 // What one conversion at a time uses, kept from frame to frame: OpenCV's
-// images on the way for MJPEG; for the others a scaler, and a frame that the
-// picture is copied into with FFmpeg's padding, since swscale reads a little
-// past the end of a BGR row.
+// images on the way for MJPEG; for the others a scaler, and a frame of the
+// coded size that the picture is copied into (its last column and row
+// repeated into the padding), with FFmpeg's padding too, since swscale reads
+// a little past the end of a BGR row.
 struct Scaling
 {
     libav::Scaler scaler;   // BGR to limited-range YUV; null for MJPEG
@@ -188,16 +206,22 @@ VideoWriter::Picture::~Picture() = default;
 
 struct VideoWriter::Impl
 {
-    Impl(const std::string& path, cv::Size size, Rational frameRate, const Note& note);
+    // Writes `url` (a file: URL or pipe:1, read only through `protocol`) as
+    // `format`, naming it `name` in errors.
+    Impl(const std::string& name, const std::string& url, const char* protocol, const Format& format,
+         cv::Size size, const Settings& settings, const Note& note);
 
-    void openEncoder(const Format& format, cv::Size size, Rational frameRate);
-    int tryOpenEncoder(const Format& format, cv::Size size, Rational frameRate, int threads);
+    void openEncoder(const Format& format, const Settings& settings);
+    int tryOpenEncoder(const Format& format, const Settings& settings, int threads);
     void setOption(AVDictionary** options, const char* key, const char* value) const;
-    void openFile(Rational frameRate);
+    void openFile(const std::string& url, const char* protocol, const Format& format,
+                  bool toPipe, Rational frameRate);
     Picture convert(const cv::Mat& bgr) const;
     void convert(const cv::Mat& bgr, AVFrame& frame, Scaling& scaling) const;
     Scaling newScaling() const;
-    void write(Picture picture);
+    void write(Picture picture, std::int64_t pts);
+    std::int64_t ptsOf(Timestamp time);
+    std::int64_t nextPts() const;
     void encode(const AVFrame* frame);
     void finish();
 
@@ -205,6 +229,7 @@ struct VideoWriter::Impl
     // other threads while frames are written.
     std::string path;
     cv::Size frameSize;
+    cv::Size coded;  // frameSize, or padded to even sizes
     AVPixelFormat pixelFormat = AV_PIX_FMT_NONE;  // the encoder's
     AVColorRange colorRange = AVCOL_RANGE_UNSPECIFIED;
     mutable FreeList<Scaling> scalings{[this] { return newScaling(); }};
@@ -215,48 +240,83 @@ struct VideoWriter::Impl
     AVStream* stream = nullptr;
     libav::Packet packet;
     std::string encoderName;
-    std::int64_t nextPts = 0;
+    bool constantRate = true;
+    std::int64_t period = 1;  // one frame at the rate, in the encoder's time base
+    std::int64_t firstTicks = AV_NOPTS_VALUE;  // the first time given, in the encoder's time base
+    std::int64_t lastPts = AV_NOPTS_VALUE;
+    std::int64_t lastGap = 0;  // between the last two frames written
 };
 
-VideoWriter::Impl::Impl(const std::string& path_, cv::Size size, Rational frameRate, const Note& note)
-    : path(path_), frameSize(size)
+namespace {
+
+// The encoder's time base: the rate's period, or the input's own ticks
+// (coarsened where MPEG-4 Part 2 cannot count them).
+AVRational encoderTimeBase(const VideoWriter::Settings& settings, bool constantRate)
 {
-    if (size.width <= 0 || size.height <= 0 || frameRate.num <= 0 || frameRate.den <= 0)
+    if (constantRate)
+        return av_inv_q(libav::toAVRational(settings.frameRate));
+    return settings.timeBase.den > kMaxTimeBaseDen ? kFineTimeBase
+                                                   : libav::toAVRational(settings.timeBase);
+}
+
+void checkSettings(cv::Size size, const VideoWriter::Settings& settings)
+{
+    const Rational rate = settings.frameRate;
+    const Rational base = settings.timeBase;
+    if (size.width <= 0 || size.height <= 0 || rate.num <= 0 || rate.den <= 0)
         throw std::invalid_argument("VideoWriter: the size and the frame rate must be positive");
+    if (base.num < 0 || base.den <= 0 || settings.crf < 0 || settings.crf > 51 ||
+        settings.qscale < 2 || settings.qscale > 31)
+        throw std::invalid_argument("VideoWriter: a time base, CRF or quantiser out of range");
+}
+
+}  // namespace
+
+VideoWriter::Impl::Impl(const std::string& name, const std::string& url, const char* protocol,
+                        const Format& format, cv::Size size, const Settings& settings,
+                        const Note& note)
+    : path(name), frameSize(size), coded(codedSize(*format.encoder, size))
+{
     libav::silenceLog();
-    const Format format = formatFor(path, note);
+    constantRate = settings.timeBase.num == 0 || !format.container->keepsTimes;
+    if (note && coded != size)
+        note(name + ": " + format.encoder->format + " takes only even sizes; " +
+             std::to_string(size.width) + "x" + std::to_string(size.height) + " is written as " +
+             std::to_string(coded.width) + "x" + std::to_string(coded.height) +
+             ", its last column or row repeated");
     AVFormatContext* allocated = nullptr;
-    libav::check(avformat_alloc_output_context2(&allocated, nullptr, format.muxer, nullptr), path,
-                 "cannot be written");
+    libav::check(avformat_alloc_output_context2(&allocated, nullptr, format.container->muxer, nullptr),
+                 path, "cannot be written");
     output.reset(allocated);
-    openEncoder(format, size, frameRate);
-    openFile(frameRate);
+    openEncoder(format, settings);
+    openFile(url, protocol, format, std::string(protocol) == "pipe", settings.frameRate);
     pixelFormat = encoder->pix_fmt;
     colorRange = encoder->color_range;
+    period = std::max<std::int64_t>(
+        1, av_rescale_q(1, av_inv_q(libav::toAVRational(settings.frameRate)), encoder->time_base));
     packet = libav::newPacket(path);
 }
 
 // A thread a core; where the encoder cannot start them (a process or an
 // address-space limit), it encodes on the calling thread instead.
-void VideoWriter::Impl::openEncoder(const Format& format, cv::Size size, Rational frameRate)
+void VideoWriter::Impl::openEncoder(const Format& format, const Settings& settings)
 {
-    int opened = tryOpenEncoder(format, size, frameRate, 0);
+    int opened = tryOpenEncoder(format, settings, 0);
     if (opened < 0)
-        opened = tryOpenEncoder(format, size, frameRate, 1);
+        opened = tryOpenEncoder(format, settings, 1);
     libav::check(opened, path, "cannot be encoded");
 }
 
 // avcodec_open2's result for a new encoder on `threads` threads (0: one a core).
-int VideoWriter::Impl::tryOpenEncoder(const Format& format, cv::Size size, Rational frameRate,
-                                      int threads)
+int VideoWriter::Impl::tryOpenEncoder(const Format& format, const Settings& settings, int threads)
 {
     encoder = libav::newCodecContext(format.codec, path);
     encoderName = format.codec->name;
-    encoder->width = size.width;
-    encoder->height = size.height;
+    encoder->width = coded.width;
+    encoder->height = coded.height;
     encoder->pix_fmt = format.pixelFormat;
-    encoder->framerate = libav::toAVRational(frameRate);
-    encoder->time_base = av_inv_q(encoder->framerate);
+    encoder->framerate = libav::toAVRational(settings.frameRate);
+    encoder->time_base = encoderTimeBase(settings, constantRate);
     encoder->thread_count = threads;
     encoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     if (output->oformat->flags & AVFMT_GLOBALHEADER)
@@ -265,10 +325,10 @@ int VideoWriter::Impl::tryOpenEncoder(const Format& format, cv::Size size, Ratio
     AVDictionary* options = nullptr;
     if (encoderName == "mjpeg") {
         encoder->color_range = AVCOL_RANGE_JPEG;
-        fixQuality(*encoder, kMjpegQuality);
+        fixQuality(*encoder, settings.qscale);
     } else if (encoderName == "libx264") {
         setOption(&options, "preset", kX264Preset);
-        setOption(&options, "crf", kX264Crf);
+        setOption(&options, "crf", std::to_string(settings.crf).c_str());
     } else if (encoderName == "libvpx-vp9" || encoderName == "libvpx") {
         const bool vp9 = encoderName == "libvpx-vp9";
         setOption(&options, "deadline", kVpxDeadline);
@@ -289,7 +349,8 @@ void VideoWriter::Impl::setOption(AVDictionary** options, const char* key,
     libav::check(av_dict_set(options, key, value, 0), path, "cannot be written");
 }
 
-void VideoWriter::Impl::openFile(Rational frameRate)
+void VideoWriter::Impl::openFile(const std::string& url, const char* protocol, const Format& format,
+                                 bool toPipe, Rational frameRate)
 {
     stream = avformat_new_stream(output.get(), nullptr);
     if (!stream)
@@ -298,14 +359,18 @@ void VideoWriter::Impl::openFile(Rational frameRate)
     stream->avg_frame_rate = stream->r_frame_rate = libav::toAVRational(frameRate);
     libav::check(avcodec_parameters_from_context(stream->codecpar, encoder.get()), path, "cannot be written");
 
-    // Only the file protocol: a name with a colon stays a file name.
+    // Only the protocol named: a name with a colon stays a file name.
     AVDictionary* options = nullptr;
-    libav::check(av_dict_set(&options, "protocol_whitelist", "file", 0), path, "cannot be written");
-    const int opened =
-        avio_open2(&output->pb, libav::fileUrl(path).c_str(), AVIO_FLAG_WRITE, nullptr, &options);
+    setOption(&options, "protocol_whitelist", protocol);
+    const int opened = avio_open2(&output->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, &options);
     av_dict_free(&options);
     libav::check(opened, path, "cannot be written");
-    libav::check(avformat_write_header(output.get(), nullptr), path, "cannot be written");
+    AVDictionary* muxing = nullptr;
+    if (toPipe && *format.container->pipeFlags)
+        setOption(&muxing, "movflags", format.container->pipeFlags);
+    const int written = avformat_write_header(output.get(), &muxing);
+    av_dict_free(&muxing);
+    libav::check(written, path, "cannot be written");
 }
 
 // A new frame of the encoder's pixel format, holding `bgr` converted.
@@ -317,8 +382,8 @@ VideoWriter::Picture VideoWriter::Impl::convert(const cv::Mat& bgr) const
     picture->frame = libav::newFrame(path);
     AVFrame& frame = *picture->frame;
     frame.format = pixelFormat;
-    frame.width = frameSize.width;
-    frame.height = frameSize.height;
+    frame.width = coded.width;
+    frame.height = coded.height;
     frame.color_range = colorRange;
     libav::check(av_frame_get_buffer(&frame, 0), path, "cannot be encoded");
     scalings.use([&](Scaling& scaling) { convert(bgr, frame, scaling); });
@@ -335,8 +400,9 @@ void VideoWriter::Impl::convert(const cv::Mat& bgr, AVFrame& frame, Scaling& sca
         return;
     }
     const AVFrame& source = *scaling.padded;
-    cv::Mat padded(bgr.rows, bgr.cols, CV_8UC3, source.data[0], static_cast<std::size_t>(source.linesize[0]));
-    bgr.copyTo(padded);
+    cv::Mat padded(coded, CV_8UC3, source.data[0], static_cast<std::size_t>(source.linesize[0]));
+    cv::copyMakeBorder(bgr, padded, 0, coded.height - bgr.rows, 0, coded.width - bgr.cols,
+                       cv::BORDER_REPLICATE);
     libav::check(sws_scale_frame(scaling.scaler.get(), &frame, &source), path, "cannot be encoded");
 }
 
@@ -345,25 +411,48 @@ Scaling VideoWriter::Impl::newScaling() const
     Scaling scaling;
     if (pixelFormat == AV_PIX_FMT_YUVJ420P)
         return scaling;
-    scaling.scaler.reset(sws_getContext(frameSize.width, frameSize.height, AV_PIX_FMT_BGR24, frameSize.width,
-                                        frameSize.height, pixelFormat, SWS_BICUBIC, nullptr, nullptr, nullptr));
+    scaling.scaler.reset(sws_getContext(coded.width, coded.height, AV_PIX_FMT_BGR24, coded.width,
+                                        coded.height, pixelFormat, SWS_BICUBIC, nullptr, nullptr, nullptr));
     if (!scaling.scaler)
         libav::check(AVERROR(ENOMEM), path, "cannot be encoded");
     scaling.padded = libav::newFrame(path);
     AVFrame& padded = *scaling.padded;
     padded.format = AV_PIX_FMT_BGR24;
-    padded.width = frameSize.width;
-    padded.height = frameSize.height;
+    padded.width = coded.width;
+    padded.height = coded.height;
     libav::check(av_frame_get_buffer(&padded, 0), path, "cannot be encoded");
     // What swscale reads past the rows is the same in every frame and every run.
     std::memset(padded.buf[0]->data, 0, padded.buf[0]->size);
     return scaling;
 }
 
-void VideoWriter::Impl::write(Picture picture)
+// `time` in the encoder's time base, from the first frame's, and after the
+// last frame's.
+std::int64_t VideoWriter::Impl::ptsOf(Timestamp time)
+{
+    if (constantRate || time.timeBase.num <= 0 || time.timeBase.den <= 0)
+        return nextPts();
+    const std::int64_t ticks =
+        av_rescale_q(time.ticks, libav::toAVRational(time.timeBase), encoder->time_base);
+    if (firstTicks == AV_NOPTS_VALUE)
+        firstTicks = ticks;
+    const std::int64_t pts = ticks - firstTicks;
+    return lastPts == AV_NOPTS_VALUE || pts > lastPts ? pts : lastPts + 1;
+}
+
+// One frame period after the last frame.
+std::int64_t VideoWriter::Impl::nextPts() const
+{
+    return lastPts == AV_NOPTS_VALUE ? 0 : lastPts + period;
+}
+
+void VideoWriter::Impl::write(Picture picture, std::int64_t pts)
 {
     AVFrame& frame = *picture.m->frame;
-    frame.pts = nextPts++;
+    if (lastPts != AV_NOPTS_VALUE)
+        lastGap = pts - lastPts;
+    lastPts = pts;
+    frame.pts = pts;
     frame.quality = encoder->global_quality;
     encode(&frame);
 }
@@ -377,9 +466,10 @@ void VideoWriter::Impl::encode(const AVFrame* toEncode)
         if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
             return;
         libav::check(received, path, "cannot be encoded");
-        // Every frame lasts one frame period, the last one included.
+        // Every frame lasts a frame period, or as long as the one before the
+        // last; the last one included.
         if (packet->duration == 0)
-            packet->duration = 1;
+            packet->duration = lastGap > 0 ? lastGap : period;
         av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
         packet->stream_index = stream->index;
         libav::check(av_interleaved_write_frame(output.get(), packet.get()), path, "cannot be written");
@@ -396,22 +486,119 @@ void VideoWriter::Impl::finish()
 
 bool isWritableVideoName(const std::string& path)
 {
-    return findContainer(path) != nullptr;
+    return findContainer(extensionOf(path)) != nullptr;
+}
+
+namespace {
+
+// "a, b or c".
+std::string listed(const std::vector<std::string>& items)
+{
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == items.size() ? " or " : ", ") + items[i];
+    return text;
+}
+
+// What a container is written as: "H.264; MPEG-4 Part 2 where FFmpeg has no
+// libx264", with ", at a constant rate" where it keeps no frame times.
+std::string contentsOf(const Container& container)
+{
+    std::string text = container.encoders.front()->format;
+    for (std::size_t i = 1; i < container.encoders.size(); ++i)
+        text += std::string("; ") + container.encoders[i]->format + " where FFmpeg has no " +
+                container.encoders[i - 1]->name;
+    return container.keepsTimes ? text : text + ", at a constant rate";
+}
+
+}  // namespace
+
+std::string writtenFormat(const std::string& path)
+{
+    const Container* container = findContainer(extensionOf(path));
+    return container ? container->encoders.front()->format : "";
+}
+
+std::string extensionsWrittenAs(const std::string& format)
+{
+    std::vector<std::string> extensions;
+    for (const Container& container : containers())
+        if (format == container.encoders.front()->format)
+            extensions.emplace_back(container.extension);
+    return listed(extensions);
 }
 
 std::string writableVideoExtensions()
 {
-    std::string text;
+    std::vector<std::string> extensions;
+    for (const Container& container : containers())
+        extensions.emplace_back(container.extension);
+    return listed(extensions);
+}
+
+std::string containerList()
+{
+    // Neighbours written alike are listed together: ".mp4, .mkv or .mov (H.264 ...)".
+    std::vector<std::string> groups;
     const std::vector<Container>& table = containers();
-    for (std::size_t i = 0; i < table.size(); ++i)
-        text += (i == 0 ? "" : i + 1 == table.size() ? " or " : ", ") +
-                std::string(table[i].extension);
+    for (std::size_t first = 0; first < table.size();) {
+        std::size_t end = first + 1;
+        while (end < table.size() && contentsOf(table[end]) == contentsOf(table[first]))
+            ++end;
+        std::vector<std::string> extensions;
+        for (std::size_t i = first; i < end; ++i)
+            extensions.emplace_back(table[i].extension);
+        groups.push_back(listed(extensions) + " (" + contentsOf(table[first]) + ")");
+        first = end;
+    }
+    std::string text;
+    for (std::size_t i = 0; i < groups.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == groups.size() ? ", or " : ", ") + groups[i];
     return text;
 }
 
-VideoWriter::VideoWriter(const std::string& path, cv::Size size, Rational frameRate, const Note& note)
-    : m(std::make_unique<Impl>(path, size, frameRate, note))
+const std::vector<const char*>& streamableFormats()
 {
+    static const std::vector<const char*> formats = [] {
+        std::vector<const char*> names;
+        for (const Container& container : containers())
+            if (container.pipeFlags && std::string(container.extension) == ".mkv")
+                names.insert(names.begin(), container.extension + 1);
+            else if (container.pipeFlags)
+                names.push_back(container.extension + 1);
+        return names;
+    }();
+    return formats;
+}
+
+bool isStreamableFormat(const std::string& format)
+{
+    const std::vector<const char*>& formats = streamableFormats();
+    return std::find(formats.begin(), formats.end(), format) != formats.end();
+}
+
+VideoWriter::VideoWriter(const std::string& path, cv::Size size, const Settings& settings,
+                         const Note& note)
+{
+    checkSettings(size, settings);
+    const Format format = formatFor(containerFor(path), path, note);
+    m = std::make_unique<Impl>(path, libav::fileUrl(path), "file", format, size, settings, note);
+}
+
+VideoWriter::VideoWriter(const std::string& path, cv::Size size, Rational frameRate, const Note& note)
+    : VideoWriter(path, size, Settings{frameRate}, note)
+{
+}
+
+VideoWriter::VideoWriter(std::unique_ptr<Impl> impl) : m(std::move(impl)) {}
+
+VideoWriter VideoWriter::standardOutput(const std::string& format, cv::Size size,
+                                        const Settings& settings, const Note& note)
+{
+    checkSettings(size, settings);
+    const std::string name = "standard output";
+    const Format chosen = formatFor(streamableContainer(format), name, note);
+    return VideoWriter(std::make_unique<Impl>(name, "pipe:1", "pipe", chosen, size, settings, note));
 }
 
 VideoWriter::VideoWriter(VideoWriter&&) noexcept = default;
@@ -419,8 +606,12 @@ VideoWriter& VideoWriter::operator=(VideoWriter&&) noexcept = default;
 VideoWriter::~VideoWriter() = default;
 
 VideoWriter::Picture VideoWriter::convert(const cv::Mat& bgr) const { return m->convert(bgr); }
-void VideoWriter::write(Picture picture) { m->write(std::move(picture)); }
-void VideoWriter::write(const cv::Mat& bgr) { m->write(m->convert(bgr)); }
+void VideoWriter::write(Picture picture, Timestamp time)
+{
+    m->write(std::move(picture), m->ptsOf(time));
+}
+void VideoWriter::write(Picture picture) { m->write(std::move(picture), m->nextPts()); }
+void VideoWriter::write(const cv::Mat& bgr) { m->write(m->convert(bgr), m->nextPts()); }
 void VideoWriter::finish() { m->finish(); }
 const std::string& VideoWriter::encoder() const { return m->encoderName; }
 
