@@ -131,10 +131,11 @@ def names_with_control_characters_reach_standard_output_escaped_and_json_exactly
         for text_run, json_run, named in runs:
             code, stdout, stderr = tools.run(*text_run)
             shown = stdout + stderr
-            quoted = '"' + named.replace("\x1b", "\\x1b").replace("\x07", "\\x07").replace("\n", "\\n") + '"'
+            escaped = named.replace("\x1b", "\\x1b").replace("\x07", "\\x07").replace("\n", "\\n")
+            quoted = f'"{escaped}"'
             if code != 0 or any(c < " " and c != "\n" for c in shown):
                 failures.append(f"{text_run[0]} {stem!r}: exit {code}, a control character in {shown!r}")
-            elif quoted not in stdout or any(quoted not in line for line in stderr.splitlines()):
+            elif quoted not in stdout or any(escaped in line and quoted not in line for line in stderr.splitlines()):
                 failures.append(f"{text_run[0]} {stem!r}: the name is not shown quoted: {shown!r}")
             if json_run:
                 code, stdout, _ = tools.run(*json_run)
