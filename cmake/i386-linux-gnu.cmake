@@ -7,3 +7,6 @@ set(CMAKE_CXX_COMPILER i686-linux-gnu-g++)
 set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
 
 set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig)
+# The Debian architecture of those libraries, for the packages that a failed
+# find names (cmake/ZamFind.cmake).
+set(ZAM_DEBIAN_ARCH i386)

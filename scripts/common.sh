@@ -3,11 +3,9 @@
 
 ZAM_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-# What building the tree with its tool needs, for zam_install_packages.
-ZAM_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config
-    libopencv-core-dev libopencv-imgproc-dev libopencv-video-dev
-    libopencv-imgcodecs-dev libopencv-highgui-dev libxcb1-dev
-    libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libavdevice-dev)
+# The Debian packages each configuration needs are listed in
+# scripts/packages/NAME.list, one a line, with # comments.
+ZAM_PACKAGE_LISTS=$ZAM_ROOT/scripts/packages
 
 # apt-get waits up to ten minutes for another apt or dpkg to let go of its
 # locks, rather than failing at once.
@@ -53,6 +51,25 @@ zam_install_packages() {
     zam_as_root apt-get "${ZAM_APT_WAIT[@]}" update
     zam_as_root env DEBIAN_FRONTEND=noninteractive \
         apt-get "${ZAM_APT_WAIT[@]}" install -y --no-install-recommends --no-remove -- "${missing[@]}"
+}
+
+# zam_list_packages NAME...: prints the packages of the lists NAME..., one a line.
+zam_list_packages() {
+    local name
+    for name in "$@"; do
+        [ -f "$ZAM_PACKAGE_LISTS/$name.list" ] || { echo "no package list $name" >&2; return 1; }
+    done
+    for name in "$@"; do
+        sed -e 's/#.*//' -e 's/[[:space:]]//g' -e '/^$/d' "$ZAM_PACKAGE_LISTS/$name.list"
+    done
+}
+
+# zam_install_lists NAME...: installs what is missing of the lists NAME...
+zam_install_lists() {
+    local packages
+    packages=$(zam_list_packages "$@") || return 1
+    # shellcheck disable=SC2086  # one package a line
+    zam_install_packages $packages
 }
 
 # zam_add_i386_architecture: lets dpkg install i386 packages beside the

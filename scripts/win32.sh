@@ -11,8 +11,7 @@ zam_win32_setup() {
     local dir build=$1
     [[ $build == /* ]] || build=$ZAM_ROOT/$build
     zam_add_i386_architecture  # for wine32
-    # unzip for the Windows package's check.
-    zam_install_packages g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 unzip
+    zam_install_lists win32
     zam_win32_hold_prefix
     # A build made against an older recipe's prefix starts afresh: its nested
     # package builds would keep what they found there.

@@ -62,11 +62,11 @@ int run(std::vector<std::string> args)
         printVersion();
         return 0;
     }
-    Options options = parseOptions(*command, rest);
+    const Options options = parseOptions(*command, rest);
     setQuiet(options.quiet);
-    // zamcv track reads ahead, draws and writes behind on threads of its own.
-    if (!fitThreads(command->bit == trackCommand && !options.sequential ? 2 + drawingThreads() : 0))
-        options.sequential = true;
+    // zamcv track plans its own threads, for each run (TrackRun).
+    if (command->bit != trackCommand)
+        fitThreads(0);
     setMaxPixels(options.maxPixels);
     return command->run(options);
 }

@@ -18,34 +18,27 @@
 namespace zamcv {
 namespace {
 
-// What an option needs beside it to have an effect, which zamcv track checks.
-std::vector<std::string> companionsOf(const CommandEntry& command, const OptionEntry& option)
+// The arguments a rule's other side is written as: "--tracks -" is two.
+std::vector<std::string> argsOf(const char* other)
 {
-    const std::string name = option.names.front();
-    if (command.bit != trackCommand)
-        return {};
-    if (name == "--fps" || name == "--trail" || name == "--qscale")
-        return {"-o", "out.avi"};
-    if (name == "--crf")
-        return {"-o", "out.mp4"};
-    if (name == "--format")
-        return {"-o", "-"};
-    if (name == "--tracks-format")
-        return {"--tracks", "-"};
-    if (name == "--start")
-        return {"in.mp4"};
-    return {};
+    std::vector<std::string> args;
+    std::istringstream words(other);
+    for (std::string word; words >> word;)
+        args.push_back(word);
+    return args;
 }
 
-// The command's arguments for one option given `value`, with the operands and
-// the other options it needs.
+// The command's arguments for one option given `value` (none for a flag),
+// with the operands and what its rules require beside it.
 std::vector<std::string> argsFor(const CommandEntry& command, const OptionEntry& option,
-                                 const std::string& value)
+                                 const std::string& value, bool withRequired = true)
 {
     std::vector<std::string> args(command.minOperands, "operand");
-    args.push_back(option.names.front() + std::string("=") + value);
-    const std::vector<std::string> companions = companionsOf(command, option);
-    args.insert(args.end(), companions.begin(), companions.end());
+    args.push_back(option.names.front() + (value.empty() ? "" : "=" + value));
+    for (const OptionRule& rule : option.rules)
+        if (rule.kind == requires && withRequired)
+            for (const std::string& arg : argsOf(rule.other))
+                args.push_back(arg);
     return args;
 }
 
@@ -219,12 +212,105 @@ TEST(OptionTable, FlagsTakeNoValue)
         if (option.value)
             return;
         for (const char* name : option.names) {
-            std::vector<std::string> args(command.minOperands, "operand");
-            args.push_back(name);
+            std::vector<std::string> args = argsFor(command, option, "");
+            args[command.minOperands] = name;
             const Options options = parseOptions(command, args);
-            EXPECT_TRUE(options.*std::get<bool Options::*>(option.target)) << name;
-            args.back() += "=1";
+            EXPECT_EQ(options.given.back(), nameOf(option)) << name;
+            args[command.minOperands] += "=1";
             EXPECT_THROW(parseOptions(command, args), UserError) << name;
+        }
+    });
+}
+
+// What an option's field holds after it was given bare.
+std::string fieldText(const Options& options, Target target)
+{
+    return std::visit(
+        [&options](auto field) -> std::string {
+            using Field = std::decay_t<decltype(options.*field)>;
+            if constexpr (std::is_same_v<Field, std::optional<bool>>)
+                return options.*field ? (*(options.*field) ? "on" : "off") : "unset";
+            else if constexpr (std::is_same_v<Field, bool>)
+                return options.*field ? "on" : "off";
+            else if constexpr (std::is_same_v<Field, std::string>)
+                return options.*field;
+            else
+                return text(static_cast<double>(options.*field));
+        },
+        target);
+}
+
+// A value the option takes, or none for a flag.
+std::string acceptedValue(const OptionEntry& option)
+{
+    if (!option.value)
+        return "";
+    if (!option.choices.empty())
+        return option.choices.front();
+    if (!option.range)
+        return "out.png";
+    const Range& range = *option.range;
+    const double value = range.highIncluded ? range.high : range.lowIncluded ? range.low
+                                                                             : (range.low + range.high) / 2;
+    return std::holds_alternative<std::int64_t Options::*>(option.target) ? timeText(value)
+                                                                          : text(value);
+}
+
+TEST(OptionTable, EachNegationTurnsItsOptionOffAndIsRefusedWithIt)
+{
+    forEachUse([](const CommandEntry& command, const OptionEntry& negation) {
+        if (!negation.negates)
+            return;
+        SCOPED_TRACE(std::string(command.name) + " " + nameOf(negation));
+        const OptionEntry* option = nullptr;
+        for (const OptionEntry* each : optionsOf(command))
+            if (nameOf(*each) == std::string(negation.negates))
+                option = each;
+        ASSERT_TRUE(option) << "negates no option of the command";
+        EXPECT_EQ(option->target, negation.target);
+        const Options off = parseOptions(command, argsFor(command, negation, ""));
+        const std::string offText = fieldText(off, negation.target);
+        EXPECT_TRUE(offText == "off" || offText == "0") << offText;
+        for (const bool negationFirst : {false, true}) {
+            std::vector<std::string> args = argsFor(command, *option, acceptedValue(*option));
+            args.insert(negationFirst ? args.begin() : args.end(), nameOf(negation));
+            try {
+                parseOptions(command, args);
+                ADD_FAILURE() << "accepted with " << option->names.front();
+            } catch (const UserError& error) {
+                EXPECT_EQ(std::string(error.what()).rfind(nameOf(*option), 0), 0u) << error.what();
+            }
+        }
+    });
+}
+
+// Every rule of the table both ways: refused, naming the option, where it is
+// broken, and accepted where it holds.
+TEST(OptionTable, EveryRuleRefusesInOneLineAndOnlyWhereItIsBroken)
+{
+    forEachUse([](const CommandEntry& command, const OptionEntry& option) {
+        for (const OptionRule& rule : option.rules) {
+            SCOPED_TRACE(std::string(command.name) + " " + nameOf(option) + " " +
+                         (rule.kind == conflicts ? "conflicts with " : "requires ") + rule.other);
+            const std::string value = rule.value ? rule.value : acceptedValue(option);
+            std::vector<std::string> broken = argsFor(command, option, value, rule.kind == conflicts);
+            if (rule.kind == conflicts) {
+                EXPECT_NO_THROW(parseOptions(command, broken));
+                for (const std::string& arg : argsOf(rule.other))
+                    broken.push_back(arg);
+            } else {
+                EXPECT_NO_THROW(parseOptions(command, argsFor(command, option, value)));
+            }
+            try {
+                parseOptions(command, broken);
+                ADD_FAILURE() << "accepted";
+            } catch (const UserError& error) {
+                const std::string message = error.what();
+                const std::string named =
+                    nameOf(option) + (rule.value ? std::string(" ") + rule.value : "");
+                EXPECT_EQ(message.rfind(named + ": ", 0), 0u) << message;
+                EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+            }
         }
     });
 }

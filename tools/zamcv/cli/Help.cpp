@@ -76,12 +76,28 @@ std::string optionText(const OptionEntry& option, char rangeSpace)
     return option.help + (range.empty() ? "" : ", " + range) + defaultText(option);
 }
 
+namespace {
+
+// What follows an option's name in its term: " N", "[=fast]", or nothing.
+std::string valueTerm(const OptionEntry& option)
+{
+    if (option.missingValue) {
+        std::string values;
+        for (const char* choice : option.choices)
+            values += (values.empty() ? "" : "|") + std::string(choice);
+        return "[=" + values + "]";
+    }
+    return option.value ? std::string(" ") + option.value : "";
+}
+
+}  // namespace
+
 std::string termOf(const OptionEntry& option)
 {
     std::string term;
     for (const char* name : option.names)
         term += (term.empty() ? "" : ", ") + std::string(name);
-    return option.value ? term + " " + option.value : term;
+    return term + valueTerm(option);
 }
 
 std::vector<std::string> usageLines(const CommandEntry& command)
@@ -90,8 +106,7 @@ std::vector<std::string> usageLines(const CommandEntry& command)
     std::string usage = command.usageOperands;
     std::replace(usage.begin(), usage.end(), ' ', keepTogether);
     for (const OptionEntry* option : optionsOf(command)) {
-        std::string term = std::string("[") + option->names.front() +
-                           (option->value ? std::string(" ") + option->value : "") + "]";
+        std::string term = std::string("[") + option->names.front() + valueTerm(*option) + "]";
         std::replace(term.begin(), term.end(), ' ', keepTogether);
         usage += " " + term;
     }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <map>
 #include <string>
 
 namespace zamcv {
@@ -31,11 +32,45 @@ std::string number(double value)
 struct DefaultText
 {
     std::string operator()(bool Options::*) const { return {}; }
+    std::string operator()(std::optional<bool> Options::*) const { return {}; }
     std::string operator()(int Options::*field) const { return std::to_string(Options().*field); }
     std::string operator()(double Options::*field) const { return number(Options().*field); }
     std::string operator()(std::string Options::*field) const { return Options().*field; }
     std::string operator()(std::int64_t Options::*) const { return {}; }  // times show a text
 };
+
+// What the rules between options look at.
+bool printsTracks(const Options& options) { return options.tracks == "-"; }
+bool writesToStandardOutput(const Options& options) { return options.output == "-"; }
+bool hasInput(const Options& options) { return !options.operands.empty(); }
+bool drawsPictures(const Options& options)
+{
+    return !options.output.empty() || !options.show.empty() || !options.report.empty();
+}
+
+// The format of the video that -o writes ("H.264", "MJPEG"...), or empty for
+// an output that is not a video.
+std::string videoFormatOf(const Options& options)
+{
+    if (options.output == "-")
+        return video::writtenFormat("video." + options.format);
+    return video::writtenFormat(options.output);
+}
+
+bool writesVideo(const Options& options) { return !videoFormatOf(options).empty(); }
+bool writesH264(const Options& options) { return videoFormatOf(options) == "H.264"; }
+bool writesMjpeg(const Options& options) { return videoFormatOf(options) == "MJPEG"; }
+
+// The refusal of a quality option for a video that its codec does not take.
+const char* qualityRefusal(const char* format)
+{
+    static std::map<std::string, std::string> refusals;
+    std::string& refusal = refusals[format];
+    if (refusal.empty())
+        refusal = std::string("has no effect without an ") + format + " video output (-o " +
+                  video::extensionsWrittenAs(format) + ")";
+    return refusal.c_str();
+}
 
 // -o's help, with the containers as the video writer's table lists them.
 const char* trackOutputHelp()
@@ -68,7 +103,9 @@ const std::vector<OptionEntry>& optionTable()
     static const std::vector<OptionEntry> table = {
         {{"-o"}, "OUT", &Options::output, {}, {},
          trackOutputHelp(),
-         noDefault, trackCommand},
+         noDefault, trackCommand, nullptr, nullptr,
+         {{conflicts, "--tracks -", printsTracks,
+           "cannot be given with --tracks -: both would be written on standard output", "-"}}},
         {{"-o"}, "OUT", &Options::output, {}, {},
          "the annotated image, an image file such as out.png, replaced whole like track's OUT "
          "(a hard link to it is broken)", noDefault,
@@ -85,7 +122,9 @@ const std::vector<OptionEntry>& optionTable()
          noDefault, trackCommand},
         {{"--tracks-format"}, "FORMAT", &Options::tracksFormat, {}, {"csv", "jsonl"},
          "the format of --tracks - (a tracks file's extension gives its own)", "csv",
-         trackCommand},
+         trackCommand, nullptr, nullptr,
+         {{requires, "--tracks -", printsTracks,
+           "has no effect without --tracks - (a tracks file's extension gives its format)"}}},
         {{"--summary"}, "FILE", &Options::summary, {}, {},
          "write the summary as one JSON object (as --json prints it) to FILE, under a temporary "
          "name put in place like OUT",
@@ -111,23 +150,30 @@ const std::vector<OptionEntry>& optionTable()
          cornersCommand},
         {{"--fps"}, "F", &Options::fps, Range{0, 1000, false, true}, {},
          "a constant frame rate for a video output, each frame shown for 1/F s",
-         "the input's own frame times, 10 a second for images", trackCommand},
+         "the input's own frame times, 10 a second for images", trackCommand, nullptr, nullptr,
+         {{requires, "-o out.avi", writesVideo,
+           "has no effect without a video output (-o ending in a video extension, or -o -)"}}},
         {{"--crf"}, "N", &Options::crf, Range{0, 51}, {},
          "the quality of an H.264 video output: libx264's constant rate factor, lower for "
          "better and larger",
-         derivedDefault, trackCommand},
+         derivedDefault, trackCommand, nullptr, nullptr,
+         {{requires, "-o out.mp4", writesH264, qualityRefusal("H.264")}}},
         {{"--qscale"}, "N", &Options::qscale, Range{2, 31}, {},
          "the quality of an MJPEG video output: its quantiser, lower for better and larger",
-         derivedDefault, trackCommand},
+         derivedDefault, trackCommand, nullptr, nullptr,
+         {{requires, "-o out.avi", writesMjpeg, qualityRefusal("MJPEG")}}},
         {{"--format"}, "NAME", &Options::format, {}, video::streamableFormats(),
-         "the container of -o -, the video on standard output", derivedDefault, trackCommand},
+         "the container of -o -, the video on standard output", derivedDefault, trackCommand,
+         nullptr, nullptr,
+         {{requires, "-o -", writesToStandardOutput,
+           "has no effect without -o - (a video file's extension gives its container)"}}},
         {{"--fb-check"}, "PX", &Options::fbCheckPx, Range{0, 10000, false, true}, {},
          "track each point back into the frame before and drop it (as lost) when it misses its "
          "start by more than PX pixels",
          derivedDefault, trackCommand},
-        {{"--no-fb-check"}, nullptr, &Options::noFbCheck, {}, {},
+        {{"--no-fb-check"}, nullptr, &Options::fbCheckPx, {}, {},
          "keep every point OpenCV follows, without the forward-backward check", noDefault,
-         trackCommand},
+         trackCommand, "--fb-check"},
         {{"--min-points"}, "N", &Options::minPoints, Range{1, 100000}, {},
          "detect new corners when fewer than N points remain",
          "fewer than half of those held after the last detection", trackCommand},
@@ -136,13 +182,23 @@ const std::vector<OptionEntry>& optionTable()
          "the points still tracked",
          "only when too few remain", trackCommand},
         {{"--trail"}, "K", &Options::trail, Range{0, 10000}, {},
-         "trails of each track's last K positions, 0 for none", derivedDefault, trackCommand},
+         "trails of each track's last K positions, 0 for none", derivedDefault, trackCommand,
+         nullptr, nullptr,
+         {{requires, "-o out.png", drawsPictures,
+           "has no effect without a picture output (-o, --show or --report)"}}},
         {{"--method"}, "NAME", &Options::method, {}, methodNames(), "OpenCV's comparison",
          derivedDefault, matchCommand},
         {{"--top"}, "N", &Options::top, Range{1, 1000}, {},
          "the N best places whose boxes do not overlap, best first", noDefault, matchCommand},
         {{"--json"}, nullptr, &Options::json, {}, {},
-         "print the summary as one JSON object instead of text", noDefault, trackCommand},
+         "print the summary as one JSON object instead of text", noDefault, trackCommand,
+         nullptr, nullptr,
+         {{conflicts, "--tracks -", printsTracks,
+           "cannot be given with --tracks -, which prints the tracks on standard output; "
+           "--summary FILE writes the JSON summary"},
+          {conflicts, "-o -", writesToStandardOutput,
+           "cannot be given with -o -, which writes the video on standard output; --summary "
+           "FILE writes the JSON summary"}}},
         {{"--json"}, nullptr, &Options::json, {}, {}, "print the corners as one JSON object",
          noDefault, cornersCommand},
         {{"--json"}, nullptr, &Options::json, {}, {}, "print the result as one JSON object",
@@ -151,7 +207,7 @@ const std::vector<OptionEntry>& optionTable()
          "print what every input holds as one JSON object", noDefault, infoCommand},
         {{"--csv"}, nullptr, &Options::csv, {}, {},
          "print the corners as CSV: a header line x,y, then a row per corner", noDefault,
-         cornersCommand},
+         cornersCommand, nullptr, nullptr, {{conflicts, "--json"}}},
         {{"-q", "--quiet"}, nullptr, &Options::quiet, {}, {},
          "no progress line, no text summary and no notes; --json is still printed", noDefault,
          trackCommand},
@@ -166,7 +222,9 @@ const std::vector<OptionEntry>& optionTable()
          "track from the first frame at or after TIME, in seconds (12.5) or [HH:]MM:SS[.mmm] "
          "from the input's start, as ffmpeg's -ss before -i: a video seeks to the key frame "
          "before it where it can and decodes on from there; image frames are 1/10 s apart",
-         "the first frame", trackCommand},
+         "the first frame", trackCommand, nullptr, nullptr,
+         {{requires, "in.mp4", hasInput,
+           "needs an INPUT: the built-in sequence is tracked from its first frame"}}},
         {{"--duration"}, "TIME", &Options::duration, Range{0, 1e9, false, true}, {},
          "track the frames less than TIME after the first one tracked, as ffmpeg's -t",
          "to the end", trackCommand},
@@ -180,12 +238,17 @@ const std::vector<OptionEntry>& optionTable()
          "connect, and then for each packet; the run then ends with one line",
          derivedDefault, trackCommand | infoCommand},
         {{"--drop-late"}, nullptr, &Options::dropLate, {}, {},
-         "when tracking falls behind the input, drop the frames waiting in the read-ahead "
-         "queue, oldest first, rather than wait for it; the summary counts them",
-         "on for network streams and cameras", trackCommand},
-        {{"--no-drop-late"}, nullptr, &Options::noDropLate, {}, {},
+         "when tracking falls behind the input (the read-ahead queue has stayed full for a "
+         "second), drop the frames waiting in it, oldest first, until tracking catches up, "
+         "rather than wait for it; a short stall or a burst loses nothing, and the summary "
+         "counts the frames dropped",
+         "on for network streams and cameras", trackCommand, nullptr, nullptr,
+         {{conflicts, "--sequential", nullptr,
+           "has no effect with --sequential, which reads each frame only when the one before "
+           "is tracked"}}},
+        {{"--no-drop-late"}, nullptr, &Options::dropLate, {}, {},
          "track every frame of a network stream or camera too, however far behind", noDefault,
-         trackCommand},
+         trackCommand, "--drop-late"},
         {{"--no-autorotate"}, nullptr, &Options::noAutorotate, {}, {},
          "keep a video's frames as stored: by default a video whose display matrix asks for a "
          "turn (a phone's rotate=90) is turned upright before tracking, as ffmpeg shows it, so "
@@ -200,20 +263,18 @@ const std::vector<OptionEntry>& optionTable()
          derivedDefault, trackCommand | cornersCommand | matchCommand},
         {{"--sequential"}, nullptr, &Options::sequential, {}, {},
          "read, track and write on one thread, one frame after the other. By default frames are "
-         "decoded ahead, and drawn and written behind, on threads of their own; the results are "
-         "the same.",
+         "decoded ahead, tracked in slices, and drawn and written behind, on threads of their "
+         "own; the results are the same.",
          noDefault, trackCommand},
         {{"--no-overlay"}, nullptr, &Options::noOverlay, {}, {},
          "leave out the line of text at the top left of the annotated frames", noDefault,
          trackCommand},
-        {{"--show"}, nullptr, &Options::show, {}, {},
-         "watch the annotated frames in a window as they are tracked, at the input's frame rate: "
-         "space pauses and resumes, n steps one frame while paused, q or Esc ends the run with "
-         "every output finished. Refused without a display.",
-         noDefault, trackCommand},
-        {{"--show=fast"}, nullptr, &Options::showFast, {}, {},
-         "the same window, showing each frame as soon as it is tracked", noDefault,
-         trackCommand},
+        {{"--show"}, nullptr, &Options::show, {}, {"fast"},
+         "watch the annotated frames in a window as they are tracked, at the input's frame rate "
+         "(with =fast, each frame as soon as it is tracked): space pauses and resumes, n steps "
+         "one frame while paused, q or Esc ends the run with every output finished. Refused "
+         "without a display.",
+         noDefault, trackCommand, nullptr, "paced"},
         {{"--report"}, "FILE", &Options::report, {}, {},
          "a page to judge the run by: FILE.html, one self-contained HTML file with the run's "
          "settings, points tracked, lost, left and new per frame, track lengths, forward-backward "
@@ -285,8 +346,18 @@ const std::vector<MatchMethod>& matchMethods()
     return methods;
 }
 
+const char* optionNameOf(Target field)
+{
+    for (const OptionEntry& option : optionTable())
+        if (option.target == field && !option.negates)
+            return nameOf(option);
+    return nullptr;
+}
+
 std::string rangeText(const OptionEntry& option)
 {
+    if (option.missingValue)
+        return {};  // the term gives the values
     if (!option.choices.empty()) {
         std::string text = "one of ";
         for (std::size_t i = 0; i < option.choices.size(); ++i)

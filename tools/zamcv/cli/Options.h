@@ -6,6 +6,7 @@
 #include "input/PixelLimit.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,7 @@ struct Options
 
     // Tracking.
     int window = 10;          // half-size: a (2 * window + 1)-pixel square patch
-    double fbCheckPx = 1;     // the forward-backward check's largest miss kept
-    bool noFbCheck = false;   // no forward-backward check
+    double fbCheckPx = 1;     // the forward-backward check's largest miss kept; 0: no check
     int minPoints = 0;        // 0: re-detect when fewer than half the last count remain
     int detectEvery = 0;      // 0: re-detect only when too few points remain
     double fps = 0;           // of a video output; 0: the input's own times
@@ -43,16 +43,14 @@ struct Options
     std::string summary;      // the JSON summary's file, or empty
     bool sequential = false;  // read, track and write on one thread
     bool noOverlay = false;   // no line of text on the annotated frames
-    bool show = false;        // a preview window at the source's rate
-    bool showFast = false;    // a preview window, as fast as the frames come
+    std::string show;         // a preview window: "paced" at the source's rate, "fast", or none
     std::string report;       // the HTML report, or empty
     int startNumber = -1;     // a pattern's first index; -1: the first of 0 to 4 found
     std::int64_t start = -1;     // microseconds on the input's clock; -1: from the first frame
     std::int64_t duration = -1;  // microseconds from the first frame tracked; -1: to the end
     int maxFrames = 0;           // frames tracked at most; 0: all
     double timeout = 10;      // seconds a network input may keep us waiting
-    bool dropLate = false;    // drop the frames tracking falls behind on
-    bool noDropLate = false;  // track every frame of a stream or camera
+    std::optional<bool> dropLate;  // drop the frames tracking falls behind on; unset: for paced inputs
     bool noAutorotate = false;  // a video's frames as stored, not turned upright
 
     // Many inputs.

@@ -1,5 +1,6 @@
 // Parse: one pass over the arguments, each option looked up among the
-// command's entries and its value checked against the entry's range.
+// command's entries and its value checked against the entry's range; then the
+// rules of every entry given.
 #include "cli/Parse.h"
 
 #include "detail/UserError.h"
@@ -124,6 +125,7 @@ struct ValueSetter
     Options& options;
 
     void operator()(bool Options::*field) const { options.*field = true; }
+    void operator()(std::optional<bool> Options::*field) const { options.*field = true; }
 
     void operator()(int Options::*field) const
     {
@@ -169,6 +171,19 @@ struct ValueSetter
     }
 };
 
+// Sets the field of the option that a negation turns off to off.
+struct TurnOff
+{
+    Options& options;
+
+    void operator()(bool Options::*field) const { options.*field = false; }
+    void operator()(std::optional<bool> Options::*field) const { options.*field = false; }
+    void operator()(int Options::*field) const { options.*field = 0; }
+    void operator()(double Options::*field) const { options.*field = 0; }
+    void operator()(std::string Options::*field) const { (options.*field).clear(); }
+    void operator()(std::int64_t Options::*field) const { options.*field = -1; }
+};
+
 const OptionEntry* findOption(const CommandEntry& command, const std::string& name)
 {
     for (const OptionEntry& option : optionTable())
@@ -186,6 +201,47 @@ bool hasFlag(const std::vector<std::string>& args, const char* longName, const c
     return std::any_of(args.begin(), end, [&](const std::string& arg) {
         return arg == longName || (shortName && arg == shortName);
     });
+}
+
+bool wasGiven(const Options& options, const std::string& name)
+{
+    return std::find(options.given.begin(), options.given.end(), name) != options.given.end();
+}
+
+// Whether the text option was given `value`.
+bool hasValue(const Options& options, const OptionEntry& option, const char* value)
+{
+    const auto* field = std::get_if<std::string Options::*>(&option.target);
+    return field && options.**field == value;
+}
+
+std::string refusal(const OptionRule& rule)
+{
+    if (rule.message)
+        return rule.message;
+    return (rule.kind == conflicts ? "cannot be given with " : "has no effect without ") +
+           std::string(rule.other) + (rule.kind == conflicts ? "; choose one" : "");
+}
+
+// Refuses an option given with its negation, or against one of its rules.
+void checkRules(const CommandEntry& command, const Options& options)
+{
+    for (const OptionEntry& option : optionTable()) {
+        if (!(option.commands & command.bit) || !wasGiven(options, nameOf(option)))
+            continue;
+        if (option.negates && wasGiven(options, option.negates))
+            throw UserError(option.negates,
+                            std::string("cannot be given with ") + nameOf(option) + "; choose one");
+        for (const OptionRule& rule : option.rules) {
+            if (rule.value && !hasValue(options, option, rule.value))
+                continue;
+            const bool holds = rule.holds ? rule.holds(options) : wasGiven(options, rule.other);
+            if (holds != (rule.kind == requires))
+                throw UserError(rule.value ? nameOf(option) + std::string(" ") + rule.value
+                                           : nameOf(option),
+                                refusal(rule));
+        }
+    }
 }
 
 void checkOperands(const CommandEntry& command, const std::vector<std::string>& operands)
@@ -218,15 +274,26 @@ Options parseOptions(const CommandEntry& command, const std::vector<std::string>
             options.operands.push_back(arg);
             continue;
         }
-        // A flag may hold "=" in its name, as --show=fast does.
-        const OptionEntry* whole = findOption(command, arg);
-        const std::size_t equals = whole && !whole->value ? std::string::npos : arg.find('=');
+        const std::size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
         const OptionEntry* option = findOption(command, name);
         if (!option)
             throw UserError(arg, unknownOptionHint(arg));
+        options.given.push_back(nameOf(*option));
+        if (option->negates) {
+            if (equals != std::string::npos)
+                throw UserError(name, "takes no value");
+            std::visit(TurnOff{options}, option->target);
+            continue;
+        }
+        if (option->missingValue && equals == std::string::npos) {
+            options.*std::get<std::string Options::*>(option->target) = option->missingValue;
+            continue;
+        }
         std::string value;
-        if (!option->value) {
+        if (option->missingValue) {
+            value = checkedValue(name, arg.substr(equals + 1));
+        } else if (!option->value) {
             if (equals != std::string::npos)
                 throw UserError(name, "takes no value");
         } else if (equals != std::string::npos) {
@@ -237,10 +304,8 @@ Options parseOptions(const CommandEntry& command, const std::vector<std::string>
             value = checkedValue(name, args[++i]);
         }
         std::visit(ValueSetter{*option, name, value, options}, option->target);
-        options.given.push_back(option->names.back());
     }
-    if (command.check)
-        command.check(options);
+    checkRules(command, options);
     checkOperands(command, options.operands);
     return options;
 }

@@ -222,9 +222,8 @@ public:
     void failed(const InputStatus& status, const Failure& failure)
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        if (failure.exitCode > 128) {
-            m_stop = failure.exitCode;
-        } else {
+        // A stop is told once, at the end.
+        if (failure.exitCode <= 128) {
             printError(failure.message);
             if (m_failed.size() < failuresNamed)
                 m_failed.push_back(quotedName(status.input));
@@ -240,19 +239,19 @@ public:
         return done;
     }
 
-    // The exit code; the closing line on standard error.
-    int close(bool merged) const
+    // The exit code; the closing line on standard error. A stop asked for
+    // by `signal` (or 0) ends the run however far it came.
+    int close(bool merged, int signal) const
     {
         std::string line = std::to_string(m_done.size()) + " of " +
                            countText(m_inputs, "input", "inputs") + " done";
         if (m_skipped)
             line += ", " + std::to_string(m_skipped) + " skipped";
-        if (m_stop) {
-            printError(std::string("stopped by ") + (m_stop == 130 ? "SIGINT" : "SIGTERM") +
-                       ": " + line + " and kept" +
+        if (signal) {
+            printError("stopped by " + signalName(signal) + ": " + line + " and kept" +
                        (merged ? ", but the tracks file of all inputs is not written" : "") +
                        "; the others wrote nothing");
-            return m_stop;
+            return Interrupted(signal).exitCode();
         }
         if (m_failures == 0) {
             printNote(line);
@@ -292,7 +291,6 @@ private:
     std::size_t m_skipped = 0;
     std::size_t m_failures = 0;
     std::vector<std::string> m_failed;  // the first failuresNamed, as shown
-    int m_stop = 0;                     // the exit code of a stop, or 0
 };
 
 void checkSkipExisting(const Options& options, bool mergesTracks)
@@ -346,11 +344,9 @@ public:
     {
         const std::size_t jobs = std::min<std::size_t>(
             m_base.jobs > 0 ? m_base.jobs : std::max(1, cv::getNumberOfCPUs()), m_runs.size());
-        if (jobs > 1) {
+        // Each input of many runs on one thread (TrackRun), OpenCV's too.
+        if (jobs > 1)
             fitTrackingThreads(true);
-            for (Options& each : m_runs)
-                each.sequential = true;
-        }
         Tally tally(m_runs.size(), m_status.get(), m_base.json);
         std::atomic<std::size_t> next{0};
         // What no input's failure accounts for (memory that ran out while a
@@ -379,7 +375,7 @@ public:
             helper.join();
         if (fault)
             std::rethrow_exception(fault);
-        const int code = tally.close(m_merged != nullptr);
+        const int code = tally.close(m_merged != nullptr, stopSignal());
         if (m_merged && code < 128 && !tally.doneInputs().empty())
             m_merged->finish(tally.doneInputs());
         if (m_status)

@@ -1,9 +1,6 @@
 // CommandTable: every zamcv command with its runner, its operands and the
 // texts of its help.
-#include "cli/OptionTable.h"
-#include "detail/UserError.h"
 #include "commands/Commands.h"
-#include "output/Output.h"
 
 #include <VideoWriter.h>
 
@@ -13,73 +10,6 @@
 namespace zamcv {
 
 namespace {
-
-void checkOneListing(const Options& options)
-{
-    if (options.json && options.csv)
-        throw UserError("--csv", "cannot be given with --json; choose one");
-}
-
-bool wasGiven(const Options& options, const char* name)
-{
-    return std::find(options.given.begin(), options.given.end(), name) != options.given.end();
-}
-
-// The format of the video that -o writes ("H.264", "MJPEG"...), or empty for
-// an output that is not a video.
-std::string videoFormatOf(const Options& options)
-{
-    if (options.output == "-")
-        return video::writtenFormat("video." + options.format);
-    return video::writtenFormat(options.output);
-}
-
-// Refuses a quality option for a video that its codec does not take.
-void checkQuality(const Options& options, const char* name, const char* format)
-{
-    if (wasGiven(options, name) && videoFormatOf(options) != format)
-        throw UserError(name, std::string("has no effect without an ") + format +
-                                  " video output (-o " +
-                                  video::extensionsWrittenAs(format) + ")");
-}
-
-// Refuses options that would have no effect, or clash, in the run given.
-void checkTrackMix(const Options& options)
-{
-    if (options.dropLate && options.noDropLate)
-        throw UserError("--drop-late", "cannot be given with --no-drop-late; choose one");
-    if (options.dropLate && options.sequential)
-        throw UserError("--drop-late", "has no effect with --sequential, which reads each frame "
-                                       "only when the one before is tracked");
-    if (options.json && options.tracks == "-")
-        throw UserError("--json", "cannot be given with --tracks -, which prints the tracks on "
-                                  "standard output; --summary FILE writes the JSON summary");
-    if (wasGiven(options, "--tracks-format") && options.tracks != "-")
-        throw UserError("--tracks-format", "has no effect without --tracks - (a tracks file's "
-                                           "extension gives its format)");
-    if (options.fps > 0 && videoFormatOf(options).empty())
-        throw UserError("--fps", "has no effect without a video output (-o ending in a video "
-                                 "extension, or -o -)");
-    if (options.output == "-" && options.tracks == "-")
-        throw UserError("-o -", "cannot be given with --tracks -: both would be written on "
-                                "standard output");
-    if (options.output == "-" && options.json)
-        throw UserError("--json", "cannot be given with -o -, which writes the video on standard "
-                                  "output; --summary FILE writes the JSON summary");
-    if (wasGiven(options, "--format") && options.output != "-")
-        throw UserError("--format", "has no effect without -o - (a video file's extension gives "
-                                    "its container)");
-    checkQuality(options, "--crf", "H.264");
-    checkQuality(options, "--qscale", "MJPEG");
-    const bool drawsPictures =
-        !options.output.empty() || options.show || options.showFast || !options.report.empty();
-    if (options.start >= 0 && options.operands.empty())
-        throw UserError("--start", "needs an INPUT: the built-in sequence is tracked from its "
-                                   "first frame");
-    if (wasGiven(options, "--trail") && !drawsPictures)
-        throw UserError("--trail", "has no effect without a picture output (-o, --show or "
-                                   "--report)");
-}
 
 const char* const trackDescription =
     R"(Finds corners in the first frame and tracks them from frame to frame with
@@ -161,17 +91,16 @@ const std::vector<CommandEntry>& commandTable()
          "find corners and track them through a video or image sequence (a built-in sequence "
          "without input)",
          "[INPUT...]", {{"INPUT", inputHelp}}, 0, std::numeric_limits<std::size_t>::max(),
-         "any number of INPUTs", trackDescription, trackEpilogue, checkTrackMix},
+         "any number of INPUTs", trackDescription, trackEpilogue},
         {"corners", cornersCommand, runCorners, "mark the corners of one image", "IMAGE",
-         {{"IMAGE", searchedImage}}, 1, 1, "one IMAGE", cornersDescription, nullptr,
-         checkOneListing},
+         {{"IMAGE", searchedImage}}, 1, 1, "one IMAGE", cornersDescription, nullptr},
         {"match", matchCommand, runMatch, "find a template in an image", "IMAGE TEMPLATE",
          {{"IMAGE", searchedImage},
           {"TEMPLATE", "the image to look for; no wider and no taller than IMAGE"}},
-         2, 2, "an IMAGE and a TEMPLATE", matchDescription, nullptr, nullptr},
+         2, 2, "an IMAGE and a TEMPLATE", matchDescription, nullptr},
         {"info", infoCommand, runInfo, "describe inputs: container, codec, size, rate",
          "INPUT...", {{"INPUT", "any input track takes, each on its own: a video file, a folder of image frames, a frame pattern, an image file, - (standard input), a network URL or a camera"}}, 1, std::numeric_limits<std::size_t>::max(),
-         "one or more INPUTs", infoDescription, nullptr, nullptr},
+         "one or more INPUTs", infoDescription, nullptr},
     };
     return table;
 }

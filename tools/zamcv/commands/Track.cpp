@@ -6,14 +6,11 @@
 #include "cli/Progress.h"
 #include "commands/Batch.h"
 #include "commands/TrackRun.h"
-#include "cli/Signals.h"
-#include "cli/Threads.h"
 #include "detail/UserError.h"
 #include "codecs/ImageCodecs.h"
 #include "detail/Utf8Path.h"
 #include "input/BuiltInScene.h"
 #include "input/LiveInput.h"
-#include "input/OpenInput.h"
 #include "input/ReadAhead.h"
 #include "commands/Viewer.h"
 #include "output/Output.h"
@@ -39,74 +36,50 @@ namespace zamcv {
 
 namespace {
 
-// The check's distance; 0 when it is off.
-double fbCheckOf(const Options& options)
+LoopSettings settingsOf(const TrackRun& run)
 {
-    return options.noFbCheck ? 0 : options.fbCheckPx;
-}
-
-LoopSettings settingsOf(const Options& options)
-{
-    const TrackSettings tracker{options.maxCorners, options.quality,  options.minDistance,
-                                options.window,     options.refine,   fbCheckOf(options),
-                                options.minPoints,  options.detectEvery};
-    return {tracker, !options.noOverlay, options.operands.empty(), signalStop()};
-}
-
-// --fps as an exact rational: the smallest denominator up to 1001 that gives
-// it to within a millionth (29.97 is 2997/100), else thousandths.
-video::Rational rateOf(double fps)
-{
-    for (int den = 1; den <= 1001; ++den)
-        if (const double num = std::round(fps * den); std::abs(num - fps * den) < 1e-6 * den)
-            return {static_cast<int>(num), den};
-    return {static_cast<int>(std::round(fps * 1000)), 1000};
+    LoopSettings settings;
+    settings.tracker = run.tracker;
+    settings.overlay = run.overlay;
+    settings.measuresError = run.builtInScene;
+    settings.stop = run.reading.stop;
+    settings.finishOnStop = run.stopPolicy == StopPolicy::finish;
+    return settings;
 }
 
 // A video output at --fps's constant rate, or keeping the input's own times.
-VideoSettings videoSettingsOf(const Options& options, const InputInfo& input)
+VideoSettings videoSettingsOf(const TrackRun& run, const InputInfo& input)
 {
-    VideoSettings video;
-    video.writer.frameRate = options.fps > 0 ? rateOf(options.fps) : input.frameRate;
-    if (options.fps <= 0)
+    VideoSettings video = run.video;
+    video.writer.frameRate = run.constantRate.value_or(input.frameRate);
+    if (!run.constantRate)
         video.writer.timeBase = input.timeBase;
-    video.writer.crf = options.crf;
-    video.writer.qscale = options.qscale;
-    video.pipeFormat = options.format;
     return video;
 }
 
 // The annotated frames' stage, when anything shows them: drawn and written on
 // threads of their own, unless the run is sequential or a window or the
 // report takes each picture as it is drawn.
-std::unique_ptr<DrawStage> openDrawStage(const Options& options, const InputInfo& input,
+std::unique_ptr<DrawStage> openDrawStage(const TrackRun& run, const InputInfo& input,
                                          bool takesPictures)
 {
     std::unique_ptr<FrameOutput> output;
-    if (!options.output.empty()) {
-        output = openFrameOutput(options.output, input.files, videoSettingsOf(options, input),
+    if (!run.pictures.empty()) {
+        output = openFrameOutput(run.pictures, input.files, videoSettingsOf(run, input),
                                  printNote);
     } else if (!takesPictures) {
         return nullptr;
     }
-    const bool behind = !options.sequential && !takesPictures;
-    return std::make_unique<DrawStage>(std::move(output), options.trail, !options.noOverlay,
-                                       behind ? drawingThreads() : 0);
+    const bool behind = !run.threads.sequential && !takesPictures;
+    return std::make_unique<DrawStage>(std::move(output), run.trail, run.overlay,
+                                       behind ? run.threads.drawingThreads : 0);
 }
 
-// Whether frames are dropped when tracking falls behind: by default for
-// inputs that come at their own pace.
-bool dropsLate(const Options& options, const InputInfo& input)
+// The files named, or the built-in scene.
+std::unique_ptr<FrameSource> openInput(const TrackRun& run)
 {
-    return options.dropLate || (input.paced && !options.noDropLate);
-}
-
-// The files named, or the built-in scene when none are.
-std::unique_ptr<FrameSource> openInput(const Options& options)
-{
-    const InputSettings settings = inputSettingsOf(options);
-    return options.operands.empty() ? limitToRange(openBuiltInScene(), settings.range)
-                                    : openFrames(options.operands, settings);
+    return run.builtInScene ? limitToRange(openBuiltInScene(), run.reading.range)
+                            : openFrames(run.inputs, run.reading);
 }
 
 std::vector<std::string> shownInputs(const std::vector<std::string>& inputs)
@@ -117,64 +90,64 @@ std::vector<std::string> shownInputs(const std::vector<std::string>& inputs)
     return shown;
 }
 
-TrackSummary summaryOf(const Options& options, const InputInfo& input)
+TrackSummary summaryOf(const TrackRun& run, const InputInfo& input)
 {
     TrackSummary summary;
-    summary.inputs = shownInputs(options.operands);
+    summary.inputs = shownInputs(run.inputs);
     summary.input = input.name;
-    summary.output = options.output;
-    summary.tracks = options.tracks;
-    summary.fbCheckPx = fbCheckOf(options);
+    summary.output = run.pictures;
+    if (run.tracks)
+        summary.tracks = run.tracks->standardOutput ? "-" : run.tracks->path;
+    summary.fbCheckPx = run.tracker.fbCheckPx;
     summary.displayRotation = input.displayRotation;
     summary.rotation = input.rotation;
-    if (options.start >= 0)
-        summary.start = static_cast<double>(options.start) / 1e6;
-    if (options.duration >= 0)
-        summary.duration = static_cast<double>(options.duration) / 1e6;
-    if (options.maxFrames > 0)
-        summary.maxFrames = options.maxFrames;
+    summary.start = run.start;
+    summary.duration = run.duration;
+    summary.maxFrames = run.maxFrames;
     return summary;
 }
 
-// Whether the run writes images: pictures other than a video, or the report's
-// key frames.
-bool writesImages(const Options& options)
+// The window of --show, or null without it.
+std::unique_ptr<FrameViewer> viewerOf(const TrackRun& run, const InputInfo& input)
 {
-    return !options.report.empty() ||
-           (!options.output.empty() && options.output != "-" &&
-            !isVideoName(pathOf(options.output)));
+    if (run.window == Window::none)
+        return nullptr;
+    return openViewer("zamcv track: " + input.name,
+                      run.window == Window::fast ? 0 : input.frameRate.value());
 }
 
-// The window of --show, or null without it.
-std::unique_ptr<FrameViewer> viewerOf(const Options& options, const InputInfo& input)
+// A setting's name in the report: its option's, without the dashes.
+std::string settingName(Target field)
 {
-    if (!options.show && !options.showFast)
-        return nullptr;
-    return openViewer("zamcv track: " + input.name, options.showFast ? 0 : input.frameRate.value());
+    return std::string(optionNameOf(field)).substr(2);
 }
 
 // The settings the report lists: those that decide what is tracked, the
 // range where one was given.
-std::vector<std::pair<std::string, std::string>> reportedSettings(const Options& options,
+std::vector<std::pair<std::string, std::string>> reportedSettings(const TrackSettings& tracker,
                                                                   const TrackSummary& summary)
 {
-    const double fbCheck = fbCheckOf(options);
+    const double fbCheck = tracker.fbCheckPx;
     std::vector<std::pair<std::string, std::string>> settings = {
-            {"max-corners", std::to_string(options.maxCorners)},
-            {"quality", report::shortNumber(options.quality, 6)},
-            {"min-distance", report::shortNumber(options.minDistance, 6)},
-            {"window", std::to_string(options.window)},
-            {"refine", options.refine ? "yes" : "no"},
-            {"fb-check", fbCheck > 0 ? report::shortNumber(fbCheck, 6) + " px" : "off"},
-            {"min-points", options.minPoints ? std::to_string(options.minPoints)
-                                             : "half the last count"},
-            {"detect-every", options.detectEvery ? std::to_string(options.detectEvery) : "off"}};
+        {settingName(&Options::maxCorners), std::to_string(tracker.maxCorners)},
+        {settingName(&Options::quality), report::shortNumber(tracker.quality, 6)},
+        {settingName(&Options::minDistance), report::shortNumber(tracker.minDistance, 6)},
+        {settingName(&Options::window), std::to_string(tracker.window)},
+        {settingName(&Options::refine), tracker.refine ? "yes" : "no"},
+        {settingName(&Options::fbCheckPx),
+         fbCheck > 0 ? report::shortNumber(fbCheck, 6) + " px" : "off"},
+        {settingName(&Options::minPoints),
+         tracker.minPoints ? std::to_string(tracker.minPoints) : "half the last count"},
+        {settingName(&Options::detectEvery),
+         tracker.detectEvery ? std::to_string(tracker.detectEvery) : "off"}};
     if (summary.start)
-        settings.emplace_back("start", report::shortNumber(*summary.start, 9) + " s");
+        settings.emplace_back(settingName(&Options::start),
+                              report::shortNumber(*summary.start, 9) + " s");
     if (summary.duration)
-        settings.emplace_back("duration", report::shortNumber(*summary.duration, 9) + " s");
+        settings.emplace_back(settingName(&Options::duration),
+                              report::shortNumber(*summary.duration, 9) + " s");
     if (summary.maxFrames)
-        settings.emplace_back("frames", std::to_string(*summary.maxFrames));
+        settings.emplace_back(settingName(&Options::maxFrames), std::to_string(*summary.maxFrames));
     if (summary.start || summary.duration || summary.maxFrames)
         settings.emplace_back("frames tracked", report::shortNumber(summary.firstTime, 9) +
                                                     " s to " +
@@ -182,28 +155,26 @@ std::vector<std::pair<std::string, std::string>> reportedSettings(const Options&
     return settings;
 }
 
-report::RunReport reportOf(const Options& options, const TrackSummary& summary,
+report::RunReport reportOf(const TrackRun& run, const TrackSummary& summary,
                            const RunRecorder& recorder)
 {
-    report::RunReport run;
-    run.inputs = options.operands.empty() ? std::vector<std::string>{summary.input}
-                                          : summary.inputs;
-    run.settings = reportedSettings(options, summary);
-    run.width = summary.width;
-    run.height = summary.height;
-    run.totalSeconds = summary.totalSeconds;
-    recorder.finish(run);
-    return run;
+    report::RunReport page;
+    page.inputs = run.builtInScene ? std::vector<std::string>{summary.input} : summary.inputs;
+    page.settings = reportedSettings(run.tracker, summary);
+    page.width = summary.width;
+    page.height = summary.height;
+    page.totalSeconds = summary.totalSeconds;
+    recorder.finish(page);
+    return page;
 }
-
 
 // The text summary on standard output, or beside the messages when standard
 // output holds the tracks or the video; whole, among those of other inputs.
-void printTextSummary(const Options& options, const TrackSummary& summary)
+void printTextSummary(const TrackRun& run, const TrackSummary& summary)
 {
     std::ostringstream text;
     printText(text, summary);
-    if (options.tracks != "-" && options.output != "-")
+    if (!run.summaryBesideMessages)
         printOutput(text.str());
     else
         std::fputs(text.str().c_str(), messageStream());
@@ -212,51 +183,49 @@ void printTextSummary(const Options& options, const TrackSummary& summary)
 InputOutcome trackOne(const Options& options, const InputRole& role)
 {
     const auto begin = std::chrono::steady_clock::now();
-    if (role.alone)
-        fitTrackingThreads(options.sequential);
+    const TrackRun run = resolveTrackRun(options, role);
     // Before any output is staged: a load that ends the process (a library's
     // initialiser out of memory) leaves nothing behind.
-    if (writesImages(options))
+    if (run.writesImages)
         imageCodecs();
-    std::unique_ptr<FrameSource> source = openInput(options);
-    const std::unique_ptr<FrameViewer> viewer = viewerOf(options, source->info());
+    std::unique_ptr<FrameSource> source = openInput(run);
+    const std::unique_ptr<FrameViewer> viewer = viewerOf(run, source->info());
     // Checked, and their temporary places made, before any frame is read.
     std::unique_ptr<TracksFile> tracks;
-    if (!options.tracks.empty())
-        tracks = std::make_unique<TracksFile>(options.tracks, options.tracksFormat == "jsonl",
-                                              source->info().files, role.tracksInput);
+    if (run.tracks)
+        tracks = std::make_unique<TracksFile>(*run.tracks, source->info().files,
+                                              role.tracksInput);
     std::unique_ptr<StagedFile> summaryFile;
-    if (!options.summary.empty())
-        summaryFile = std::make_unique<StagedFile>(options.summary, source->info().files);
+    if (!run.summaryFile.empty())
+        summaryFile = std::make_unique<StagedFile>(run.summaryFile, source->info().files);
     std::optional<ReportFile> reportFile;
-    if (!options.report.empty())
-        reportFile.emplace(options.report, source->info().files);
-    std::unique_ptr<DrawStage> output =
-        openDrawStage(options, source->info(), viewer || reportFile);
+    if (!run.reportFile.empty())
+        reportFile.emplace(run.reportFile, source->info().files);
+    std::unique_ptr<DrawStage> output = openDrawStage(run, source->info(), viewer || reportFile);
     source->checkFrames();
-    const bool live = source->info().live;
-    if (!options.sequential)
-        source = readAhead(std::move(source), dropsLate(options, source->info()), signalStop());
+    if (!run.threads.sequential)
+        source = readAhead(std::move(source), run.dropLate.value_or(source->info().paced),
+                           run.reading.stop);
 
     std::optional<Frame> first = source->next();
     if (!first)
         throw UserError(source->info().name, "holds no frames");
-    if (options.refine)
+    if (run.tracker.refine)
         checkRefinable(first->grey, source->info().name);
-    TrackSummary summary = summaryOf(options, source->info());
+    TrackSummary summary = summaryOf(run, source->info());
     RunRecorder recorder;
     {
-        // A progress line only for an input that runs alone.
-        Progress progress(source->info().frames, options.quiet || !role.alone);
-        trackFrames(*source, std::move(*first), settingsOf(options),
+        Progress progress(source->info().frames, !run.progressLine);
+        trackFrames(*source, std::move(*first), settingsOf(run),
                     {output.get(), tracks.get(), viewer.get(), reportFile ? &recorder : nullptr,
                      [&progress] { progress.advance(); }},
                     summary);
     }
-    // A live run stopped before its first frame was tracked has nothing to
-    // finish: it is abandoned like any other.
-    if (!live || summary.frames == 0)
-        stopIfAsked();
+    // A run that finishes on a stop, stopped before its first frame was
+    // tracked, has nothing to finish: it is abandoned like any other.
+    const bool finishes = run.stopPolicy == StopPolicy::finish && summary.frames > 0;
+    if (!finishes)
+        run.reading.stop.throwIfAsked();
     if (output)
         output->finish();
     if (tracks)
@@ -269,22 +238,22 @@ InputOutcome trackOne(const Options& options, const InputRole& role)
     summary.totalSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     if (reportFile)
-        reportFile->write(reportOf(options, summary, recorder));
+        reportFile->write(reportOf(run, summary, recorder));
     if (summaryFile) {
         std::ostringstream json;
         printJson(json, summary, nullptr);
         summaryFile->write(json.str());
         summaryFile->finish();
     }
-    if (options.json) {
+    if (run.json) {
         std::ostringstream json;
-        printJson(json, summary, role.many ? "done" : nullptr);
+        printJson(json, summary, run.oneOfMany ? "done" : nullptr);
         printOutput(json.str());
-    } else if (!options.quiet) {
-        printTextSummary(options, summary);
+    } else if (!run.quiet) {
+        printTextSummary(run, summary);
     }
-    if (live && stopSignal())
-        throw Interrupted(stopSignal(), true);
+    if (const int signal = run.reading.stop.signal(); signal && finishes)
+        throw Interrupted(signal, true);
     return {summary.frames, shortfall};
 }
 

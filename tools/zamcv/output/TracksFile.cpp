@@ -25,13 +25,13 @@ bool isJsonLines(const std::string& path)
     return lowerExtension(path) == ".jsonl";
 }
 
-std::unique_ptr<StagedFile> openFile(const std::string& path, const Paths& inputs)
+std::unique_ptr<StagedFile> openFile(const TracksTarget& target, const Paths& inputs)
 {
-    if (path == "-")
+    if (target.standardOutput)
         return nullptr;
-    if (lowerExtension(path) != ".csv" && !isJsonLines(path))
-        throw UserError(path, "the tracks file must end in .csv or .jsonl");
-    return std::make_unique<StagedFile>(path, inputs);
+    if (lowerExtension(target.path) != ".csv" && !isJsonLines(target.path))
+        throw UserError(target.path, "the tracks file must end in .csv or .jsonl");
+    return std::make_unique<StagedFile>(target.path, inputs);
 }
 
 // A CSV field: in double quotes, those inside doubled, when it holds a comma,
@@ -56,11 +56,10 @@ std::string inputField(const std::string& input, bool json)
 
 }  // namespace
 
-TracksFile::TracksFile(const std::string& path, bool jsonLines, const Paths& inputs,
-                       const std::string& input)
-    : m_json(path == "-" ? jsonLines : isJsonLines(path)),
+TracksFile::TracksFile(const TracksTarget& target, const Paths& inputs, const std::string& input)
+    : m_json(target.standardOutput ? target.jsonLines : isJsonLines(target.path)),
       m_input(inputField(input, m_json)),
-      m_file(openFile(path, inputs))
+      m_file(openFile(target, inputs))
 {
     if (!m_json) {
         const std::string header =

@@ -6,12 +6,11 @@
 //   0,0,0,113.5,42.25,new,
 //   0,1,0.04,114.759163,42.7425766,tracked,0.0213623047
 //
-// or one JSON object per line (.jsonl, any case) with the same fields; "-" is
-// standard output, in either format. Rows come in
-// frame order and, within a frame, in increasing id order. Positions have 9
-// significant digits, so that they read back as the very floats tracked.
-// A file that holds the rows of many inputs has a first column more, input,
-// the input as given.
+// or one JSON object per line (.jsonl, any case) with the same fields, also
+// on standard output. Rows come in frame order and, within a frame, in
+// increasing id order. Positions have 9 significant digits, so that they
+// read back as the very floats tracked. A file that holds the rows of many
+// inputs has a first column more, input, the input as given.
 #pragma once
 
 #include "output/StagedFile.h"
@@ -22,17 +21,25 @@
 
 namespace zamcv {
 
+// Where the rows go: a file, whose extension gives the format, or standard
+// output, in the format asked for.
+struct TracksTarget
+{
+    std::string path;  // the file's; empty for standard output
+    bool standardOutput = false;
+    bool jsonLines = false;  // of standard output
+};
+
 class TracksFile
 {
 public:
-    // Throws UserError, before anything is written, for a name that ends in
-    // neither .csv nor .jsonl or that cannot be written as an output. The rows
-    // go to a file in a folder of the run's own beside `path`, which finish()
-    // moves to `path`; destroyed before, it leaves nothing. For "-" they go to
-    // standard output as they come, as JSON lines when `jsonLines`. With an
-    // `input`, each row begins with it.
-    TracksFile(const std::string& path, bool jsonLines, const Paths& inputs,
-               const std::string& input = {});
+    // Throws UserError, before anything is written, for a file name that ends
+    // in neither .csv nor .jsonl or that cannot be written as an output. The
+    // rows go to a file in a folder of the run's own beside the file, which
+    // finish() moves into place; destroyed before, it leaves nothing. On
+    // standard output they go as they come. With an `input`, each row begins
+    // with it.
+    TracksFile(const TracksTarget& target, const Paths& inputs, const std::string& input = {});
 
     // The rows of one frame: a new point where it was found, a tracked point
     // where it was followed to, a lost point where it was last seen, a point

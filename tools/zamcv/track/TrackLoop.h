@@ -16,9 +16,10 @@ namespace zamcv {
 struct LoopSettings
 {
     TrackSettings tracker;
-    bool overlay;        // the line of text on the drawing
-    bool measuresError;  // the source is the built-in sequence
-    StopToken stop;      // ends a live input's run as at its end, abandons any other
+    bool overlay = true;         // the line of text on the drawing
+    bool measuresError = false;  // the source is the built-in sequence
+    StopToken stop;
+    bool finishOnStop = false;   // a stop ends the run as at the input's end; else it abandons it
 };
 
 // A window that shows each annotated frame as it is tracked.
