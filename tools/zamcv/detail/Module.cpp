@@ -146,7 +146,9 @@ void checkLoadable(const fs::path& path)
 {
     const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat status{};
-    if (file.get() < 0 || ::fstat(file.get(), &status) != 0)
+    if (file.get() < 0)
+        return;  // dlopen gives the reason, as for any module it cannot open
+    if (::fstat(file.get(), &status) != 0)
         throw LoadFailure{std::strerror(errno)};
     if (!S_ISREG(status.st_mode))
         throw LoadFailure{"it is not a regular file"};
