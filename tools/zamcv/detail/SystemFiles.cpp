@@ -8,6 +8,8 @@
 #include <unistd.h>
 #endif
 
+#include <cstdint>
+
 namespace zamcv::platform {
 
 #ifdef _WIN32
@@ -131,6 +133,23 @@ bool removeTree(const std::filesystem::path& path)
 
 #ifdef _WIN32
 void keepOwner(const char*, const char*) {}
+
+std::optional<std::string> fileIdentity(const std::filesystem::path& path)
+{
+    // Opened for no access, so that a file open elsewhere is examined too;
+    // backup semantics let it open a folder.
+    const HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION information;
+    const bool known = GetFileInformationByHandle(file, &information) != 0;
+    CloseHandle(file);
+    if (!known)
+        return std::nullopt;
+    return std::to_string(information.dwVolumeSerialNumber) + ":" +
+           std::to_string((static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow);
+}
 #else
 void keepOwner(const char* file, const char* like)
 {
@@ -140,6 +159,14 @@ void keepOwner(const char* file, const char* like)
     // Best effort: when it fails, the file stays root's with the earlier permissions.
     if (chown(file, earlier.st_uid, earlier.st_gid) != 0)
         return;
+}
+
+std::optional<std::string> fileIdentity(const std::filesystem::path& path)
+{
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0)
+        return std::nullopt;
+    return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
 }
 #endif
 

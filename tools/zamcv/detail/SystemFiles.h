@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -34,5 +35,10 @@ bool removeTree(const std::filesystem::path& path);
 // Gives `file` the owner and group of `like` when this process runs as root,
 // which would otherwise own what it writes over a user's file.
 void keepOwner(const char* file, const char* like);
+
+// The identity of an existing file, the same for every name it has (hard
+// and symbolic links): its device and number ("2049:1234"), its volume and
+// index on Windows. Nothing when it does not exist or cannot be examined.
+std::optional<std::string> fileIdentity(const std::filesystem::path& path);
 
 }  // namespace zamcv::platform

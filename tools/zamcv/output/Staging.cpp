@@ -170,9 +170,18 @@ void checkParentExists(const fs::path& path)
         throw UserError(textOf(path), "its folder " + textOf(parent) + " does not exist");
 }
 
+void checkNameFits(const fs::path& path)
+{
+    std::error_code error;
+    static_cast<void>(fs::symlink_status(linkTarget(path), error));
+    if (error == std::errc::filename_too_long)
+        throw UserError(textOf(path), "cannot be written: " + error.message());
+}
+
 void checkOutputFile(const fs::path& path, const Paths& inputs)
 {
     checkParentExists(path);
+    checkNameFits(path);
     checkNotInput(path, inputs);
     checkReplaceable(path);
 }
