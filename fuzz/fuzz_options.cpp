@@ -97,9 +97,9 @@ void dispatch(const std::vector<std::string>& args)
 {
     try {
         const zamcv::Request request = zamcv::readCommandLine(args);
-        if (request.kind == zamcv::Request::commandHelp)
+        if (request.kind == zamcv::Request::showCommandHelp)
             require(!zamcv::commandHelp(*request.command).empty(), "no command help");
-        if (request.kind == zamcv::Request::run)
+        if (request.kind == zamcv::Request::runCommand)
             checkParsed(*request.command, request.options);
     } catch (const zamcv::UserError& error) {
         require(*error.what() != '\0', "an empty message");

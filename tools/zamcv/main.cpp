@@ -35,16 +35,16 @@ int run(const std::vector<std::string>& args)
     using namespace zamcv;
     const Request request = readCommandLine(args);
     switch (request.kind) {
-    case Request::generalHelp:
+    case Request::showGeneralHelp:
         std::cout << generalHelp(commandTable());
         return 0;
-    case Request::commandHelp:
+    case Request::showCommandHelp:
         std::cout << commandHelp(*request.command);
         return 0;
-    case Request::version:
+    case Request::showVersion:
         printVersion();
         return 0;
-    case Request::run:
+    case Request::runCommand:
         break;
     }
     setQuiet(request.options.quiet);

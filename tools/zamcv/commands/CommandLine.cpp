@@ -26,7 +26,7 @@ Request readCommandLine(std::vector<std::string> args)
     if (args.empty())
         throw UserError("missing command", "run zamcv --help for the commands");
     if (args.front() == "--version")
-        return request(Request::version);
+        return request(Request::showVersion);
     if (args.front() == "help") {
         if (args.size() == 1)
             args.front() = "--help";
@@ -34,16 +34,16 @@ Request readCommandLine(std::vector<std::string> args)
             args = {args[1], "--help"};
     }
     if (args.front() == "--help" || args.front() == "-h")
-        return request(Request::generalHelp);
+        return request(Request::showGeneralHelp);
     const CommandEntry* command = findCommand(args.front());
     if (!command)
         throw UserError(args.front(), "unknown command (run zamcv --help)");
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (asksForHelp(rest))
-        return request(Request::commandHelp, command);
+        return request(Request::showCommandHelp, command);
     if (asksForVersion(rest))
-        return request(Request::version);
-    return request(Request::run, command, parseOptions(*command, rest));
+        return request(Request::showVersion);
+    return request(Request::runCommand, command, parseOptions(*command, rest));
 }
 
 }  // namespace zamcv

@@ -15,14 +15,14 @@ struct Request
 {
     enum Kind
     {
-        generalHelp,
-        commandHelp,
-        version,
-        run,
+        showGeneralHelp,
+        showCommandHelp,
+        showVersion,
+        runCommand,
     };
-    Kind kind = run;
-    const CommandEntry* command = nullptr;  // of commandHelp and run
-    Options options;                        // of run
+    Kind kind = runCommand;
+    const CommandEntry* command = nullptr;  // of showCommandHelp and runCommand
+    Options options;                        // of runCommand
 };
 
 // The request of the arguments after the program's name. "zamcv help COMMAND"
