@@ -1,6 +1,7 @@
 // OptFlowPyrLK: the same tracked points and status bytes as OpenCV on the same
 // frames, pyramids kept in the caller's buffers and reused without changing a
-// bit, and copy-on-write of the arrays and images it touches.
+// bit (derivatives too, and pyramids built ahead), and copy-on-write of the
+// arrays and images it touches.
 #include "Fixtures.h"
 
 #include <opencv2/imgproc.hpp>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -718,6 +720,244 @@ TEST(OptFlowPyrLK, BuffersThatAreTheFramesAreNotWrittenAndTrackingIsUnchanged)
             scene.expectFramesKept();
         }
     }
+}
+
+// --- Derivatives and pyramids built ahead -------------------------------
+
+// Two buffers with room for each level's derivatives, or only one of them.
+struct DerivativeBuffers
+{
+    DerivativeBuffers(const CZamImg8u& frame, int window, bool first = true, bool second = true)
+        : images{optFlowPyramidBuffer(frame.roiWidth(), frame.roiHeight(), window, first),
+                 optFlowPyramidBuffer(frame.roiWidth(), frame.roiHeight(), window, second)}
+    {
+    }
+    void swap() { std::swap(images[0], images[1]); }
+    std::vector<cv::Mat> copies() const
+    {
+        return {pixelsOf(images[0]).clone(), pixelsOf(images[1]).clone()};
+    }
+    void expectUnchangedSince(const std::vector<cv::Mat>& before) const
+    {
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(cv::norm(pixelsOf(images[i]), before[i], cv::NORM_INF), 0)
+                << "element " << i << " was written";
+    }
+    CZamImg8u images[2];
+};
+
+struct Kept
+{
+    const char* what;
+    bool first, second;  // which buffer keeps derivatives
+};
+
+// A tracker's round trip on every pair: forward with the previous frame's
+// pyramid ready, then back from the current frame into the previous one with
+// the buffers swapped. Both calls give OpenCV's points and status bytes, and
+// the backward one reads both pyramids, writing neither buffer.
+TEST(OptFlowPyrLK, RoundTripsOverKeptDerivativesTrackLikeOpenCVAndBuildNothingBack)
+{
+    const Kept kinds[] = {
+        {"derivatives in both", true, true},
+        {"derivatives in the first", true, false},
+        {"derivatives in the second", false, true},
+    };
+    for (const Sequence& sequence : sequences()) {
+        for (const int window : {2, 10, 15}) {
+            for (const Kept& kind : kinds) {
+                SCOPED_TRACE(sequence.name + ", window " + std::to_string(window) + ", " +
+                             kind.what);
+                DerivativeBuffers buffers(sequence.frames[0], window, kind.first, kind.second);
+                std::vector<cv::Point2f> from = cornersOf(sequence.frames[0]);
+                for (std::size_t i = 1; i < sequence.frames.size(); ++i) {
+                    SCOPED_TRACE("frame " + std::to_string(i));
+                    const CZamImg8u& prev = sequence.frames[i - 1];
+                    const CZamImg8u& curr = sequence.frames[i];
+                    const Tracked forward = track(prev, curr, from, window, buffers.images, i > 1);
+                    expectIdentical(forward, openCV(prev, curr, from, window));
+                    buffers.swap();
+                    const std::vector<cv::Mat> before = buffers.copies();
+                    expectIdentical(track(curr, prev, forward.points, window, buffers.images, true),
+                                    openCV(curr, prev, forward.points, window));
+                    buffers.expectUnchangedSince(before);
+                    from = forward.points;
+                }
+            }
+        }
+    }
+}
+
+// The current frame's buffer already holding a pyramid: read when it is that
+// frame's, rebuilt when it is another frame's, however little they differ.
+TEST(OptFlowPyrLK, CurrentBufferIsReadOnlyWhenItHoldsThatFramesPixels)
+{
+    const int window = 10;
+    const Trio scene = trio({160, 120});
+    const std::vector<cv::Point2f> from = cornersOf(scene.prev);
+    cv::Mat nearly = pixelsOf(scene.curr).clone();
+    nearly.at<unsigned char>(119, 159) ^= 1;
+    const struct
+    {
+        const char* what;
+        CZamImg8u stored;
+        bool read;
+    } cases[] = {
+        {"the same frame", scene.curr, true},
+        {"a copy of its pixels", toZam8u(pixelsOf(scene.curr).clone()), true},
+        {"another frame", scene.stored, false},
+        {"one pixel apart", toZam8u(nearly), false},
+    };
+    const Tracked expected = openCV(scene.prev, scene.curr, from, window);
+    for (const auto& c : cases) {
+        for (const bool derivatives : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (derivatives ? ", derivatives" : ""));
+            DerivativeBuffers buffers(scene.prev, window, derivatives, derivatives);
+            BuildOptFlowPyramid(c.stored, buffers.images[1], window);
+            const std::vector<cv::Mat> before = buffers.copies();
+            expectIdentical(track(scene.prev, scene.curr, from, window, buffers.images, false),
+                            expected);
+            EXPECT_EQ(cv::norm(pixelsOf(buffers.images[1]), before[1], cv::NORM_INF) == 0,
+                      c.read);
+        }
+    }
+}
+
+// A pyramid built ahead, handed as either frame, is OpenCV's.
+TEST(BuildOptFlowPyramid, PyramidsBuiltAheadTrackLikeOpenCVInEitherPlace)
+{
+    for (const Sequence& sequence : sequences()) {
+        for (const int window : {2, 10}) {
+            SCOPED_TRACE(sequence.name + ", window " + std::to_string(window));
+            const CZamImg8u& prev = sequence.frames[0];
+            const CZamImg8u& curr = sequence.frames[1];
+            const std::vector<cv::Point2f> from = cornersOf(prev);
+            DerivativeBuffers buffers(prev, window);
+            BuildOptFlowPyramid(prev, buffers.images[0], window);
+            BuildOptFlowPyramid(curr, buffers.images[1], window);
+            const std::vector<cv::Mat> before = buffers.copies();
+            expectIdentical(track(prev, curr, from, window, buffers.images, true),
+                            openCV(prev, curr, from, window));
+            buffers.expectUnchangedSince(before);
+            buffers.swap();
+            expectIdentical(track(curr, prev, from, window, buffers.images, false),
+                            openCV(curr, prev, from, window));
+            buffers.expectUnchangedSince({before[1], before[0]});
+        }
+    }
+}
+
+TEST(BuildOptFlowPyramid, FramesAndBuffersWithoutAPyramidAreRefusedOrLeftAsTheyAre)
+{
+    const cv::Mat picture = zamtest::texture({160, 120}, 13);
+    const struct
+    {
+        const char* what;
+        cv::Rect region;  // of the 160 x 120 frame
+        int window;
+        long long bufferBytes;  // 0: with derivatives at the window
+        const char* refusal;    // in the message; null: accepted, nothing written
+    } cases[] = {
+        {"empty region", {0, 0, 0, 0}, 10, 0, "0 x 0"},
+        {"region without height", {5, 5, 50, 0}, 10, 0, "50 x 0"},
+        {"window INT_MAX", {0, 0, 160, 120}, INT_MAX, 0, "2147483647"},
+        {"window INT_MIN", {0, 0, 160, 120}, INT_MIN, 0, "-2147483648"},
+        {"window 13377", {0, 0, 160, 120}, 13377, 0, "13377"},
+        {"window 0", {0, 0, 160, 120}, 0, 4096, nullptr},
+        {"negative window", {0, 0, 160, 120}, -3, 4096, nullptr},
+        {"buffer one short of the pyramid", {0, 0, 160, 120}, 10,
+         optFlowPyramidBytes(160, 120, 10) - 4, nullptr},
+        {"four-byte buffer", {0, 0, 160, 120}, 10, 4, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CZamImg8u frame = toZam8u(picture);
+        cvSetImageROI(frame.writableIplImage(),
+                      cvRect(c.region.x, c.region.y, c.region.width, c.region.height));
+        CZamImg8u buffer = c.bufferBytes ? bufferOf(c.bufferBytes)
+                                         : optFlowPyramidBuffer(160, 120, 10, true);
+        cv::randu(pixelsOf(buffer), 0, 256);
+        const cv::Mat before = pixelsOf(buffer).clone();
+        try {
+            BuildOptFlowPyramid(frame, buffer, c.window);
+            EXPECT_EQ(c.refusal, nullptr) << "accepted";
+        } catch (const std::invalid_argument& error) {
+            ASSERT_NE(c.refusal, nullptr) << error.what();
+            EXPECT_NE(std::string(error.what()).find(c.refusal), std::string::npos)
+                << error.what();
+            EXPECT_NE(std::string(error.what()).find("BuildOptFlowPyramid"), std::string::npos);
+        }
+        EXPECT_EQ(cv::norm(pixelsOf(buffer), before, cv::NORM_INF), 0);
+    }
+}
+
+TEST(BuildOptFlowPyramid, ColourFramesAndBuffersOverTheFrameAreNotWritten)
+{
+    const int window = 10;
+    // A colour frame: OpenCV keeps no grey pyramid for it.
+    CZamImg8u colour(160, 120, 3);
+    cv::randu(pixelsOf(colour), 0, 256);
+    CZamImg8u buffer = optFlowPyramidBuffer(160, 120, window, true);
+    cv::randu(pixelsOf(buffer), 0, 256);
+    const cv::Mat before = pixelsOf(buffer).clone();
+    BuildOptFlowPyramid(colour, buffer, window);
+    EXPECT_EQ(cv::norm(pixelsOf(buffer), before, cv::NORM_INF), 0);
+    // The frame's own pixels, or an image sharing them, as the buffer.
+    FramedPair scene;
+    BuildOptFlowPyramid(scene.frames[0], scene.frames[0], window);
+    CZamImg8u sharer(scene.frames[1]);
+    BuildOptFlowPyramid(scene.frames[1], sharer, window);
+    scene.expectFramesKept();
+}
+
+TEST(BuildOptFlowPyramid, SharedBufferIsDetachedAndItsSharerKeepsItsPixels)
+{
+    const Pair scene = pair();
+    CZamImg8u buffer = optFlowPyramidBuffer(160, 120, 10, true);
+    cv::randu(pixelsOf(buffer), 0, 256);
+    const CZamImg8u kept(buffer);
+    const cv::Mat before = pixelsOf(kept).clone();
+    BuildOptFlowPyramid(scene.curr, buffer, 10);
+    EXPECT_NE(payloadOf(buffer), payloadOf(kept));
+    EXPECT_EQ(refsOf(kept), 1);
+    EXPECT_EQ(cv::norm(pixelsOf(kept), before, cv::NORM_INF), 0);
+}
+
+// Calls that find both pyramids kept write nothing, so that threads can track
+// slices of one frame's points over the same buffers at once (ThreadSanitizer
+// sees any write) and together give OpenCV's result for all the points.
+TEST(OptFlowPyrLK, SlicesOfThePointsTrackedAtOnceOverKeptPyramidsGiveOpenCVsResult)
+{
+    const int window = 10;
+    const Sequence sequence = drifting({320, 240}, 2);
+    const CZamImg8u& prev = sequence.frames[0];
+    const CZamImg8u& curr = sequence.frames[1];
+    const std::vector<cv::Point2f> from = cornersOf(prev);
+    const Tracked expected = openCV(prev, curr, from, window);
+    DerivativeBuffers buffers(prev, window);
+    BuildOptFlowPyramid(prev, buffers.images[0], window);
+    BuildOptFlowPyramid(curr, buffers.images[1], window);
+    const int slices = 4;
+    std::vector<Tracked> parts(slices);
+    std::vector<std::thread> threads;
+    for (int slice = 0; slice < slices; ++slice)
+        threads.emplace_back([&, slice] {
+            const std::size_t begin = from.size() * slice / slices;
+            const std::size_t end = from.size() * (slice + 1) / slices;
+            CZamPointArray prevPoints = toArray({from.begin() + begin, from.begin() + end});
+            CZamPointArray currPoints;
+            CZamStatusArray status;
+            OptFlowPyrLK(prev, curr, prevPoints, currPoints, status, buffers.images, window, true);
+            parts[slice] = {toPoints(currPoints), bytesOf(status, status.GetSize())};
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    Tracked joined;
+    for (const Tracked& part : parts) {
+        joined.points.insert(joined.points.end(), part.points.begin(), part.points.end());
+        joined.status.insert(joined.status.end(), part.status.begin(), part.status.end());
+    }
+    expectIdentical(joined, expected);
 }
 
 }  // namespace

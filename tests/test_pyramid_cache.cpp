@@ -56,8 +56,16 @@ TEST(OptFlowPyramidBytes, LibraryLayoutNeedsNoMoreThanCallersCompileIn)
 {
     for (const Pinned& p : kPinned) {
         for (const int window : kWindows) {
-            const zamflow::PyramidLayout layout(p.frame, 2 * window + 1);
-            EXPECT_LE(layout.bytes(), optFlowPyramidBytes(p.frame.width, p.frame.height, window))
+            for (const bool derivatives : {false, true}) {
+                const zamflow::PyramidLayout layout(p.frame, 2 * window + 1, derivatives);
+                EXPECT_LE(layout.bytes(), optFlowPyramidBytes(p.frame.width, p.frame.height,
+                                                              window, derivatives))
+                    << p.frame << ", window " << window << (derivatives ? ", derivatives" : "");
+            }
+            // Derivatives take room of their own beyond the levels.
+            EXPECT_GE(optFlowPyramidBytes(p.frame.width, p.frame.height, window, true),
+                      optFlowPyramidBytes(p.frame.width, p.frame.height, window) +
+                          4 * (p.frame.width + 4 * window + 2) * (p.frame.height + 4 * window + 2))
                 << p.frame << ", window " << window;
         }
     }
@@ -115,7 +123,7 @@ std::vector<cv::Mat> builtInto(CZamImg8u& buffer, const cv::Mat& frame,
         layout.views(reinterpret_cast<unsigned char*>(header->imageData));
     misplace(levels);
     cv::buildOpticalFlowPyramid(frame, levels, cv::Size(layout.side(), layout.side()),
-                                zamflow::kHighestLevel, false, cv::BORDER_REFLECT_101,
+                                zamflow::kHighestLevel, layout.derivatives(), cv::BORDER_REFLECT_101,
                                 cv::BORDER_CONSTANT, false);
     return zamflow::recordIfPlaced(header, layout, std::move(levels));
 }
@@ -135,6 +143,9 @@ const Misplaced kMisplaced[] = {
      [](std::vector<cv::Mat>& levels) { levels[1] = levels[1](cv::Rect(0, 0, 4, 4)); }},
     // A level already somewhere else.
     {"a level elsewhere", [](std::vector<cv::Mat>& levels) { levels[2] = levels[2].clone(); }},
+    // Level 0's derivatives, when kept, or level 1.
+    {"the second view elsewhere",
+     [](std::vector<cv::Mat>& levels) { levels[1] = levels[1].clone(); }},
 };
 
 TEST(PyramidCache, LevelsOpenCVPlacedElsewhereLeaveNoRecordAndAreNeverReused)
@@ -144,7 +155,6 @@ TEST(PyramidCache, LevelsOpenCVPlacedElsewhereLeaveNoRecordAndAreNeverReused)
     const CZamImg8u kept = toZam8u(zamtest::texture(size, 31));
     const CZamImg8u built = toZam8u(zamtest::texture(size, 41));
     const CZamImg8u curr = toZam8u(zamtest::texture(size, 31, 1.25, -0.75));
-    const zamflow::PyramidLayout layout(size, 2 * window + 1);
     std::vector<cv::Point2f> from;
     cv::goodFeaturesToTrack(asMat(kept.iplImage()), from, 100, 0.01, 5);
     const std::vector<cv::Point2f> expected = [&] {
@@ -156,21 +166,24 @@ TEST(PyramidCache, LevelsOpenCVPlacedElsewhereLeaveNoRecordAndAreNeverReused)
         return to;
     }();
     for (const Misplaced& c : kMisplaced) {
-        SCOPED_TRACE(c.what);
-        CZamImg8u pyramids[2] = {optFlowPyramidBuffer(160, 120, window),
-                                 optFlowPyramidBuffer(160, 120, window)};
-        // The buffer holds `kept`'s recorded pyramid, then another frame's
-        // levels built where OpenCV put them.
-        ASSERT_FALSE(builtInto(pyramids[0], asMat(kept.iplImage()), layout,
-                               [](std::vector<cv::Mat>&) {})
-                         .empty());
-        EXPECT_TRUE(builtInto(pyramids[0], asMat(built.iplImage()), layout, c.misplace).empty());
-        // Told the pyramid is ready, tracking rebuilds `kept`'s.
-        CZamPointArray prevPoints = toArray(from);
-        CZamPointArray currPoints;
-        CZamStatusArray status;
-        OptFlowPyrLK(kept, curr, prevPoints, currPoints, status, pyramids, window, true);
-        EXPECT_EQ(toPoints(currPoints), expected);
+        for (const bool derivatives : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (derivatives ? ", derivatives" : ""));
+            const zamflow::PyramidLayout layout(size, 2 * window + 1, derivatives);
+            CZamImg8u pyramids[2] = {optFlowPyramidBuffer(160, 120, window, derivatives),
+                                     optFlowPyramidBuffer(160, 120, window, derivatives)};
+            // The buffer holds `kept`'s recorded pyramid, then another frame's
+            // levels built where OpenCV put them.
+            ASSERT_FALSE(builtInto(pyramids[0], asMat(kept.iplImage()), layout,
+                                   [](std::vector<cv::Mat>&) {})
+                             .empty());
+            EXPECT_TRUE(builtInto(pyramids[0], asMat(built.iplImage()), layout, c.misplace).empty());
+            // Told the pyramid is ready, tracking rebuilds `kept`'s.
+            CZamPointArray prevPoints = toArray(from);
+            CZamPointArray currPoints;
+            CZamStatusArray status;
+            OptFlowPyrLK(kept, curr, prevPoints, currPoints, status, pyramids, window, true);
+            EXPECT_EQ(toPoints(currPoints), expected);
+        }
     }
 }
 

@@ -1,13 +1,19 @@
-"""zamcv track beside the ffmpeg program on the same 640x480 videos of 600
-frames, an MJPEG .avi and an H.264 .mp4, on all cores and pinned to two (as a
-small CI machine has them), with the wall-clock time and the peak resident
-memory of both:
-  no output          against  ffmpeg -i IN -f null -
-  -o out.avi         against  ffmpeg -i IN -c:v mjpeg -q:v 2 out.avi
-  -o out.mp4         against  ffmpeg -i IN -c:v libx264 -preset veryfast -crf 20 out.mp4
-(the encoder settings of tools/zamcv/video/VideoWriter.h). Then the peak
-memory of each job for 600 and 3000 frames, and zamcv's overlapped run against
---sequential. The inputs are generated once and kept in RESULTS/inputs."""
+"""zamcv track end to end, on 600 frames of 768x576 footage as an MJPEG .avi
+and its H.264 .mp4 copy, each job beside its reference in the same run:
+  .avi, no output       against  ffmpeg -i IN -f null -
+  .mp4, no output       against  ffmpeg -i IN -f null -
+  .mp4, no output       against  track_floor: the tracking alone, on frames
+                                 decoded in advance (the floor)
+  .avi -o out.avi       against  ffmpeg -i IN -c:v mjpeg -q:v 3 out.avi
+                                 (all cores, and pinned to two)
+  .mp4 -o out.mp4       against  ffmpeg -i IN -c:v libx264 -preset veryfast -crf 20
+                                 (the tool's own encoder settings)
+  CPU of a no-output run against the same run with --sequential
+with the wall-clock time, CPU time and peak memory of both, the ratio and its
+target. Then the peak memory of each job for 600 and 3000 frames. The inputs
+are the shared photograph of a building panned across (a procedural texture
+where the shared data is absent), made once and kept outside the tree in
+~/.cache/ZamOpenCVTools/bench. The machine's load is printed before and after."""
 import os
 import shutil
 import statistics
@@ -17,89 +23,121 @@ import time
 
 from table import print_table
 
-tools, results = sys.argv[1:3]
+tools, results, data = sys.argv[1:4]
+build = os.path.dirname(tools)
 zamcv = os.path.join(tools, "zamcv")
+floor = os.path.join(build, "bench", "track_floor")
 ffmpeg = shutil.which("ffmpeg") or sys.exit("zamcv.py needs the ffmpeg program")
-inputs = os.path.join(results, "inputs")
+cache = os.path.join(os.environ.get("XDG_CACHE_HOME") or os.path.expanduser("~/.cache"),
+                     "ZamOpenCVTools", "bench")
 work = os.path.join(results, "zamcv")
 shutil.rmtree(work, ignore_errors=True)
 os.makedirs(work)
-os.makedirs(inputs, exist_ok=True)
+os.makedirs(cache, exist_ok=True)
 REPEATS = 3
+WIDTH, HEIGHT = 768, 576
+PHOTO = os.path.join(data, "building.jpg")
 
 ALL_CORES = sorted(os.sched_getaffinity(0))
 CORES = {"all": ALL_CORES, "2": ALL_CORES[:2]}
 
-# The encoders of each input and output kind, as ffmpeg's arguments.
-MJPEG = ["-c:v", "mjpeg", "-q:v", "2"]
+MJPEG = ["-c:v", "mjpeg", "-q:v", "3"]
 X264 = ["-c:v", "libx264", "-preset", "veryfast", "-crf", "20"]
-
-
-def video(frames, extension):
-    """The input of `frames` frames as MJPEG .avi or H.264 .mp4: test_video's
-    moving texture transcoded by ffmpeg, so that the codec is known."""
-    path = os.path.join(inputs, f"input_{frames}{extension}")
-    if os.path.exists(path):
-        return path
-    source = os.path.join(inputs, f"source_{frames}.mp4")
-    if not os.path.exists(source):
-        subprocess.run([os.path.join(tools, "test_video"), "write", source, str(frames), "640", "480"],
-                       check=True)
-    encoder = MJPEG if extension == ".avi" else [*X264, "-pix_fmt", "yuv420p"]
-    partial = os.path.join(inputs, f"partial{extension}")  # a stopped run leaves no input behind
-    subprocess.run(ffmpeg_command(source, [*encoder, partial]), check=True)
-    os.replace(partial, path)
-    return path
-
-
-def measure(command, cores):
-    """Wall-clock seconds and peak resident KiB of one run as a child process."""
-    start = time.perf_counter()
-    child = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                             preexec_fn=lambda: os.sched_setaffinity(0, CORES[cores]))
-    _, status, usage = os.wait4(child.pid, 0)
-    seconds = time.perf_counter() - start
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit(f"{' '.join(command)} failed")
-    return seconds, usage.ru_maxrss
-
-
-def output(name):
-    """A path in the work folder, with nothing left there from the run before."""
-    path = os.path.join(work, name)
-    shutil.rmtree(path, ignore_errors=True)
-    if os.path.exists(path):
-        os.remove(path)
-    return path
-
-
-# (job, zamcv's arguments after the input, ffmpeg's after "-i IN"), each list
-# made anew for each run so that every run writes a fresh file.
-JOBS = [
-    ("no output", lambda: ["--tracks", output("t.csv")], lambda: ["-f", "null", "-"]),
-    ("-o .avi", lambda: ["-o", output("out.avi")], lambda: [*MJPEG, output("ff.avi")]),
-    ("-o .mp4", lambda: ["-o", output("out.mp4")], lambda: [*X264, output("ff.mp4")]),
-]
-
-
-def zamcv_command(path, args):
-    return [zamcv, "track", path, "-q", *args]
 
 
 def ffmpeg_command(path, args):
     return [ffmpeg, "-nostdin", "-v", "error", "-y", "-i", path, *args]
 
 
-def compare(path, zamcv_args, ffmpeg_args, cores, repeats):
-    """Medians of seconds and peak KiB for zamcv and ffmpeg, their runs
-    alternated and each pair begun by the other side in turn, so that load
-    on the machine falls on both alike."""
-    runs = {"zamcv": [], "ffmpeg": []}
+def made(path, command):
+    """`path`, made by `command` (which writes PARTIAL) unless it exists, so
+    that a stopped run leaves no input behind."""
+    if not os.path.exists(path):
+        partial = path + ".partial" + os.path.splitext(path)[1]
+        subprocess.run([partial if arg == "PARTIAL" else arg for arg in command], check=True)
+        os.replace(partial, path)
+    return path
+
+
+def source(frames):
+    """An H.264 source of `frames` frames: the photograph panned across with
+    some sway, or test_video's moving texture without it."""
+    if os.path.exists(PHOTO):
+        pan = (f"scale=1400:-2,crop={WIDTH}:{HEIGHT}:x='300+250*sin(n/70)':"
+               f"y='(ih-{HEIGHT})/2+80*sin(n/45)'")
+        return made(os.path.join(cache, f"photo_{frames}.mp4"),
+                    [ffmpeg, "-nostdin", "-v", "error", "-loop", "1", "-i", PHOTO, "-vf", pan,
+                     "-frames:v", str(frames), "-r", "25", *X264, "-crf", "12", "PARTIAL"])
+    return made(os.path.join(cache, f"texture_{frames}.mp4"),
+                [os.path.join(tools, "test_video"), "write", "PARTIAL", str(frames), str(WIDTH),
+                 str(HEIGHT)])
+
+
+def video(frames, extension):
+    """The input as MJPEG .avi (full-range 4:4:4, as cameras' MJPEG often is)
+    or its H.264 .mp4 copy."""
+    origin = source(frames)
+    stem = os.path.splitext(os.path.basename(origin))[0]
+    if extension == ".avi":
+        encoder = [*MJPEG, "-pix_fmt", "yuvj444p"]
+        return made(os.path.join(cache, f"{stem}{extension}"), ffmpeg_command(origin, [*encoder, "PARTIAL"]))
+    mjpeg = video(frames, ".avi")
+    return made(os.path.join(cache, f"{stem}{extension}"),
+                ffmpeg_command(mjpeg, [*X264, "-pix_fmt", "yuv420p", "PARTIAL"]))
+
+
+def measure(command, cores):
+    """Wall-clock seconds, CPU seconds and peak resident KiB of one run as a
+    child process, and what it printed."""
+    start = time.perf_counter()
+    child = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                             preexec_fn=lambda: os.sched_setaffinity(0, CORES[cores]))
+    printed = child.stdout.read()
+    _, status, usage = os.wait4(child.pid, 0)
+    seconds = time.perf_counter() - start
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"{' '.join(command)} failed")
+    return {"s": seconds, "cpu": usage.ru_utime + usage.ru_stime, "kib": usage.ru_maxrss,
+            "printed": printed}
+
+
+def output(name):
+    """A path in the work folder, with nothing left there from the run before."""
+    path = os.path.join(work, name)
+    if os.path.exists(path):
+        os.remove(path)
+    return path
+
+
+def zamcv_run(path, *args):
+    return lambda: [zamcv, "track", path, "-q", *args]
+
+
+def no_output(path, *flags):
+    return zamcv_run(path, "--tracks", output("t.csv"), *flags)
+
+
+def ffmpeg_run(path, *args):
+    return lambda: ffmpeg_command(path, list(args))
+
+
+def floor_run(path):
+    return lambda: [floor, path]
+
+
+def compare(ours, reference, cores, repeats=REPEATS):
+    """Medians of each measure for both sides, their runs alternated and each
+    pair begun by the other side in turn, so that load on the machine falls
+    on both alike. The floor's time is the one it prints: its loop alone."""
+    runs = {"ours": [], "reference": []}
     for repeat in range(repeats):
-        pair = [("zamcv", zamcv_command(path, zamcv_args())), ("ffmpeg", ffmpeg_command(path, ffmpeg_args()))]
+        pair = [("ours", ours()), ("reference", reference())]
         for side, command in pair if repeat % 2 == 0 else reversed(pair):
-            runs[side].append(measure(command, cores))
-    return {side: (statistics.median(s for s, _ in r), statistics.median(k for _, k in r))
+            run = measure(command, cores)
+            if command[0] == floor:
+                run["s"] = float(run["printed"])
+            runs[side].append(run)
+    return {side: {key: statistics.median(run[key] for run in r) for key in ("s", "cpu", "kib")}
             for side, r in runs.items()}
 
 
@@ -107,47 +145,51 @@ def mib(kib):
     return f"{kib / 1024:.1f}"
 
 
-short = {extension: video(600, extension) for extension in (".avi", ".mp4")}
+def load():
+    return "/".join(f"{value:.1f}" for value in os.getloadavg())
+
+
+print(f"load average (1/5/15 min) before: {load()} on {os.cpu_count()} cores")
+avi, mp4 = video(600, ".avi"), video(600, ".mp4")
+# (job, cores, zamcv's run, the reference's, what is compared, target)
+ROWS = [
+    (".avi, no output vs ffmpeg -f null", "all", no_output(avi), ffmpeg_run(avi, "-f", "null", "-"), "s", "<= 0.8"),
+    (".mp4, no output vs ffmpeg -f null", "all", no_output(mp4), ffmpeg_run(mp4, "-f", "null", "-"), "s", "<= 2.0"),
+    (".mp4, no output vs the floor", "all", no_output(mp4), floor_run(mp4), "s", "<= 1.3"),
+    (".avi -o out.avi vs ffmpeg mjpeg -q:v 3", "all", zamcv_run(avi, "-o", output("out.avi")),
+     ffmpeg_run(avi, *MJPEG, output("ff.avi")), "s", "<= 1.0"),
+    (".avi -o out.avi vs ffmpeg mjpeg -q:v 3", "2", zamcv_run(avi, "-o", output("out.avi")),
+     ffmpeg_run(avi, *MJPEG, output("ff.avi")), "s", "<= 1.5"),
+    (".mp4 -o out.mp4 vs ffmpeg x264", "all", zamcv_run(mp4, "-o", output("out.mp4")),
+     ffmpeg_run(mp4, *X264, output("ff.mp4")), "s", "<= 1.3"),
+    (".mp4, no output: CPU vs --sequential", "all", no_output(mp4), no_output(mp4, "--sequential"), "cpu",
+     "<= 1.5"),
+]
 rows = []
-peaks_600 = {}
-for extension, path in short.items():
-    for job, zamcv_args, ffmpeg_args in JOBS:
-        for cores in CORES:
-            result = compare(path, zamcv_args, ffmpeg_args, cores, REPEATS)
-            (zs, zk), (fs, fk) = result["zamcv"], result["ffmpeg"]
-            if cores == "all":
-                peaks_600[(extension, job)] = (zk, fk)
-            rows.append((f"{extension[1:]} -> {job}", cores, f"{zs:.2f}", f"{fs:.2f}", f"{zs / fs:.2f}",
-                         mib(zk), mib(fk), f"{zk / fk:.2f}"))
-header = ("zamcv track 640x480 x 600", "cores", "zamcv s", "ffmpeg s", "ratio",
-          "zamcv MiB", "ffmpeg MiB", "ratio")
+for job, cores, ours, reference, measured, target in ROWS:
+    result = compare(ours, reference, cores)
+    z, r = result["ours"], result["reference"]
+    rows.append((job, cores, f"{z['s']:.2f}", f"{r['s']:.2f}", f"{z['cpu']:.2f}", f"{r['cpu']:.2f}",
+                 f"{z[measured] / r[measured]:.2f}", target, mib(z["kib"]), mib(r["kib"])))
+header = (f"zamcv track {WIDTH}x{HEIGHT} x 600", "cores", "zamcv s", "ref s", "zamcv cpu", "ref cpu",
+          "ratio", "target", "zamcv MiB", "ref MiB")
 print_table(header, rows, text_columns=2)
-print("ratio = zamcv / ffmpeg on the same file (medians of alternated runs); below 1 zamcv takes less.")
+print("ratio = zamcv / reference on the same file, of wall-clock seconds (of CPU seconds in the\n"
+      "--sequential row), medians of alternated runs; the floor's seconds are its tracking loop's.")
 
 # Peak memory against the video's length: flat when the frames in flight are bounded.
 long = video(3000, ".mp4")
+JOBS = [("no output", lambda path: no_output(path), lambda path: ffmpeg_run(path, "-f", "null", "-")),
+        ("-o .mp4", lambda path: zamcv_run(path, "-o", output("out.mp4")),
+         lambda path: ffmpeg_run(path, *X264, output("ff.mp4")))]
 rows = []
-for job, zamcv_args, ffmpeg_args in JOBS:
-    result = compare(long, zamcv_args, ffmpeg_args, "all", 1)
-    zk, fk = peaks_600[(".mp4", job)]
-    rows.append((f"mp4 -> {job}", mib(zk), mib(result["zamcv"][1]), mib(fk), mib(result["ffmpeg"][1])))
-header = ("peak memory, 640x480", "zamcv 600 MiB", "zamcv 3000 MiB", "ffmpeg 600 MiB", "ffmpeg 3000 MiB")
+for job, ours, reference in JOBS:
+    short_run = compare(ours(mp4), reference(mp4), "all", 1)
+    long_run = compare(ours(long), reference(long), "all", 1)
+    rows.append((f"mp4 -> {job}", mib(short_run["ours"]["kib"]), mib(long_run["ours"]["kib"]),
+                 mib(short_run["reference"]["kib"]), mib(long_run["reference"]["kib"])))
+header = (f"peak memory, {WIDTH}x{HEIGHT}", "zamcv 600 MiB", "zamcv 3000 MiB", "ffmpeg 600 MiB",
+          "ffmpeg 3000 MiB")
 print_table(header, rows, text_columns=1)
-
-# zamcv's overlapped pipeline against --sequential, in frames a second.
-rows = []
-ROWS = [(".mp4", "out.mp4", "all"), ("folder", "frames", "all"), ("no output", None, "all"),
-        (".mp4", "out.mp4", "2")]
-for kind, name, cores in ROWS:
-    seconds = {"overlapped": [], "sequential": []}
-    for _ in range(3):  # interleaved, so that load falls on both alike
-        for mode, flags in (("overlapped", []), ("sequential", ["--sequential"])):
-            out = ["-o", output(name)] if name else []
-            seconds[mode].append(measure(zamcv_command(short[".mp4"], [*out, *flags]), cores)[0])
-    fps = {mode: 600 / statistics.median(times) for mode, times in seconds.items()}
-    rows.append((kind, cores, f"{fps['overlapped']:.1f}", f"{fps['sequential']:.1f}",
-                 f"{fps['overlapped'] / fps['sequential']:.2f}"))
-header = ("zamcv track mp4 640x480 x 600", "cores", "overlapped fps", "sequential fps", "ratio")
-print_table(header, rows, text_columns=2)
-print("ratio = overlapped fps / sequential fps; above 1 the overlapped run is faster.")
+print(f"\nload average (1/5/15 min) after: {load()}")
 shutil.rmtree(work)

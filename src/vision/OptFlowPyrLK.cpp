@@ -1,6 +1,7 @@
 // OptFlowPyrLK: pyramidal Lucas-Kanade tracking with cv::calcOpticalFlowPyrLK
 // over the arrays' own storage, keeping each frame's padded pyramid in the
-// caller's buffers so that the next call can reuse it.
+// caller's buffers so that the next call can reuse it; BuildOptFlowPyramid,
+// the same pyramid built ahead of the call.
 #include "ZamOpenCVTools.h"
 
 #include "PyramidCache.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -32,6 +34,13 @@ void requireFrames(const cv::Mat& prev, const cv::Mat& curr)
                                     "; both must be at least 1 x 1");
 }
 
+void requireFrame(const cv::Mat& frame)
+{
+    if (frame.empty())
+        throw std::invalid_argument("BuildOptFlowPyramid: the frame's region of interest is " +
+                                    sizeText(frame.size()) + "; it must be at least 1 x 1");
+}
+
 // Whether OpenCV's int arithmetic holds a window of the given side over these
 // frames: each pyramid level padded by the side on every edge, and each point's
 // patch buffer of side x side pixels times three values per channel (the
@@ -46,11 +55,12 @@ bool fitsOpenCV(long long side, const cv::Mat& prev, const cv::Mat& curr)
 
 // The side of the square patch searched, 2 * window + 1, refused when OpenCV
 // cannot hold it. A side below 3 goes on to OpenCV, which refuses it.
-int windowSide(int window, const cv::Mat& prev, const cv::Mat& curr)
+int windowSide(const char* function, int window, const cv::Mat& prev, const cv::Mat& curr)
 {
     const long long side = 2LL * window + 1;
     if (side < INT_MIN || (side > 0 && !fitsOpenCV(side, prev, curr)))
-        throw std::invalid_argument("OptFlowPyrLK: a window of " + std::to_string(window) +
+        throw std::invalid_argument(std::string(function) + ": a window of " +
+                                    std::to_string(window) +
                                     " (a side of " + std::to_string(side) +
                                     " pixels) is beyond OpenCV's int arithmetic for a " +
                                     sizeText(prev.size()) + " frame");
@@ -75,6 +85,18 @@ bool keepsPyramids(const cv::Mat& prev, const cv::Mat& curr, int side)
            side > 2;
 }
 
+// The frame's pyramid kept in a buffer lent apart from the frames, or empty
+// when there is none or it has no room.
+std::vector<cv::Mat> pyramidIn(IplImage* buffer, const cv::Mat& frame, int side, bool trusted)
+{
+    if (!buffer)
+        return {};
+    const std::optional<zamflow::PyramidLayout> layout =
+        zamflow::layoutIn(buffer, frame.size(), side);
+    return layout ? zamflow::keptPyramid(buffer, frame, *layout, trusted)
+                  : std::vector<cv::Mat>();
+}
+
 // OpenCV builds a plain frame's pyramid itself; a padded one it reads as is.
 cv::_InputArray frameOrPyramid(const cv::Mat& frame, const std::vector<cv::Mat>& pyramid)
 {
@@ -93,7 +115,7 @@ void OptFlowPyrLK(const CZamImg8u& prevFrame, const CZamImg8u& currFrame,
     const cv::Mat prev = cv::cvarrToMat(prevFrame.iplImage());
     const cv::Mat curr = cv::cvarrToMat(currFrame.iplImage());
     requireFrames(prev, curr);
-    const int side = windowSide(window, prev, curr);
+    const int side = windowSide("OptFlowPyrLK", window, prev, curr);
 
     Tmpl2DPoint<float>* from = prevPoints.GetBuffer();
     currPoints.SetSize(n);
@@ -107,12 +129,11 @@ void OptFlowPyrLK(const CZamImg8u& prevFrame, const CZamImg8u& currFrame,
     if (pyramids) {
         IplImage* currBuffer = bufferApartFrom(pyramids[1], prevFrame, currFrame);
         IplImage* prevBuffer = bufferApartFrom(pyramids[0], prevFrame, currFrame);
+        // A buffer already holding its frame's pyramid is read, whichever
+        // frame it was built for: the backward call of a round trip reads both.
         if (keepsPyramids(prev, curr, side)) {
-            const zamflow::PyramidLayout layout(prev.size(), side);
-            if (currBuffer)
-                currPyramid = zamflow::currentPyramid(currBuffer, curr, layout);
-            if (prevBuffer)
-                prevPyramid = zamflow::previousPyramid(prevBuffer, prev, layout, pyramidReady);
+            currPyramid = pyramidIn(currBuffer, curr, side, false);
+            prevPyramid = pyramidIn(prevBuffer, prev, side, pyramidReady);
         }
     }
 
@@ -127,4 +148,19 @@ void OptFlowPyrLK(const CZamImg8u& prevFrame, const CZamImg8u& currFrame,
                              from == to ? previous.clone() : previous, tracked, statusBytes,
                              cv::noArray(), cv::Size(side, side), zamflow::kHighestLevel,
                              kCriteria, 0);
+}
+
+void BuildOptFlowPyramid(const CZamImg8u& frame, CZamImg8u& buffer, int window)
+{
+    const cv::Mat image = cv::cvarrToMat(frame.iplImage());
+    requireFrame(image);
+    const int side = windowSide("BuildOptFlowPyramid", window, image, image);
+    if (!keepsPyramids(image, image, side))
+        return;
+    IplImage* target = bufferApartFrom(buffer, frame, frame);
+    if (!target)
+        return;
+    if (const std::optional<zamflow::PyramidLayout> layout =
+            zamflow::layoutIn(target, image.size(), side))
+        zamflow::builtPyramid(target, image, *layout);
 }

@@ -22,6 +22,7 @@ struct PyramidRecord
     std::int32_t height;
     std::int32_t border;
     std::int32_t levels;
+    std::int32_t derivatives;
 };
 static_assert(sizeof(PyramidRecord) <= kRecordBytes, "record fits its slot");
 
@@ -45,7 +46,7 @@ long long alignedBytes(long long bytes)
 PyramidRecord recordOf(const PyramidLayout& layout)
 {
     return {kPyramidTag, layout.frame().width, layout.frame().height, layout.side(),
-            layout.levels()};
+            layout.levels(), layout.derivatives() ? 1 : 0};
 }
 
 unsigned char* pixels(const IplImage* buffer)
@@ -73,20 +74,42 @@ bool holdsPyramid(const IplImage* buffer, const PyramidLayout& layout)
     const PyramidRecord wanted = recordOf(layout);
     return stored.tag == wanted.tag && stored.width == wanted.width &&
            stored.height == wanted.height && stored.border == wanted.border &&
-           stored.levels == wanted.levels;
+           stored.levels == wanted.levels && stored.derivatives == wanted.derivatives;
 }
+
+// Whether the buffer's level 0 holds exactly the frame's pixels: then every
+// level and derivative built from it is this frame's.
+bool holdsPixelsOf(const cv::Mat& level0, const cv::Mat& frame)
+{
+    const std::size_t row = static_cast<std::size_t>(frame.cols) * frame.elemSize();
+    for (int y = 0; y < frame.rows; ++y)
+        if (std::memcmp(level0.ptr(y), frame.ptr(y), row) != 0)
+            return false;
+    return true;
+}
+
+// OpenCV's derivatives: two 16-bit values a pixel.
+const int kDerivativeType = CV_16SC2;
 
 }  // namespace
 
 // Level 0, then each halving while both sides stay wider than the window's
-// side, up to level 3: the levels OpenCV builds.
-PyramidLayout::PyramidLayout(cv::Size frame, int side) : m_side(side), m_bytes(kRecordBytes)
+// side, up to level 3: the levels OpenCV builds, each followed by its
+// derivatives when they are kept.
+PyramidLayout::PyramidLayout(cv::Size frame, int side, bool derivatives)
+    : m_side(side), m_derivatives(derivatives), m_bytes(kRecordBytes)
 {
+    const long long derivativeBytes = CV_ELEM_SIZE(kDerivativeType);
     m_levels.reserve(kHighestLevel + 1);
     cv::Size size = frame;
     for (int level = 0; level <= kHighestLevel; ++level) {
-        m_levels.push_back({size, m_bytes});
-        m_bytes += alignedBytes(bytesOf(padded(size, side)));
+        const long long block = bytesOf(padded(size, side));
+        const long long offset = m_bytes;
+        m_bytes += alignedBytes(block);
+        const long long derivativeOffset = m_bytes;
+        if (derivatives)
+            m_bytes += alignedBytes(block * derivativeBytes);
+        m_levels.push_back({size, offset, derivativeOffset});
         size = cv::Size((size.width + 1) / 2, (size.height + 1) / 2);
         if (size.width <= side || size.height <= side)
             break;
@@ -96,28 +119,47 @@ PyramidLayout::PyramidLayout(cv::Size frame, int side) : m_side(side), m_bytes(k
 std::vector<cv::Mat> PyramidLayout::views(unsigned char* pixels) const
 {
     std::vector<cv::Mat> out;
-    out.reserve(m_levels.size());
+    out.reserve(m_levels.size() * (m_derivatives ? 2 : 1));
     for (const Level& level : m_levels) {
         const cv::Size block = padded(level.size, m_side);
-        const cv::Mat whole(block, CV_8UC1, pixels + level.offset);
-        out.push_back(whole(cv::Rect(cv::Point(m_side, m_side), level.size)));
+        const cv::Rect area(cv::Point(m_side, m_side), level.size);
+        out.push_back(cv::Mat(block, CV_8UC1, pixels + level.offset)(area));
+        if (m_derivatives)
+            out.push_back(cv::Mat(block, kDerivativeType, pixels + level.derivativeOffset)(area));
     }
     return out;
 }
 
 bool PyramidLayout::placed(const std::vector<cv::Mat>& levels, const unsigned char* pixels) const
 {
-    if (levels.size() != m_levels.size())
+    const std::size_t perLevel = m_derivatives ? 2 : 1;
+    if (levels.size() != m_levels.size() * perLevel)
         return false;
-    for (std::size_t i = 0; i < levels.size(); ++i) {
+    const auto at = [&](const cv::Mat& view, int type, cv::Size size, long long offset) {
+        const long long step = padded(size, m_side).width * CV_ELEM_SIZE(type);
+        const unsigned char* start = pixels + offset + m_side * step + m_side * CV_ELEM_SIZE(type);
+        return view.type() == type && view.size() == size &&
+               static_cast<long long>(view.step[0]) == step && view.data == start;
+    };
+    for (std::size_t i = 0; i < m_levels.size(); ++i) {
         const Level& level = m_levels[i];
-        const long long step = padded(level.size, m_side).width;
-        const unsigned char* start = pixels + level.offset + m_side * step + m_side;
-        if (levels[i].type() != CV_8UC1 || levels[i].size() != level.size ||
-            static_cast<long long>(levels[i].step[0]) != step || levels[i].data != start)
+        if (!at(levels[i * perLevel], CV_8UC1, level.size, level.offset))
+            return false;
+        if (m_derivatives &&
+            !at(levels[i * perLevel + 1], kDerivativeType, level.size, level.derivativeOffset))
             return false;
     }
     return true;
+}
+
+std::optional<PyramidLayout> layoutIn(const IplImage* buffer, cv::Size frame, int side)
+{
+    for (const bool derivatives : {true, false}) {
+        PyramidLayout layout(frame, side, derivatives);
+        if (hasRoom(buffer, layout))
+            return layout;
+    }
+    return std::nullopt;
 }
 
 std::vector<cv::Mat> recordIfPlaced(IplImage* buffer, const PyramidLayout& layout,
@@ -131,27 +173,28 @@ std::vector<cv::Mat> recordIfPlaced(IplImage* buffer, const PyramidLayout& layou
     return levels;
 }
 
-std::vector<cv::Mat> currentPyramid(IplImage* buffer, const cv::Mat& frame,
-                                    const PyramidLayout& layout)
+std::vector<cv::Mat> builtPyramid(IplImage* buffer, const cv::Mat& frame,
+                                  const PyramidLayout& layout)
 {
-    if (!hasRoom(buffer, layout))
-        return {};
     writeRecord(buffer, PyramidRecord{});
     std::vector<cv::Mat> levels = layout.views(pixels(buffer));
     // A frame header is never a sub-view, so OpenCV's own build copies level 0
     // too; not offering the frame for reuse keeps level 0 in the buffer.
     cv::buildOpticalFlowPyramid(frame, levels, cv::Size(layout.side(), layout.side()),
-                                kHighestLevel, false, cv::BORDER_REFLECT_101, cv::BORDER_CONSTANT,
-                                false);
+                                kHighestLevel, layout.derivatives(), cv::BORDER_REFLECT_101,
+                                cv::BORDER_CONSTANT, false);
     return recordIfPlaced(buffer, layout, std::move(levels));
 }
 
-std::vector<cv::Mat> previousPyramid(IplImage* buffer, const cv::Mat& frame,
-                                     const PyramidLayout& layout, bool ready)
+std::vector<cv::Mat> keptPyramid(IplImage* buffer, const cv::Mat& frame,
+                                 const PyramidLayout& layout, bool trusted)
 {
-    if (ready && holdsPyramid(buffer, layout))
-        return layout.views(pixels(buffer));
-    return currentPyramid(buffer, frame, layout);
+    if (holdsPyramid(buffer, layout)) {
+        std::vector<cv::Mat> levels = layout.views(pixels(buffer));
+        if (trusted || holdsPixelsOf(levels.front(), frame))
+            return levels;
+    }
+    return builtPyramid(buffer, frame, layout);
 }
 
 }  // namespace zamflow

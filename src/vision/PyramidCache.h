@@ -3,13 +3,15 @@
 //
 // A buffer with room (optFlowPyramidBytes) holds a 64-byte record describing
 // the pyramid, then each level surrounded by a border as wide as the window's
-// side, every level starting on a 64-byte boundary. The record is written
-// only once every level OpenCV built lies at its place in the buffer.
+// side, every level starting on a 64-byte boundary; a buffer with room for
+// derivatives holds each level's padded derivatives after it. The record is
+// written only once every level OpenCV built lies at its place in the buffer.
 #pragma once
 
 #include <opencv2/core.hpp>
 #include <opencv2/core/types_c.h>
 
+#include <optional>
 #include <vector>
 
 namespace zamflow {
@@ -17,21 +19,23 @@ namespace zamflow {
 const int kHighestLevel = 3;
 
 // Where the levels of one frame size's padded pyramid lie in a buffer, for one
-// window side. Computed once per call.
+// window side, with or without each level's derivatives. Computed once per call.
 class PyramidLayout
 {
 public:
     // For frames of this size (at least 1 x 1) and a side of at least 3 whose
     // padded levels fit int, as optFlowPyramidBytes requires.
-    PyramidLayout(cv::Size frame, int side);
+    PyramidLayout(cv::Size frame, int side, bool derivatives = false);
 
     cv::Size frame() const { return m_levels.front().size; }
     int side() const { return m_side; }
     int levels() const { return static_cast<int>(m_levels.size()); }
+    bool derivatives() const { return m_derivatives; }
     // Bytes of the record and all padded levels: optFlowPyramidBytes.
     long long bytes() const { return m_bytes; }
 
-    // Each level's view, inside its padded block of `pixels`.
+    // Each level's view, inside its padded block of `pixels`; with derivatives,
+    // each level followed by its derivatives' view, as OpenCV orders them.
     std::vector<cv::Mat> views(unsigned char* pixels) const;
     // Whether `levels` are exactly those views: OpenCV kept every level in place.
     bool placed(const std::vector<cv::Mat>& levels, const unsigned char* pixels) const;
@@ -40,23 +44,31 @@ private:
     struct Level
     {
         cv::Size size;
-        long long offset;  // of the padded block, from the start of the pixels
+        long long offset;            // of the padded block, from the start of the pixels
+        long long derivativeOffset;  // of the padded derivatives' block, when kept
     };
 
     int m_side;
+    bool m_derivatives;
     std::vector<Level> m_levels;
     long long m_bytes;
 };
 
-// The pyramid to pass OpenCV for a frame when a buffer is lent, or empty when
-// the buffer has no room (OpenCV then builds the frame's pyramid itself):
-// the current frame's is built into its buffer and recorded; the previous
-// frame's is read from its buffer when `ready` and the record fits the call,
-// otherwise built like the current one.
-std::vector<cv::Mat> currentPyramid(IplImage* buffer, const cv::Mat& frame,
-                                    const PyramidLayout& layout);
-std::vector<cv::Mat> previousPyramid(IplImage* buffer, const cv::Mat& frame,
-                                     const PyramidLayout& layout, bool ready);
+// The layout a buffer keeps for this frame size and side: with derivatives
+// when it has room for them, without when it has room for that alone; none
+// when it is smaller still (OpenCV then builds the frame's pyramid itself).
+std::optional<PyramidLayout> layoutIn(const IplImage* buffer, cv::Size frame, int side);
+
+// `frame`'s pyramid built into a buffer with room for `layout`, and recorded;
+// empty when OpenCV did not build it in place.
+std::vector<cv::Mat> builtPyramid(IplImage* buffer, const cv::Mat& frame,
+                                  const PyramidLayout& layout);
+
+// `frame`'s pyramid from a buffer with room for `layout`: read from it when
+// its record fits the layout and the buffer is `trusted` to hold this frame's
+// or its level 0 holds exactly the frame's pixels; built into it otherwise.
+std::vector<cv::Mat> keptPyramid(IplImage* buffer, const cv::Mat& frame,
+                                 const PyramidLayout& layout, bool trusted);
 
 // Writes the record for levels just built into the buffer and returns them,
 // when OpenCV left every level in place; otherwise the buffer keeps no record

@@ -66,6 +66,14 @@ CASES = [
     ("stem of two dots", ["track", "{w}/...avi", "--tracks", "{w}/nothing/{{stem}}/t.csv"], "...avi: its name gives no {{stem}}", False),
     ("stem of one dot", ["track", "{w}/..avi", "-o", "{w}/nothing/{{stem}}/"], "..avi: its name gives no {{stem}}", False),
     ("URL whose stem is two dots", ["track", "http://127.0.0.1:1/file/...mkv", "--tracks", "{w}/nothing/{{stem}}.csv"], "gives no {{stem}}", False),
+    # The list of inputs and the status file of many.
+    ("list of inputs that is a folder", ["track", "--inputs-from", "{w}/nothing"], "nothing: is a folder", False),
+    ("list of inputs that names none", ["track", "--inputs-from", "{w}/zero.bin"], "zero.bin: names no inputs", False),
+    ("missing list of inputs", ["track", "--inputs-from", "{w}/missing.txt"], "missing.txt: cannot be read", False),
+    ("status file that is a folder", ["track", "{w}/clip.avi", "--status", "{w}/nothing"], "nothing", False),
+    ("status file in a missing folder", ["track", "{w}/clip.avi", "--status", "{w}/nowhere/s.jsonl"], "nowhere/s.jsonl", False),
+    ("status file that is read-only", ["track", "{w}/clip.avi", "--status", "{w}/readonly.csv"], "readonly.csv", True),
+    ("status file that is an input", ["track", "{w}/clip.avi", "--status", "{w}/clip.avi"], "is an input", False),
     ("input folder that climbs out of the template's", ["track", "seq/../../clip.avi", "--tracks", "{{dir}}/t.csv"], "outside .", False),
     ("folder with frames of two sizes", ["track", "{w}/sizes", "-o", "{w}/frames"], "f3.pgm", False),
     # A later frame fails: what an earlier run wrote survives.

@@ -268,38 +268,44 @@ def a_stop_halfway_keeps_the_inputs_done_and_skip_existing_goes_on(tools, work):
         print("skipped: a Windows program under Wine receives no SIGINT from outside")
         return SKIPPED
     clips = make_clips(tools, work, [f"v/{i:02d}.avi" for i in range(16)], frames=60)
-    args = ["track", *clips, "--jobs", "2", "-q", "-o", "out/{stem}.avi", "--tracks",
-            "out/{stem}.csv", "--status", "status.jsonl"]
-    run = subprocess.Popen([*tools.prefix, *tools.launcher, tools.zamcv, *args], cwd=work,
-                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    status = os.path.join(work, "status.jsonl")
-    deadline = time.monotonic() + 120
-    while time.monotonic() < deadline and run.poll() is None:
-        if os.path.exists(status) and len(read(work, "status.jsonl").splitlines()) >= 4:
-            break
-        time.sleep(0.01)
-    run.send_signal(signal.SIGINT)
-    _, stderr = run.communicate(timeout=120)
-    assert run.returncode == 130, (run.returncode, stderr)
-    ended = statuses(work, "status.jsonl")
-    done = sorted(name for name, record in ended.items() if record["state"] == "done")
-    assert 4 <= len(done) < 16, ended
-    assert stderr.splitlines()[-1].startswith(
-        f"zamcv: stopped by SIGINT: {len(done)} of 16 inputs done and kept"), stderr
-    # Each input done has its outputs whole, the others none; nothing half-written.
-    written = sorted(os.listdir(os.path.join(work, "out")))
-    assert written == sorted(f"{name[2:-4]}.{kind}" for name in done for kind in ("avi", "csv"))
-    assert not temporaries(work), temporaries(work)
-    for name in done:
-        assert read(work, f"out/{name[2:-4]}.csv") == alone(tools, work, name), name
-    # Started again, the inputs done are skipped and the rest tracked.
-    code, _, stderr = tools.run(*args, "--skip-existing", cwd=work)
-    assert code == 0, stderr
-    again = statuses(work, "status.jsonl")
-    assert sorted(n for n, r in again.items() if r["state"] == "skipped") == done, again
-    assert sorted(n for n, r in again.items() if r["state"] == "done") == \
-        sorted(set(clips) - set(done)), again
-    assert len(os.listdir(os.path.join(work, "out"))) == 32
+    expected = {name: alone(tools, work, name) for name in clips}
+    for stop, name, jobs in ((signal.SIGINT, "SIGINT", "2"), (signal.SIGTERM, "SIGTERM", "1")):
+        shutil.rmtree(os.path.join(work, "out"), ignore_errors=True)
+        if os.path.exists(os.path.join(work, "status.jsonl")):
+            os.remove(os.path.join(work, "status.jsonl"))
+        args = ["track", *clips, "--jobs", jobs, "-q", "-o", "out/{stem}.avi", "--tracks",
+                "out/{stem}.csv", "--status", "status.jsonl"]
+        run = subprocess.Popen([*tools.prefix, *tools.launcher, tools.zamcv, *args], cwd=work,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        status = os.path.join(work, "status.jsonl")
+        deadline = time.monotonic() + 120
+        while time.monotonic() < deadline and run.poll() is None:
+            if os.path.exists(status) and len(read(work, "status.jsonl").splitlines()) >= 4:
+                break
+            time.sleep(0.01)
+        run.send_signal(stop)
+        _, stderr = run.communicate(timeout=120)
+        assert run.returncode == 128 + stop, (name, run.returncode, stderr)
+        ended = statuses(work, "status.jsonl")
+        done = sorted(input for input, record in ended.items() if record["state"] == "done")
+        assert 4 <= len(done) < 16, (name, ended)
+        assert stderr.splitlines()[-1].startswith(
+            f"zamcv: stopped by {name}: {len(done)} of 16 inputs done and kept"), stderr
+        # Each input done has its outputs whole, the others none; nothing half-written.
+        written = sorted(os.listdir(os.path.join(work, "out")))
+        assert written == sorted(f"{input[2:-4]}.{kind}" for input in done
+                                 for kind in ("avi", "csv")), (name, written)
+        assert not temporaries(work), temporaries(work)
+        for input in done:
+            assert read(work, f"out/{input[2:-4]}.csv") == expected[input], (name, input)
+        # Started again, the inputs done are skipped and the rest tracked.
+        code, _, stderr = tools.run(*args, "--skip-existing", cwd=work)
+        assert code == 0, stderr
+        again = statuses(work, "status.jsonl")
+        assert sorted(n for n, r in again.items() if r["state"] == "skipped") == done, again
+        assert sorted(n for n, r in again.items() if r["state"] == "done") == \
+            sorted(set(clips) - set(done)), again
+        assert len(os.listdir(os.path.join(work, "out"))) == 32
 
 
 def recipe(tools, name):
@@ -369,13 +375,13 @@ def gnu_parallel_recipe_of_the_readme_tracks_every_input_and_resumes_the_failed(
     assert [row[0] for row in log if row[6] == "2"] == [log[-1][0]], log
 
 
-def snakemake_run(tools, work, extra=(), env_extra=None):
+def snakemake_run(tools, work, extra=(), env_extra=None, jobs=3):
     tracked = make_lab(tools, work)
     os.remove(os.path.join(work, "v/b/broken.mp4"))  # a workflow stops at a failed job
     snakefile = os.path.join(os.path.dirname(tools.readme), "examples", "batch", "Snakefile")
     env = dict(with_zamcv_on_path(tools, work), **(env_extra or {}))
     done = subprocess.run(["snakemake", "-s", snakefile, "-d", os.path.join(work, "wf"), "-j",
-                           "3", *extra, "--config", f"videos={os.path.join(work, 'v')}",
+                           str(jobs), *extra, "--config", f"videos={os.path.join(work, 'v')}",
                            f"out={os.path.join(work, 'result')}"], cwd=work, env=env,
                           capture_output=True, text=True, timeout=300)
     assert done.returncode == 0, done.stdout + done.stderr
@@ -547,11 +553,14 @@ def readme_slurm_recipe_and_the_snakefile_run_on_a_cluster_of_one_node(tools, wo
     with open(os.path.join(lab, "inputs.txt"), "a") as listing:
         listing.write("# four more\n\n" + "\n".join(more) + "\n")
     script = recipe(tools, "slurm")
+    began = time.monotonic()
     cluster = Cluster(os.path.join(work, "cluster"))
+    print(f"cluster up after {time.monotonic() - began:.1f} s")
     try:
         env = dict(with_zamcv_on_path(tools, lab), SLURM_CONF=cluster.conf)
         first = subprocess.run(["bash", "-c", script], cwd=lab, env=env, capture_output=True,
                                text=True, timeout=300)
+        print(f"first submission done after {time.monotonic() - began:.1f} s")
         assert first.returncode == 3, (first.returncode, first.stdout, first.stderr)
         # 10 inputs, 8 a task: 2 tasks, each with its log and status file.
         assert len(os.listdir(os.path.join(lab, "logs"))) == 2, os.listdir(lab + "/logs")
@@ -565,6 +574,7 @@ def readme_slurm_recipe_and_the_snakefile_run_on_a_cluster_of_one_node(tools, wo
         tools.video(os.path.join(lab, "v/b/broken.mp4"), 5, 96, 64)
         second = subprocess.run(["bash", "-c", script], cwd=lab, env=env, capture_output=True,
                                 text=True, timeout=300)
+        print(f"second submission done after {time.monotonic() - began:.1f} s")
         assert second.returncode == 0, (second.stdout, second.stderr)
         assert read(lab, "out/todo.txt") == "v/b/broken.mp4\n"
         assert len(os.listdir(os.path.join(lab, "logs"))) == 3
@@ -573,7 +583,9 @@ def readme_slurm_recipe_and_the_snakefile_run_on_a_cluster_of_one_node(tools, wo
         flow = os.path.join(work, "flow")
         os.makedirs(os.path.join(flow, "wf", "logs"))
         snakemake_run(tools, flow, ["--cluster", "sbatch --cpus-per-task=1 --output=logs/%j.txt",
-                                    "--latency-wait", "5"], env_extra={"SLURM_CONF": cluster.conf})
+                                    "--latency-wait", "5"], env_extra={"SLURM_CONF": cluster.conf},
+                       jobs=8)
+        print(f"snakemake done after {time.monotonic() - began:.1f} s")
         assert os.listdir(os.path.join(flow, "wf", "logs")), "no job went through Slurm"
     except AssertionError:
         for name, _ in cluster.daemons:

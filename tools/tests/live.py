@@ -257,11 +257,12 @@ def sigterm_while_a_stream_waits_ends_at_once(tools, work):
 @case
 def drop_late_on_a_fast_pipe_drops_frames_and_counts_them(tools, work):
     saved = os.path.join(work, "big.mkv")
-    subprocess.run([*stream_command(40, size="640x480"), saved], check=True)
-    # Many points over a wide window: tracking is some twenty times slower
-    # than decoding, and the read-ahead queue holds four frames.
+    subprocess.run([*stream_command(150, size="640x480"), saved], check=True)
+    # Many points over a wide window: tracking is many times slower than
+    # decoding, so that the read-ahead queue stays full for longer than the
+    # second it waits before dropping.
     slow = ["--max-corners", "2000", "--min-distance", "2", "--quality", "0.001",
-            "--window", "20", "-q"]
+            "--window", "60", "-q"]
     results = {}
     for name, extra in (("dropping", ["--drop-late"]), ("every", [])):
         code, _, stderr = piped(tools, ["cat", saved], "track", "-", *slow, *extra,
@@ -270,9 +271,64 @@ def drop_late_on_a_fast_pipe_drops_frames_and_counts_them(tools, work):
         results[name] = summary_of(os.path.join(work, f"{name}.json"))
     dropping, every = results["dropping"], results["every"]
     assert dropping["frames_dropped"] > 0, dropping
-    assert dropping["frames"] + dropping["frames_dropped"] == 40, dropping
+    assert dropping["frames"] + dropping["frames_dropped"] == 150, dropping
     assert len(dropping["tracked_per_frame"]) == dropping["frames"] - 1
-    assert every["frames"] == 40 and every["frames_dropped"] == 0, every
+    assert every["frames"] == 150 and every["frames_dropped"] == 0, every
+
+
+def served_stream(port, frames, rate, size="320x240", container="matroska"):
+    """ffmpeg serving `frames` frames over HTTP on 127.0.0.1, at their own pace (-re):
+    MJPEG, or in MPEG-TS (which has no MJPEG) MPEG-2 video."""
+    codec = "mpeg2video" if container == "mpegts" else "mjpeg"
+    return subprocess.Popen(["ffmpeg", "-nostdin", "-v", "error", "-re", "-f", "lavfi", "-i",
+                             f"testsrc2=size={size}:rate={rate}", "-frames:v", str(frames),
+                             "-c:v", codec, "-q:v", "3", "-listen", "1", "-f", container,
+                             f"http://127.0.0.1:{port}"], stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+
+
+def track_served(tools, work, frames, rate, *options, size="320x240", container="matroska"):
+    """The summary of zamcv tracking a paced stream to its end, by default
+    dropping late frames as for every stream."""
+    port = free_port()
+    server = served_stream(port, frames, rate, size, container)
+    try:
+        deadline = time.monotonic() + 60
+        while True:
+            done = subprocess.run(
+                zamcv_command(tools, "track", f"http://127.0.0.1:{port}/live", "-q",
+                              "--summary", "summary.json", *options),
+                cwd=work, capture_output=True, text=True, timeout=120)
+            if done.returncode == 0 or time.monotonic() > deadline:
+                break
+            time.sleep(0.1)  # the server was not listening yet
+    finally:
+        server.kill()
+        server.wait()
+    assert done.returncode == 0, (done.stderr, server.stderr.read())
+    return summary_of(os.path.join(work, "summary.json"))
+
+
+@case
+def paced_stream_that_tracking_keeps_up_with_loses_no_frame(tools, work):
+    # 25 fps for 3 s, in Matroska and in MPEG-TS, annotated into a video as well.
+    for container in ("matroska", "mpegts"):
+        summary = track_served(tools, work, 75, 25, "-o", "out.mkv", container=container)
+        assert summary["frames_dropped"] == 0, (container, summary)
+        assert summary["frames"] == 75, (container, summary)
+        assert counted_frames(os.path.join(work, "out.mkv")) == 75, container
+
+
+@case
+def stream_faster_than_tracking_drops_only_what_it_falls_behind_on(tools, work):
+    # 640x480 at 100 fps for 4 s, with tracking slowed to some 30 ms a frame.
+    slow = ["--max-corners", "2000", "--min-distance", "2", "--quality", "0.001",
+            "--window", "60"]
+    summary = track_served(tools, work, 400, 100, *slow, size="640x480")
+    assert summary["frames_dropped"] > 0, summary
+    assert summary["frames"] + summary["frames_dropped"] == 400, summary
+    summary = track_served(tools, work, 400, 100, *slow, "--no-drop-late", size="640x480")
+    assert (summary["frames"], summary["frames_dropped"]) == (400, 0), summary
 
 
 @case

@@ -10,6 +10,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <memory>
@@ -105,6 +106,42 @@ TEST(BoundedQueue, DroppingQueueDropsOnlyWhatTheConsumerFellBehindOn)
     producer.join();
     EXPECT_EQ(last, count - 1) << "the newest item is never dropped";
     EXPECT_EQ(received + static_cast<int>(queue.dropped()), count);
+}
+
+// A consumer that stalls for `stall` while a producer pushes `count` items into
+// a dropping queue of 2 with `patience`: the items it receives, in order.
+std::vector<int> receivedAfterStall(std::chrono::milliseconds stall,
+                                    std::chrono::milliseconds patience, int count)
+{
+    detail::BoundedQueue<int> queue(2, detail::Full::dropOldest, patience);
+    std::thread producer([&queue, count] {
+        for (int i = 0; i < count; ++i)
+            queue.push(i);
+        queue.close();
+    });
+    std::this_thread::sleep_for(stall);
+    std::vector<int> received;
+    while (const std::optional<int> item = queue.pop())
+        received.push_back(*item);
+    producer.join();
+    EXPECT_EQ(received.size() + queue.dropped(), static_cast<std::size_t>(count));
+    return received;
+}
+
+TEST(BoundedQueue, DroppingQueueWaitsOutAStallShorterThanItsPatience)
+{
+    const std::vector<int> received = receivedAfterStall(50ms, 10s, 20);
+    std::vector<int> every(20);
+    std::iota(every.begin(), every.end(), 0);
+    EXPECT_EQ(received, every) << "nothing is dropped while the consumer is behind for less";
+}
+
+TEST(BoundedQueue, DroppingQueueDropsOnceAStallOutlastsItsPatience)
+{
+    const std::vector<int> received = receivedAfterStall(500ms, 20ms, 20);
+    ASSERT_LT(received.size(), 20u) << "the producer waited past its patience";
+    EXPECT_TRUE(std::is_sorted(received.begin(), received.end()));
+    EXPECT_EQ(received.back(), 19) << "the newest item is never dropped";
 }
 
 TEST(BoundedQueue, EveryItemPassesOnceInOrderBetweenTwoThreads)

@@ -336,6 +336,43 @@ TEST(VideoReader, GreyAndBgrEqualFfmpegsOwnDecode)
     }
 }
 
+// MJPEG decodes several frames at once, in decoders of its own: over batches
+// of every length, from the start or from a seek, the frames are one
+// decoder's (ffmpeg's), in order, at their own times.
+TEST(VideoReader, MjpegDecodedSideBySideGivesOneDecodersFramesInOrder)
+{
+    if (!haveFfmpegPrograms())
+        GTEST_SKIP() << "ffmpeg cannot be run beside a build for another system";
+    TempDir dir;
+    const struct
+    {
+        int frames;
+        int firstRead;  // frame index the reader is sought to
+    } cases[] = {{1, 0}, {7, 0}, {8, 0}, {9, 0}, {37, 0}, {37, 13}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.frames) + " frames from " + std::to_string(c.firstRead));
+        const std::string path = dir.file("side-" + std::to_string(c.frames) + ".avi");
+        writeVideo(path, c.frames, kSize, {25, 1});
+        const std::vector<std::string> ffmpegGrey =
+            ffmpegRawFrames(path, "yuvj420p", frameBytes("yuvj420p", kSize));
+        ASSERT_EQ(ffmpegGrey.size(), static_cast<size_t>(c.frames));
+        VideoReader reader(path);
+        if (c.firstRead > 0)
+            reader.seek(c.firstRead * 1000000LL / 25);
+        int index = c.firstRead;
+        while (const auto frame = reader.read()) {
+            ASSERT_LT(index, c.frames);
+            EXPECT_EQ(frame->time().ticks * 25 * frame->time().timeBase.num,
+                      static_cast<std::int64_t>(index) * frame->time().timeBase.den);
+            EXPECT_TRUE(bytesOf(frame->grey()) ==
+                        ffmpegGrey[static_cast<size_t>(index)].substr(0, static_cast<size_t>(kSize.area())))
+                << "frame " << index;
+            ++index;
+        }
+        EXPECT_EQ(index, c.frames);
+    }
+}
+
 TEST(VideoReader, ToBgrRefusesAPictureOfAnotherSizeOrType)
 {
     TempDir dir;

@@ -238,8 +238,10 @@ const std::vector<OptionEntry>& optionTable()
          "connect, and then for each packet; the run then ends with one line",
          derivedDefault, trackCommand | infoCommand},
         {{"--drop-late"}, nullptr, &Options::dropLate, {}, {},
-         "when tracking falls behind the input, drop the frames waiting in the read-ahead "
-         "queue, oldest first, rather than wait for it; the summary counts them",
+         "when tracking falls behind the input (the read-ahead queue has stayed full for a "
+         "second), drop the frames waiting in it, oldest first, until tracking catches up, "
+         "rather than wait for it; a short stall or a burst loses nothing, and the summary "
+         "counts the frames dropped",
          "on for network streams and cameras", trackCommand, nullptr, nullptr,
          {{conflicts, "--sequential", nullptr,
            "has no effect with --sequential, which reads each frame only when the one before "
@@ -261,8 +263,8 @@ const std::vector<OptionEntry>& optionTable()
          derivedDefault, trackCommand | cornersCommand | matchCommand},
         {{"--sequential"}, nullptr, &Options::sequential, {}, {},
          "read, track and write on one thread, one frame after the other. By default frames are "
-         "decoded ahead, and drawn and written behind, on threads of their own; the results are "
-         "the same.",
+         "decoded ahead, tracked in slices, and drawn and written behind, on threads of their "
+         "own; the results are the same.",
          noDefault, trackCommand},
         {{"--no-overlay"}, nullptr, &Options::noOverlay, {}, {},
          "leave out the line of text at the top left of the annotated frames", noDefault,

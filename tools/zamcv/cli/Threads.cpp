@@ -14,6 +14,14 @@
 
 namespace zamcv {
 
+namespace {
+
+// Threads that track slices of a frame's points, the tracking thread's
+// included: past four, handing out the slices costs more than they save.
+const int kSliceThreads = 4;
+
+}  // namespace
+
 int startableThreads(int wanted)
 {
     std::mutex mutex;
@@ -69,23 +77,27 @@ ThreadPlan planTrackThreads(bool sequentialAsked)
     ThreadPlan plan;
     plan.sequential = sequentialAsked || !fits;
     plan.drawingThreads = plan.sequential ? 0 : drawingThreads();
-    fitTrackingThreads(plan.sequential);
+    plan.tracking = fitTrackingThreads(plan.sequential);
     return plan;
 }
 
-void fitTrackingThreads(bool sequential)
+TrackingThreads fitTrackingThreads(bool sequential)
 {
-    // Never more than fitThreads left OpenCV. OpenCV runs one parallel loop
-    // at a time: one that the drawing starts meanwhile runs on its own thread.
+    // Never more than fitThreads left OpenCV. OpenCV's own pool waits for
+    // work by spinning, so its loops run on their callers' threads and the
+    // tracking's slices on the tool's pool, which sleeps between frames.
     const int cores = cv::getNumberOfCPUs();
-    const int threads = std::min(cores - 1, cv::getNumThreads());
+    const int slices = std::min({kSliceThreads, cores - 1, cv::getNumThreads()});
+    cv::setNumThreads(0);
+    if (sequential)
+        return {1, false};
     // Decoding, converting and encoding start up to about four a core
     // (libx264 one and a half, with its look-ahead), and our own: reading
-    // ahead, drawing and writing.
-    const int codecs = 4 * cores + 2 + drawingThreads();
-    const bool pool = threads >= 2 && !sequential &&
-                      startableThreads(threads + codecs) == threads + codecs;
-    cv::setNumThreads(pool ? threads : 1);
+    // ahead, drawing, writing and building the next pyramid.
+    const int codecs = 4 * cores + 3 + drawingThreads();
+    const bool ahead = startableThreads(1 + codecs) == 1 + codecs;
+    const bool pool = ahead && slices >= 2 && startableThreads(slices + codecs) == slices + codecs;
+    return {pool ? slices : 1, ahead};
 }
 
 }  // namespace zamcv

@@ -21,12 +21,23 @@ bool fitThreads(int ownThreads);
 // two cores still fill both while the tracking waits) to four.
 int drawingThreads();
 
+// zamcv track's tracking threads, after fitThreads: the threads that track
+// slices of each frame's points, the tracking thread's included, and whether
+// the next frame's pyramid is built on a thread of its own meanwhile.
+struct TrackingThreads
+{
+    int slices = 1;
+    bool buildsAhead = false;
+};
+
 // The threads of a zamcv track run: all on one thread, or reading ahead and
-// drawing and writing behind on threads of their own.
+// drawing and writing behind on threads of their own, and tracking as
+// fitTrackingThreads fits it.
 struct ThreadPlan
 {
     bool sequential = true;
     int drawingThreads = 0;  // 0 when sequential
+    TrackingThreads tracking;
 };
 
 // Decides a run's plan and fits OpenCV's threads to it (fitThreads,
@@ -34,12 +45,11 @@ struct ThreadPlan
 // threads can be started.
 ThreadPlan planTrackThreads(bool sequentialAsked);
 
-// OpenCV's threads for zamcv track, after fitThreads: the tracking's loops
-// over points and rows take every core but one, which the reading and the
-// drawing keep. They run on the tracking thread alone on two cores or fewer,
-// in a sequential run, and where the process could not start those threads
-// and the codecs' (a few a core) besides: a thread that OpenCV's pool cannot
-// start ends the process.
-void fitTrackingThreads(bool sequential);
+// The tracking's threads, after fitThreads. OpenCV's functions run on their
+// callers' threads. Slices take up to four threads, leaving a core to the
+// reading and the drawing; none on two cores or fewer, in a sequential run,
+// and where the process could not start those threads and the codecs' (a few
+// a core) besides. A sequential run builds nothing ahead.
+TrackingThreads fitTrackingThreads(bool sequential);
 
 }  // namespace zamcv

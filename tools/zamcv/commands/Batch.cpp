@@ -195,9 +195,8 @@ public:
     void failed(const InputStatus& status, const Failure& failure)
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        if (failure.exitCode > 128) {
-            m_stop = failure.exitCode;
-        } else {
+        // A stop is told once, at the end.
+        if (failure.exitCode <= 128) {
             printError(failure.message);
             if (m_failed.size() < failuresNamed)
                 m_failed.push_back(quotedName(status.input));
@@ -213,19 +212,19 @@ public:
         return done;
     }
 
-    // The exit code; the closing line on standard error.
-    int close(bool merged) const
+    // The exit code; the closing line on standard error. A stop asked for
+    // by `signal` (or 0) ends the run however far it came.
+    int close(bool merged, int signal) const
     {
         std::string line = std::to_string(m_done.size()) + " of " +
                            countText(m_inputs, "input", "inputs") + " done";
         if (m_skipped)
             line += ", " + std::to_string(m_skipped) + " skipped";
-        if (m_stop) {
-            printError(std::string("stopped by ") + (m_stop == 130 ? "SIGINT" : "SIGTERM") +
-                       ": " + line + " and kept" +
+        if (signal) {
+            printError("stopped by " + signalName(signal) + ": " + line + " and kept" +
                        (merged ? ", but the tracks file of all inputs is not written" : "") +
                        "; the others wrote nothing");
-            return m_stop;
+            return Interrupted(signal).exitCode();
         }
         if (m_failures == 0) {
             printNote(line);
@@ -265,7 +264,6 @@ private:
     std::size_t m_skipped = 0;
     std::size_t m_failures = 0;
     std::vector<std::string> m_failed;  // the first failuresNamed, as shown
-    int m_stop = 0;                     // the exit code of a stop, or 0
 };
 
 void checkSkipExisting(const Options& options, bool mergesTracks)
@@ -350,7 +348,7 @@ public:
             helper.join();
         if (fault)
             std::rethrow_exception(fault);
-        const int code = tally.close(m_merged != nullptr);
+        const int code = tally.close(m_merged != nullptr, stopSignal());
         if (m_merged && code < 128 && !tally.doneInputs().empty())
             m_merged->finish(tally.doneInputs());
         if (m_status)

@@ -23,7 +23,7 @@ bool isTemplate(const std::string& name);
 
 // `name` with its fields filled in for the input at `index` of `count`.
 // Throws UserError, naming the input, for a {stem} that is empty, "." or ".."
-// (from "...avi" or "http://h/"), and for a name that leaves its template's
+// (from "...avi" or "http://h/file/...mkv"), and for a name that leaves its template's
 // folder.
 std::string filledName(const std::string& name, const std::string& input, std::size_t index,
                        std::size_t count);

@@ -117,8 +117,11 @@ TrackRun resolveTrackRun(const Options& options, const InputRole& role)
     if (options.maxFrames > 0)
         run.maxFrames = options.maxFrames;
 
+    // An input among others tracks on its one thread.
     if (role.alone)
         run.threads = planTrackThreads(options.sequential);
+    run.tracker.threads = run.threads.tracking.slices;
+    run.tracker.buildsAhead = run.threads.tracking.buildsAhead;
     return run;
 }
 

@@ -7,11 +7,15 @@
 //   while (queue.push(read())) {}      while (auto item = queue.pop()) use(*item);
 //   queue.close();                     // on failure: queue.cancel();
 //
-// A queue made with Full::dropOldest never makes its producer wait: a push
-// into a full queue drops the oldest item, as a live source must when its
-// consumer falls behind, and dropped() counts them.
+// A queue made with Full::dropOldest makes its producer wait at most its
+// patience: once the producer has found the queue full at every push for that
+// long, as a live source does when its consumer has fallen behind, a push
+// into the full queue drops the oldest item instead, and dropped() counts
+// them. A push that finds room at once ends the wait. With no patience it
+// never waits.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
@@ -34,8 +38,11 @@ template <class Item>
 class BoundedQueue
 {
 public:
-    explicit BoundedQueue(std::size_t capacity, Full full = Full::wait)
-        : m_slots(capacity), m_full(full)
+    using Clock = std::chrono::steady_clock;
+
+    explicit BoundedQueue(std::size_t capacity, Full full = Full::wait,
+                          Clock::duration patience = Clock::duration::zero())
+        : m_slots(capacity), m_full(full), m_patience(patience)
     {
     }
 
@@ -43,13 +50,18 @@ public:
     bool push(Item item)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        if (m_full == Full::dropOldest && !m_cancelled && m_count == m_slots.size()) {
-            m_slots[m_first].reset();
-            m_first = (m_first + 1) % m_slots.size();
-            --m_count;
-            ++m_dropped;
+        const auto hasRoom = [this] { return m_cancelled || m_count < m_slots.size(); };
+        if (m_full == Full::dropOldest) {
+            if (hasRoom()) {
+                m_fullSince.reset();
+            } else {
+                if (!m_fullSince)
+                    m_fullSince = Clock::now();
+                if (!m_notFull.wait_until(lock, *m_fullSince + m_patience, hasRoom))
+                    dropOldest();
+            }
         }
-        m_notFull.wait(lock, [this] { return m_cancelled || m_count < m_slots.size(); });
+        m_notFull.wait(lock, hasRoom);
         if (m_cancelled)
             return false;
         m_slots[(m_first + m_count) % m_slots.size()] = std::move(item);
@@ -98,15 +110,26 @@ public:
     }
 
 private:
+    void dropOldest()
+    {
+        m_slots[m_first].reset();
+        m_first = (m_first + 1) % m_slots.size();
+        --m_count;
+        ++m_dropped;
+    }
+
     // Guarded by m_mutex: the m_count items in line fill the slots from
     // m_first on, round the end; every other slot is empty; nothing is pushed
     // once m_cancelled, nor popped once m_cancelled; m_dropped counts the
-    // items a dropOldest push took out unread.
+    // items a dropOldest push took out unread; m_fullSince is when its
+    // producer first found the queue full, since it last found room at once.
     mutable std::mutex m_mutex;
     std::condition_variable m_notEmpty;
     std::condition_variable m_notFull;
     std::vector<std::optional<Item>> m_slots;
     const Full m_full;
+    const Clock::duration m_patience;
+    std::optional<Clock::time_point> m_fullSince;
     std::size_t m_first = 0;
     std::size_t m_count = 0;
     bool m_closed = false;

@@ -6,8 +6,6 @@
 
 namespace zamcv {
 
-namespace {
-
 std::string signalName(int signal)
 {
     if (signal == SIGINT)
@@ -16,8 +14,6 @@ std::string signalName(int signal)
         return "SIGTERM";
     return "signal " + std::to_string(signal);
 }
-
-}  // namespace
 
 Interrupted::Interrupted(int signal, bool outputsFinished)
     : std::runtime_error("stopped by " + signalName(signal) +

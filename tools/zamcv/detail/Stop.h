@@ -11,8 +11,12 @@
 
 #include <functional>
 #include <stdexcept>
+#include <string>
 
 namespace zamcv {
+
+// "SIGINT", "SIGTERM", "signal N".
+std::string signalName(int signal);
 
 // Thrown where a run notices a stop request; unwinding removes its output.
 // A live input's run finishes its outputs first, and says so.

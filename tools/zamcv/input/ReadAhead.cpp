@@ -4,12 +4,19 @@
 
 #include "detail/BoundedQueue.h"
 
+#include <chrono>
 #include <exception>
 #include <thread>
 
 namespace zamcv {
 
 namespace {
+
+// How long the reader waits for room before it counts the tracking as fallen
+// behind and drops: long enough for the first frame's detection and for a
+// burst that a stream sends after its header, short enough that what is
+// tracked stays near live.
+const std::chrono::seconds lateAfter(1);
 
 // A frame, or the failure that ended the input in its place.
 struct ReadResult
@@ -25,7 +32,8 @@ public:
         : m_source(std::move(source)),
           m_stop(std::move(stop)),
           m_info(m_source->info()),
-          m_queue(detail::framesInFlight, dropLate ? detail::Full::dropOldest : detail::Full::wait),
+          m_queue(detail::framesInFlight, dropLate ? detail::Full::dropOldest : detail::Full::wait,
+                  lateAfter),
           m_reader([this] { read(); })
     {
     }

@@ -12,8 +12,11 @@ namespace zamcv {
 
 // A source whose frames are read by a thread of its own. What the input is
 // (its InputInfo) is taken from `source` before the thread starts. With
-// `dropLate`, a frame read while the queue is full pushes out the oldest one
-// waiting, which framesDropped() counts; without, the reader waits. A file's
+// `dropLate`, the reader waits for room in the full queue for a second at
+// most; once it has found the queue full that long, tracking has fallen
+// behind, and each frame read into the full queue pushes out the oldest one
+// waiting, which framesDropped() counts, until a frame finds room at once.
+// Without, the reader waits. A file's
 // reading ends at a stop request (`stop`); a live source ends there itself.
 std::unique_ptr<FrameSource> readAhead(std::unique_ptr<FrameSource> source, bool dropLate,
                                        const StopToken& stop);

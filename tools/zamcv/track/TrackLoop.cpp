@@ -4,6 +4,7 @@
 #include "track/Elapsed.h"
 #include "track/ErrorMeter.h"
 
+#include <exception>
 #include <optional>
 #include <stdexcept>
 
@@ -53,9 +54,25 @@ void trackFrames(FrameSource& source, Frame first, const LoopSettings& settings,
         if (settings.finishOnStop && settings.stop.asked())
             break;
         settings.stop.throwIfAsked();
+        // A file's next frame is read before this one is tracked, so that its
+        // pyramid is built meanwhile; a failure to read it surfaces where the
+        // read would otherwise come, after this frame's outputs.
+        std::optional<Frame> upcoming;
+        std::exception_ptr readFailure;
+        double readMs = 0;
+        if (!source.info().live) {
+            const auto reading = Clock::now();
+            try {
+                upcoming = source.next();
+            } catch (...) {
+                readFailure = std::current_exception();
+            }
+            readMs = millisecondsSince(reading);
+        }
+        const CZamImg8u* upcomingGrey = upcoming ? &upcoming->grey : nullptr;
         auto begin = Clock::now();
-        const FrameResult result =
-            previous ? tracker.follow(*previous, frame->grey) : tracker.start(frame->grey);
+        const FrameResult result = previous ? tracker.follow(*previous, frame->grey, upcomingGrey)
+                                            : tracker.start(frame->grey, upcomingGrey);
         times.trackMs = millisecondsSince(begin);
         record(summary, index, result);
         const double time = frame->time.seconds();
@@ -90,10 +107,17 @@ void trackFrames(FrameSource& source, Frame first, const LoopSettings& settings,
                 break;
         }
 
-        begin = Clock::now();
-        frame = source.next();
         times = FrameTimes();
-        times.readMs = millisecondsSince(begin);
+        if (source.info().live) {
+            begin = Clock::now();
+            frame = source.next();
+            readMs = millisecondsSince(begin);
+        } else if (readFailure) {
+            std::rethrow_exception(readFailure);
+        } else {
+            frame = std::move(upcoming);
+        }
+        times.readMs = readMs;
     }
     if (settings.measuresError)
         summary.error = errors.error();

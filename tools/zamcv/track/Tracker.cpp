@@ -1,5 +1,7 @@
 // Tracker: FindCorner, then OptFlowPyrLK frame after frame with reused pyramids,
-// checked by tracking back unless the check is off.
+// checked by tracking back unless the check is off. The library's calls only
+// read pyramid buffers that already hold both frames' pyramids, so slices of
+// the points are tracked over the same buffers at once.
 #include "track/Tracker.h"
 
 #include "track/Elapsed.h"
@@ -24,15 +26,22 @@ CZamPointArray positionsOf(const std::vector<Track>& tracks)
     return toArray(points);
 }
 
+// Points per slice below which a slice costs more to hand out than it saves.
+const std::size_t kFewestPerSlice = 32;
+
 }  // namespace
 
 Tracker::Tracker(const TrackSettings& settings, int width, int height)
     : m_settings(settings),
       m_width(width),
       m_height(height),
-      m_pyramids{optFlowPyramidBuffer(width, height, settings.window),
-                 optFlowPyramidBuffer(width, height, settings.window)}
+      m_pyramids{optFlowPyramidBuffer(width, height, settings.window, true),
+                 optFlowPyramidBuffer(width, height, settings.window, true)},
+      m_spare(optFlowPyramidBuffer(width, height, settings.window, true)),
+      m_pool(settings.threads)
 {
+    if (settings.buildsAhead)
+        m_ahead.emplace();
 }
 
 void Tracker::detect(const CZamImg8u& frame, FrameResult& result)
@@ -53,9 +62,11 @@ void Tracker::detect(const CZamImg8u& frame, FrameResult& result)
     result.detectMs = millisecondsSince(begin);
 }
 
-FrameResult Tracker::start(const CZamImg8u& frame)
+FrameResult Tracker::start(const CZamImg8u& frame, const CZamImg8u* upcoming)
 {
     FrameResult result;
+    hold(0, frame);
+    buildAhead(upcoming);
     detect(frame, result);
     for (Track& track : m_tracks)
         track.fromStart = true;
@@ -63,23 +74,64 @@ FrameResult Tracker::start(const CZamImg8u& frame)
     return result;
 }
 
-std::vector<float> Tracker::roundTripMisses(const CZamImg8u& previous, const CZamImg8u& current,
-                                            const CZamPointArray& from, const CZamPointArray& to)
+void Tracker::hold(std::size_t slot, const CZamImg8u& frame)
 {
-    // Tracked back from a copy, so that the forward results stay as they are.
-    // The current frame's pyramid, just built, is read again; the previous
-    // frame's is built into the buffer that the next frame's will take.
-    CZamPointArray start = to;
-    CZamPointArray back;
-    CZamStatusArray status;
-    OptFlowPyrLK(current, previous, start, back, status, m_pyramids.data(), m_settings.window, true);
-    std::vector<float> misses(static_cast<std::size_t>(from.GetSize()));
-    for (int i = 0; i < from.GetSize(); ++i) {
-        const Point& a = from.GetData()[i];
-        const Point& b = back.GetData()[i];
-        misses[static_cast<std::size_t>(i)] = status.GetData()[i]
-            ? std::hypot(a.x - b.x, a.y - b.y)
-            : std::numeric_limits<float>::infinity();
+    if (m_ahead) {
+        m_ahead->wait();
+        if (m_spareHolds && m_spareHolds->iplImage() == frame.iplImage()) {
+            std::swap(m_pyramids[slot], m_spare);
+            std::swap(m_held[slot], m_spareHolds);
+            m_spareHolds.reset();
+        }
+    }
+    if (m_held[slot] && m_held[slot]->iplImage() == frame.iplImage())
+        return;
+    BuildOptFlowPyramid(frame, m_pyramids[slot], m_settings.window);
+    m_held[slot] = frame;
+}
+
+void Tracker::buildAhead(const CZamImg8u* upcoming)
+{
+    if (!m_ahead || !upcoming)
+        return;
+    m_ahead->wait();
+    m_spareHolds = *upcoming;
+    m_ahead->post([this, frame = *upcoming] {
+        BuildOptFlowPyramid(frame, m_spare, m_settings.window);
+    });
+}
+
+Tracker::Flow Tracker::track(const CZamImg8u& previous, const CZamImg8u& current,
+                             const std::vector<Point>& from)
+{
+    Flow flow{std::vector<Point>(from.size()), std::vector<char>(from.size())};
+    const std::size_t slices = std::clamp<std::size_t>(
+        from.size() / kFewestPerSlice, 1, static_cast<std::size_t>(m_pool.threads()));
+    m_pool.run(static_cast<int>(slices), [&](int slice) {
+        const std::size_t begin = from.size() * slice / slices;
+        const std::size_t end = from.size() * (slice + 1) / slices;
+        CZamPointArray points = toArray(std::vector<Point>(from.begin() + begin, from.begin() + end));
+        CZamPointArray tracked;
+        CZamStatusArray status;
+        OptFlowPyrLK(previous, current, points, tracked, status, m_pyramids.data(),
+                     m_settings.window, true);
+        std::copy_n(tracked.GetData(), end - begin, flow.to.begin() + begin);
+        std::copy_n(status.GetData(), end - begin, flow.found.begin() + begin);
+    });
+    return flow;
+}
+
+std::vector<float> Tracker::roundTripMisses(const CZamImg8u& previous, const CZamImg8u& current,
+                                            const std::vector<Point>& from, const Flow& forward)
+{
+    // The buffers hold the current frame's pyramid, then the previous one's.
+    const Flow back = track(current, previous, forward.to);
+    std::vector<float> misses(from.size());
+    for (std::size_t i = 0; i < from.size(); ++i) {
+        const Point& a = from[i];
+        const Point& b = back.to[i];
+        misses[i] = back.found[i] ? std::hypot(a.x - b.x, a.y - b.y)
+                                  : std::numeric_limits<float>::infinity();
     }
     return misses;
 }
@@ -99,23 +151,24 @@ bool Tracker::needsDetection() const
     return held == 0 || tooFew || due;
 }
 
-FrameResult Tracker::follow(const CZamImg8u& previous, const CZamImg8u& current)
+FrameResult Tracker::follow(const CZamImg8u& previous, const CZamImg8u& current,
+                            const CZamImg8u* upcoming)
 {
     FrameResult result;
-    CZamPointArray from = positionsOf(m_tracks);
-    CZamPointArray next;
-    CZamStatusArray status;
-    // A call without points leaves the buffers as they were, so only a call
-    // with points leaves this frame's pyramid for the next one.
-    const bool fillsPyramid = from.GetSize() > 0;
+    const std::vector<Point> from = toVector(positionsOf(m_tracks));
     const auto begin = Clock::now();
-    OptFlowPyrLK(previous, current, from, next, status, m_pyramids.data(), m_settings.window,
-                 m_pyramidReady);
+    hold(0, previous);
+    hold(1, current);
+    buildAhead(upcoming);
+    Flow next;
+    if (!from.empty())
+        next = track(previous, current, from);
+    // The current frame's pyramid first: the previous one's for the next frame.
     std::swap(m_pyramids[0], m_pyramids[1]);
-    m_pyramidReady = fillsPyramid;
+    std::swap(m_held[0], m_held[1]);
     const bool checks = m_settings.fbCheckPx > 0;
     std::vector<float> misses(m_tracks.size(), std::numeric_limits<float>::quiet_NaN());
-    if (checks && fillsPyramid)
+    if (checks && !from.empty())
         misses = roundTripMisses(previous, current, from, next);
     result.trackMs = millisecondsSince(begin);
     ++m_frame;
@@ -125,8 +178,8 @@ FrameResult Tracker::follow(const CZamImg8u& previous, const CZamImg8u& current)
     std::vector<Track> followed;
     for (std::size_t i = 0; i < m_tracks.size(); ++i) {
         const Track& track = m_tracks[i];
-        const Point& at = next.GetData()[i];
-        if (!status.GetData()[i] || (inFrame(at) && checks && !(misses[i] <= m_settings.fbCheckPx))) {
+        const Point& at = next.to[i];
+        if (!next.found[i] || (inFrame(at) && checks && !(misses[i] <= m_settings.fbCheckPx))) {
             result.points.push_back({track.id, track.at, track.at, PointState::lost});
         } else if (!inFrame(at)) {
             result.points.push_back({track.id, track.at, at, PointState::left});

@@ -1,14 +1,19 @@
 // Tracker: corners found once and followed from frame to frame, with the two
-// pyramid buffers swapped between frames so that each frame's pyramid is built
-// once, and new corners added when too few points are left. Every point has a
-// track id: kept while it is followed, never given to another point.
+// pyramid buffers swapped between frames so that each frame's pyramid (and its
+// derivatives) is built once, the next frame's on a thread ahead while this
+// one is tracked, the points tracked in slices side by side, and new corners
+// added when too few points are left. Every point has a track id: kept while
+// it is followed, never given to another point.
 #pragma once
 
+#include "detail/SideTask.h"
+#include "detail/WorkPool.h"
 #include "records/PointRecord.h"
 
 #include <ZamOpenCVTools.h>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 namespace zamcv {
@@ -23,6 +28,8 @@ struct TrackSettings
     double fbCheckPx;  // 0: off; otherwise the largest forward-backward miss kept
     int minPoints;     // re-detect when fewer are held; 0: fewer than half of those after the last detection
     int detectEvery;   // also re-detect at every frame index divisible by it; 0: never
+    int threads = 1;          // that track slices of the points side by side
+    bool buildsAhead = false;  // the next frame's pyramid on a thread of its own
 };
 
 // What one frame gave.
@@ -40,10 +47,13 @@ class Tracker
 public:
     Tracker(const TrackSettings& settings, int width, int height);
 
-    // The first frame: corners only.
-    FrameResult start(const CZamImg8u& frame);
+    // The first frame: corners only. `upcoming`, when given, is the frame
+    // that the next call follows the points into: its pyramid is built
+    // meanwhile.
+    FrameResult start(const CZamImg8u& frame, const CZamImg8u* upcoming = nullptr);
     // Follows the points from `previous`, the frame given last, into `current`.
-    FrameResult follow(const CZamImg8u& previous, const CZamImg8u& current);
+    FrameResult follow(const CZamImg8u& previous, const CZamImg8u& current,
+                       const CZamImg8u* upcoming = nullptr);
 
 private:
     // A point being followed.
@@ -54,12 +64,28 @@ private:
         bool fromStart;  // found in the first frame
     };
 
+    // Where points went from one frame to another, and whether each was found.
+    struct Flow
+    {
+        std::vector<Point> to;
+        std::vector<char> found;
+    };
+
     // Adds the corners of `frame` that keep apart from the points, with new ids.
     void detect(const CZamImg8u& frame, FrameResult& result);
+    // Makes pyramid buffer `slot` hold `frame`'s pyramid: the one built ahead,
+    // or else built now.
+    void hold(std::size_t slot, const CZamImg8u& frame);
+    // Starts building `upcoming`'s pyramid into the spare buffer.
+    void buildAhead(const CZamImg8u* upcoming);
+    // The points `from` tracked from `previous` into `current`, whose pyramids
+    // the buffers hold in that order, in slices on the pool.
+    Flow track(const CZamImg8u& previous, const CZamImg8u& current,
+               const std::vector<Point>& from);
     // How far each point tracked from `from` to `to` misses its start when
     // tracked back from `current` into `previous`; infinite where that fails.
     std::vector<float> roundTripMisses(const CZamImg8u& previous, const CZamImg8u& current,
-                                       const CZamPointArray& from, const CZamPointArray& to);
+                                       const std::vector<Point>& from, const Flow& forward);
     // Whether `at` lies in the frame: [0, width) x [0, height).
     bool inFrame(const Point& at) const;
     bool needsDetection() const;
@@ -69,7 +95,13 @@ private:
     int m_height;
     int m_frame = 0;  // index of the frame given last
     std::array<CZamImg8u, 2> m_pyramids;  // previous frame's, current frame's
-    bool m_pyramidReady = false;
+    // The frames whose pyramids they hold, sharing their pixels (so that the
+    // pixels cannot change meanwhile), where known.
+    std::array<std::optional<CZamImg8u>, 2> m_held;
+    CZamImg8u m_spare;                       // the next frame's pyramid is built into it
+    std::optional<CZamImg8u> m_spareHolds;  // that frame, once its build is posted
+    detail::WorkPool m_pool;
+    std::optional<detail::SideTask> m_ahead;  // builds into m_spare; ended before it
     std::vector<Track> m_tracks;  // in increasing id order
     int m_lastDetected = 0;       // points held after the last detection
     TrackId m_nextId = 0;

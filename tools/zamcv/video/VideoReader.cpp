@@ -4,6 +4,7 @@
 
 #include "FreeList.h"
 #include "LibAv.h"
+#include "SideBySideDecoder.h"
 #include "Url.h"
 
 extern "C" {
@@ -16,6 +17,7 @@ extern "C" {
 
 #include <chrono>
 #include <cmath>
+#include <deque>
 #include <mutex>
 #include <stdexcept>
 
@@ -202,6 +204,12 @@ struct VideoReader::Impl
     void seek(std::int64_t start);
     void keepStoredOrientation();
     void sendNextPacket();
+    // Decodes side by side from now on, where the codec allows it.
+    void decodeSideBySide();
+    std::optional<VideoFrame> readSideBySide();
+    // Decodes the next packets side by side into `ready`; after the last,
+    // the decoders' remaining frames too.
+    void decodeNextPackets();
     bool beforeFirst(const AVFrame& picture) const;
     std::int64_t startTicks() const;
     VideoFrame frameOf(libav::Frame picture);
@@ -222,6 +230,9 @@ struct VideoReader::Impl
     libav::InputContext input;
     int stream = -1;
     libav::CodecContext decoder;
+    std::unique_ptr<SideBySideDecoder> sideBySide;  // decodes instead of `decoder` where set
+    std::deque<Decoded> ready;                      // its frames not yet handed out, in order
+    bool drained = false;                           // it has decoded the last packet
     libav::Packet packet;
     libav::Frame decoded;
     Converter greyConverter;
@@ -334,6 +345,8 @@ int VideoReader::Impl::tryOpenDecoder(const AVCodec* codec, const AVStream& vide
 
 std::optional<VideoFrame> VideoReader::Impl::read()
 {
+    if (sideBySide)
+        return readSideBySide();
     for (;;) {
         if (stopped)
             return std::nullopt;
@@ -416,6 +429,59 @@ void VideoReader::Impl::sendNextPacket()
     }
 }
 
+void VideoReader::Impl::decodeSideBySide()
+{
+    const AVStream& video = *input->streams[stream];
+    sideBySide = SideBySideDecoder::open(decoder->codec, video, *name);
+}
+
+std::optional<VideoFrame> VideoReader::Impl::readSideBySide()
+{
+    for (;;) {
+        while (!ready.empty()) {
+            Decoded next = std::move(ready.front());
+            ready.pop_front();
+            if (next.error)
+                std::rethrow_exception(next.error);
+            if (!beforeFirst(*next.frame))
+                return frameOf(std::move(next.frame));
+        }
+        if (drained)
+            return std::nullopt;
+        decodeNextPackets();
+    }
+}
+
+// A read that fails after some packets were read comes after their frames,
+// where one decoder would have met it.
+void VideoReader::Impl::decodeNextPackets()
+{
+    std::vector<libav::Packet> packets;
+    std::exception_ptr failure;
+    try {
+        while (static_cast<int>(packets.size()) < sideBySide->width()) {
+            libav::Packet next = libav::newPacket(*name);
+            const int result = av_read_frame(input.get(), next.get());
+            if (result == AVERROR_EOF) {
+                drained = true;
+                break;
+            }
+            libav::check(result, *name, "cannot be read");
+            if (next->stream_index == stream)
+                packets.push_back(std::move(next));
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    sideBySide->decode(packets, ready);
+    if (failure) {
+        ready.push_back({nullptr, failure});
+        drained = true;
+    } else if (drained) {
+        sideBySide->flush(ready);
+    }
+}
+
 VideoFrame VideoReader::Impl::frameOf(libav::Frame picture)
 {
     auto data = std::make_unique<VideoFrame::Data>();
@@ -467,6 +533,7 @@ VideoReader::VideoReader(const std::string& path)
     AVDictionary* options = nullptr;
     setOption(&options, "protocol_whitelist", "file", path);
     m = std::make_unique<Impl>(path, libav::fileUrl(path), nullptr, options);
+    m->decodeSideBySide();
 }
 
 VideoReader::VideoReader(std::unique_ptr<Impl> impl) : m(std::move(impl)) {}

@@ -102,8 +102,10 @@ class VideoReader
 public:
     // Opens the video file `path` (UTF-8), read as a file whatever its name
     // holds; `path` names it in errors. Decodes on the codec's own threads
-    // where it has them and they can be started. Throws VideoError when it cannot be opened or holds
-    // no video stream that can be decoded.
+    // where it has them and they can be started; an intra-only codec without
+    // them (MJPEG) decodes several frames at once, one decoder each, handed
+    // out in order. Throws VideoError when it cannot be opened or holds no
+    // video stream that can be decoded.
     explicit VideoReader(const std::string& path);
     // The video on standard input, in any container FFmpeg reads from a pipe.
     static VideoReader standardInput(const LiveSettings& live);
