@@ -85,6 +85,22 @@ def turned_video_is_tracked_drawn_and_reported_as_ffmpeg_shows_it(tools, work):
 
 
 @case
+def angle_that_is_no_quarter_turn_keeps_the_frames_as_stored(tools, work):
+    if not have_ffmpeg(tools):
+        print("skipped: no ffmpeg beside this build")
+        return SKIPPED
+    for rotate in (45, 359, -90):
+        source = tagged_video(work, rotate)
+        code, stdout, stderr = tools.run("track", source, "--json", "-q")
+        assert code == 0, stderr
+        summary = json.loads(stdout)
+        turned = (summary["width"], summary["height"]) != STORED
+        # -90 is a quarter turn the other way: ffmpeg's 90 (stored as 270 less a full turn).
+        assert turned == (rotate == -90), (rotate, summary)
+        assert (summary["rotation"] == 0) == (rotate != -90), (rotate, summary)
+
+
+@case
 def no_autorotate_keeps_the_frames_as_stored(tools, work):
     if not have_ffmpeg(tools):
         print("skipped: no ffmpeg beside this build")

@@ -185,6 +185,21 @@ def ffmpeg_decodes_the_piped_video_without_an_error(tools, work):
     assert decoded.returncode == 0 and decoded.stderr == "", decoded.stderr
 
 
+@case
+def pipe_closed_by_its_reader_ends_the_run_in_one_line(tools, work):
+    if not have_ffmpeg(tools):
+        print("skipped: no ffmpeg beside this build")
+        return SKIPPED
+    source = small_video(work, frames=50)
+    zamcv = subprocess.Popen([*tools.launcher, tools.zamcv, "track", source, "-o", "-", "-q"],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    zamcv.stdout.read(100)  # a player that quits after the first bytes
+    zamcv.stdout.close()
+    stderr = zamcv.stderr.read().decode()
+    assert zamcv.wait() == 2, stderr
+    assert stderr == "zamcv: standard output: cannot be written: Broken pipe\n", stderr
+
+
 # Options that cannot go together, each refused in one line naming the first.
 REFUSED = [
     (["-o", "-", "--tracks", "-"], "zamcv: -o -: cannot be given with --tracks -"),

@@ -288,7 +288,8 @@ const std::vector<OptionEntry>& optionTable()
          noDefault, trackCommand},
         {{"-j", "--jobs"}, "N", &Options::jobs, Range{1, 1024}, {},
          "track N inputs at once, each read, tracked and written on one thread of its own; "
-         "with 1 they run one after another, each on the threads a single input takes",
+         "with 1 (and with --show) they run one after another, each on the threads a single "
+         "input takes",
          "one per core", trackCommand},
         {{"--skip-existing"}, nullptr, &Options::skipExisting, {}, {},
          "skip an input whose every output already exists. Outputs are put in place only when "

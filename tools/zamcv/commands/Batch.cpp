@@ -315,7 +315,9 @@ public:
 
     int run(InputRunner runner)
     {
-        const std::size_t jobs = std::min<std::size_t>(
+        // A preview window belongs to the program's first thread: one input at a time.
+        const bool window = !m_base.show.empty();
+        const std::size_t jobs = window ? 1 : std::min<std::size_t>(
             m_base.jobs > 0 ? m_base.jobs : std::max(1, cv::getNumberOfCPUs()), m_runs.size());
         // Each input of many runs on one thread (TrackRun), OpenCV's too.
         if (jobs > 1)
