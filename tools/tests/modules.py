@@ -2,7 +2,8 @@
 for the runs that need them: a zamcv with no module beside it runs every
 video-only run as the full build does, and a run that needs a missing module
 fails in one line naming it and the reason, before any work, leaving nothing
-behind. zamcv itself loads neither imgcodecs nor highgui at start-up."""
+behind; where the window comes in a package of its own (not on Windows), --show
+names that package. zamcv itself loads neither imgcodecs nor highgui at start-up."""
 
 import copy
 import os
@@ -117,8 +118,11 @@ def runs_that_need_a_missing_module_fail_in_one_line_naming_it_before_any_work(t
     failures = []
     for name, args, module in cases:
         code, stdout, stderr = lone.run(*args, cwd=work)
-        line = re.escape(module) + r"\.(so|dll): cannot be loaded: \S.*\n"
-        if code != 2 or stdout or not re.fullmatch(r"zamcv: [^\n]*" + line, stderr):
+        start = "zamcv: "
+        if module == window and not tools.windows:
+            start += "--show: install the package zamcv-preview: "
+        line = re.escape(start) + r"[^\n]*" + re.escape(module) + r"\.(so|dll): cannot be loaded: \S.*\n"
+        if code != 2 or stdout or not re.fullmatch(line, stderr):
             failures.append(f"{name}: exit {code}, stdout {stdout!r}, stderr {stderr!r}")
         if snapshot(work) != before:
             failures.append(f"{name}: work folder changed: {changes(before, snapshot(work))}")
