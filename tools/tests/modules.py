@@ -9,6 +9,7 @@ import copy
 import os
 import re
 import shutil
+import struct
 import subprocess
 
 from zamcv_cli import SKIPPED, blocks, case, changes, main, shifted, snapshot, write_pgm
@@ -127,6 +128,65 @@ def runs_that_need_a_missing_module_fail_in_one_line_naming_it_before_any_work(t
         if snapshot(work) != before:
             failures.append(f"{name}: work folder changed: {changes(before, snapshot(work))}")
             before = snapshot(work)
+    assert not failures, "\n".join(failures)
+
+
+def mapped_end(elf):
+    """Where the last segment that the loader maps from an ELF file ends."""
+    wide = elf[4] == 2  # ELFCLASS64
+    phoff, = struct.unpack_from("<Q" if wide else "<I", elf, 32 if wide else 28)
+    phentsize, phnum = struct.unpack_from("<HH", elf, 54 if wide else 42)
+    ends = []
+    for i in range(phnum):
+        at = phoff + i * phentsize
+        if wide:
+            kind, _, offset, _, _, size = struct.unpack_from("<IIQQQQ", elf, at)
+        else:
+            kind, offset, _, _, size = struct.unpack_from("<IIIII", elf, at)
+        if kind == 1:  # PT_LOAD
+            ends.append(offset + size)
+    return max(ends)
+
+
+@case
+def a_module_cut_short_or_not_a_file_is_refused_in_one_line(tools, work):
+    if tools.windows:
+        print("skipped: Windows has no FIFOs, and LoadLibrary refuses a file cut short itself")
+        return SKIPPED
+    make_inputs(tools, work)
+    lone = alone(tools, work)
+    # Where zamcv looks for the module: the path that its missing-module line names.
+    stderr = lone.run("corners", "a.pgm", cwd=work)[2]
+    found = re.search(r"zamcv: (.*zamcv-image-codecs\.so): cannot be loaded", stderr)
+    assert found, stderr
+    module = found.group(1)
+    beside_zamcv = os.path.relpath(module, os.path.dirname(lone.zamcv))
+    with open(os.path.join(os.path.dirname(tools.zamcv), beside_zamcv), "rb") as real:
+        whole = real.read()
+    os.makedirs(os.path.dirname(module), exist_ok=True)
+
+    def write(part):
+        with open(module, "wb") as cut:
+            cut.write(part)
+    # (case, how the module is made, what the line must say)
+    cases = [
+        ("cut short in its last segment", lambda: write(whole[:mapped_end(whole) - 64]), "cut short"),
+        ("cut short in its header", lambda: write(whole[:40]), "cannot be loaded"),
+        ("a FIFO", lambda: os.mkfifo(module), "not a regular file"),
+    ]
+    failures = []
+    for name, make, named in cases:
+        make()
+        try:
+            done = subprocess.run([*lone.prefix, lone.zamcv, "corners", "a.pgm"], cwd=work,
+                                  capture_output=True, text=True, timeout=60)
+            code, stderr = done.returncode, done.stderr
+        except subprocess.TimeoutExpired:
+            code, stderr = "none (it hung)", ""
+        finally:
+            os.remove(module)
+        if code != 2 or stderr.count("\n") != 1 or named not in stderr:
+            failures.append(f"{name}: exit {code}, stderr {stderr!r}")
     assert not failures, "\n".join(failures)
 
 
