@@ -1,13 +1,25 @@
-# Packages. On Windows one zip, made by `cpack -G ZIP` (scripts/package
-# --win32): the whole installation, ZamOpenCVTools-VERSION-win32.zip, with
-# bin/, lib/, include/ and share/ at its top.
+# Packages. On Windows two zips, made by `cpack -G ZIP` (scripts/package
+# --win32 or --win64): the whole installation, ZamOpenCVTools-VERSION-win32.zip
+# (win64), under one folder of that name with bin/, lib/, include/, share/ and
+# examples/; and beside it ZamOpenCVTools-VERSION-win32-dbg.zip, the debug
+# information split from the binaries (ZamWindowsDebug.cmake), which unzipped
+# over the first puts each FILE.debug beside its FILE.
 if(WIN32)
   set(CPACK_PACKAGE_NAME ZamOpenCVTools)
   set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
   set(CPACK_GENERATOR ZIP)
-  set(CPACK_SYSTEM_NAME win32)
-  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
-  set(CPACK_STRIP_FILES ON)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(CPACK_SYSTEM_NAME win64)
+  else()
+    set(CPACK_SYSTEM_NAME win32)
+  endif()
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  # Stripped by the script below, once the debug information is split off.
+  set(CPACK_STRIP_FILES OFF)
+  set(ZAM_WINDOWS_OBJCOPY ${CMAKE_OBJCOPY})
+  set(ZAM_WINDOWS_OBJDUMP ${CMAKE_OBJDUMP})
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/ZamWindowsDebug.cmake.in ZamWindowsDebug.cmake @ONLY)
+  set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_BINARY_DIR}/ZamWindowsDebug.cmake)
   include(CPack)
   return()
 endif()
@@ -17,16 +29,23 @@ endif()
 #   libzamopencvtools1     runtime: the shared library (and the bundled ZamLib
 #                          in the library's private directory)
 #   libzamopencvtools-dev  development: headers, CMake package, pkg-config file
-#   zamcv                  tool: zamcv and its manual page
+#   zamcv                  tool: zamcv, its image codecs and its manual page
+#   zamcv-preview          preview: zamcv's preview window (--show), where it is
+#                          built; apart, since highgui brings Qt, which most runs
+#                          never need
 # Each carries its copyright file and changelog in /usr/share/doc/<package>.
 set(_zam_packages runtime libzamopencvtools1 development libzamopencvtools-dev tool zamcv)
+set(CPACK_COMPONENTS_ALL runtime development tool)
+if(TARGET zamcv_preview_module)
+  list(APPEND _zam_packages preview zamcv-preview)
+  list(APPEND CPACK_COMPONENTS_ALL preview)
+endif()
 set(_zam_debian_version ${PROJECT_VERSION}-1)
 
 set(CPACK_PACKAGE_NAME zamopencvtools)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "ZamOpenCVTools developers <zamopencvtools@users.noreply.invalid>")
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL runtime development tool)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SOURCE zamopencvtools)
@@ -73,6 +92,22 @@ set(CPACK_DEBIAN_TOOL_DESCRIPTION "corner detection, tracking and template match
 zamcv finds corners in images, tracks them through videos and image sequences
 with pyramidal Lucas-Kanade flow, and finds templates in images, writing the
 results marked into images or videos. It is built on ZamOpenCVTools.")
+if(TARGET zamcv_preview_module)
+  # Suggests, not Recommends: apt installs what is recommended by default, and
+  # the window (with highgui's Qt, some 300 packages) serves only --show, which
+  # most runs, scripted or on a machine without a display, never use; --show
+  # names the package where it is missing.
+  # Named after the module's file, as zamcv names it when it is missing.
+  get_target_property(CPACK_DEBIAN_PREVIEW_PACKAGE_NAME zamcv_preview_module OUTPUT_NAME)
+  set(CPACK_DEBIAN_TOOL_PACKAGE_SUGGESTS ${CPACK_DEBIAN_PREVIEW_PACKAGE_NAME})
+  set(CPACK_DEBIAN_PREVIEW_PACKAGE_SECTION graphics)
+  # The module is loaded by this very zamcv, so only the same version will do.
+  set(CPACK_COMPONENT_PREVIEW_DEPENDS tool)
+  set(CPACK_DEBIAN_PREVIEW_DESCRIPTION "preview window for zamcv
+zamcv track --show shows each annotated frame in a window while the run goes
+on, with keys to pause, step and stop. This package contains the window, which
+zamcv loads only for --show; it brings OpenCV's highgui and its toolkit.")
+endif()
 
 # Debian's per-package documents, installed only into the packages.
 string(TIMESTAMP ZAM_DEBIAN_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)

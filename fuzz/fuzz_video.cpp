@@ -3,8 +3,10 @@
 // converted to BGR. A damaged input may only end in a VideoError; nothing may
 // crash, leak or trip a sanitizer. The reader opens videos by name, so the
 // bytes are handed to it as an in-memory file.
-// Inputs that declare more than kMaxPixels a frame are left alone and at most
-// kMaxFrames frames are read, so that every run takes well under a second.
+// The reader holds frames to kMaxPixels, as zamcv holds them to --max-pixels
+// (a stream that declares larger ones is refused, and FFmpeg refuses a larger
+// frame before it allocates one), and at most kMaxFrames frames are read, so
+// that every run takes well under a second and memory stays bounded.
 #include <VideoReader.h>
 
 #include <sys/mman.h>
@@ -84,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const MemoryFile file(data, size);
     try {
-        zamcv::video::VideoReader reader(file.path());
+        zamcv::video::VideoReader reader(file.path(), kMaxPixels);
         if (smallEnough(reader.info().width, reader.info().height))
             readFrames(reader);
     } catch (const zamcv::video::VideoError& error) {

@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 const int kMaxSide = 96;
@@ -180,9 +182,17 @@ void fuzzMarkers(zamfuzz::Input& in, const cv::Mat& grey)
 }  // namespace
 
 // Encoded images are held to a few thousand pixels before they are decoded.
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int*, char*** argv)
 {
-    setenv("OPENCV_IO_MAX_IMAGE_PIXELS", "16384", 1);
+    // OpenCV reads its image size limit as it loads, before this runs: a run
+    // started without the limit starts again with it, so that an encoded
+    // image that declares a huge size is refused before its pixels are
+    // allocated (setting it here alone left every run at OpenCV's gigapixel).
+    if (!std::getenv("OPENCV_IO_MAX_IMAGE_PIXELS")) {
+        setenv("OPENCV_IO_MAX_IMAGE_PIXELS", "16384", 1);
+        execv("/proc/self/exe", *argv);
+        std::abort();  // no bounded run could start
+    }
     cv::setNumThreads(1);
     return 0;
 }

@@ -29,6 +29,9 @@ CASES = [
     ("JPEG beyond the pixel limit", ["match", "{w}/wide.jpg", "{w}/small.pgm"], "wide.jpg: 20000x40000 pixels", False),
     ("PGM frame beyond the pixel limit", ["track", "{w}/a.pgm", "{w}/wide.pgm", "-o", "{w}/old.png"], "wide.pgm: 12000x9000 pixels", False),
     ("image beyond a lowered pixel limit", ["corners", "{w}/a.pgm", "--max-pixels", "10799"], "a.pgm: 120x90 pixels", False),
+    ("video whose header declares huge frames", ["track", "{w}/huge.mkv", "--max-pixels", "1000000"], "huge.mkv: 16000x16000 pixels", False),
+    ("video whose header declares huge frames, default limit", ["track", "{w}/huge.mkv", "-o", "{w}/old.avi"], "huge.mkv: 16000x16000 pixels", False),
+    ("video beyond a lowered pixel limit", ["track", "{w}/clip.avi", "--max-pixels", "1000"], "clip.avi: 64x48 pixels", False),
     ("pixel limit zero", ["corners", "{w}/a.pgm", "--max-pixels", "0"], "--max-pixels", False),
     # Names that would break the message line are shown quoted and escaped.
     ("frame whose name holds a newline", ["track", "{w}/new\nline.pgm", "{w}/b.pgm", "-o", "{w}/out.png"], "\"{w}/new\\nline.pgm\": no such file", False),
@@ -39,6 +42,10 @@ CASES = [
     ("FIFO as an image", ["corners", "{w}/pipe.png"], "pipe.png", False),
     ("FIFO as a video", ["track", "{w}/pipe.avi"], "pipe.avi", False),
     ("file that is no video", ["track", "{w}/notes.txt", "-o", "{w}/out.png"], "notes.txt", False),
+    # Containers that open the files they name, which would escape the checks above.
+    ("concatenation naming a FIFO", ["track", "{w}/fifo.ffconcat"], "fifo.ffconcat: is a container that opens other files", False),
+    ("concatenation naming a device", ["track", "{w}/zero.ffconcat", "-o", "{w}/old.avi"], "zero.ffconcat: is a container", False),
+    ("local playlist", ["info", "{w}/local.m3u8"], "local.m3u8: is a container", False),
     # Shorter than the first bytes that tell a video from an image.
     ("empty file", ["track", "{w}/zero.bin", "-o", "{w}/out.png"], "zero.bin", False),
     ("one-byte file", ["track", "{w}/one.bin", "-o", "{w}/out.png"], "one.bin", False),
@@ -101,6 +108,17 @@ CASES = [
     ("track output of unknown type", ["track", "{w}/a.pgm", "{w}/b.pgm", "-o", "{w}/out.xyz"], "out.xyz", False),
     ("corners output of unknown type", ["corners", "{w}/a.pgm", "-o", "{w}/out.xyz"], "out.xyz", False),
     ("match output of unknown type", ["match", "{w}/big.pgm", "{w}/small.pgm", "-o", "{w}/out.xyz"], "out.xyz", False),
+    # A name over 255 bytes, before the later frame that would fail the run.
+    ("video output named over 255 bytes", ["track", "{w}/a.pgm", "{w}/big.pgm", "-o", "{w}/" + "v" * 300 + ".avi"], "File name too long", False),
+    ("image output named over 255 bytes", ["track", "{w}/a.pgm", "{w}/big.pgm", "-o", "{w}/" + "i" * 300 + ".png"], "File name too long", False),
+    ("folder output named over 255 bytes", ["track", "{w}/a.pgm", "{w}/big.pgm", "-o", "{w}/" + "f" * 300], "File name too long", False),
+    ("link to a name over 255 bytes", ["track", "{w}/a.pgm", "{w}/big.pgm", "-o", "{w}/long.avi"], "long.avi: cannot be written: File name too long", False),
+    # Two outputs that are one file, however they are named.
+    ("tracks and summary through a link", ["track", "{w}/clip.avi", "--tracks", "{w}/o/a.jsonl", "--summary", "{w}/o/l.jsonl"], "o/l.jsonl", False),
+    ("tracks and summary as hard links", ["track", "{w}/clip.avi", "--tracks", "{w}/o/h1.csv", "--summary", "{w}/o/h2.csv"], "o/h2.csv", False),
+    ("video output and report through a link", ["track", "{w}/clip.avi", "-o", "{w}/o/v.avi", "--report", "{w}/o/r.html"], "o/r.html", False),
+    ("summary over a frame of the folder output", ["track", "{w}/clip.avi", "-o", "{w}/oldframes/", "--summary", "{w}/oldframes/frame_0001.png"], "frame_0001.png", False),
+    ("tracks over a frame of a new folder output", ["track", "{w}/clip.avi", "-o", "{w}/newframes", "--tracks", "{w}/newframes/frame_0000.png"], "frame_0000.png", False),
     ("empty output", ["track", "-o", ""], "-o", False),
     ("output that is an option", ["corners", "{w}/a.pgm", "-o", "--refine"], "--refine", False),
     ("read-only earlier output", ["track", "{w}/a.pgm", "{w}/b.pgm", "-o", "{w}/readonly.png"], "readonly.png", True),
@@ -187,6 +205,42 @@ def png_with_size(width, height):
             chunk(b"IDAT", zlib.compress(b"\0" * 64)) + chunk(b"IEND", b""))
 
 
+def ffmpeg(*args):
+    subprocess.run(["ffmpeg", "-v", "error", "-y", *args], check=True)
+
+
+def patched(path, old, new):
+    """Replaces the one occurrence of `old` in the file by `new`."""
+    with open(path, "rb") as original:
+        data = original.read()
+    assert data.count(old) == 1, (path, old)
+    with open(path, "wb") as changed:
+        changed.write(data.replace(old, new))
+
+
+def huge_mkv(path):
+    """A small FFV1 Matroska file whose header declares 16000x16000 frames:
+    FFV1 takes its frame size from the container."""
+    ffmpeg("-f", "lavfi", "-i", "testsrc=size=256x256:rate=10", "-frames:v", "3", "-c:v", "ffv1", path)
+    for element in (b"\xb0", b"\xba"):  # PixelWidth, PixelHeight: 256, now 16000
+        patched(path, element + b"\x82\x01\x00", element + b"\x82\x3e\x80")
+
+
+def mpeg4_with_matrix(path, matrix):
+    """An MPEG-4 Matroska file whose visual object header states colour matrix
+    `matrix`, a byte FFmpeg hands on as it stands, beyond its enum's values."""
+    raw = path + ".m4v"
+    ffmpeg("-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-frames:v", "5", "-c:v", "mpeg4", "-f", "m4v", raw)
+    # The header as FFmpeg writes it: identifier 1, version 1, priority 1,
+    # video, no signal type; then with a signal type that describes colours.
+    bits = "1" + "0001" + "001" + "0001" + "1" + "000" + "0" + "1" + f"{1:08b}{1:08b}{matrix:08b}"
+    bits += "0" + "1" * ((-len(bits) - 1) % 8)
+    patched(raw, b"\x00\x00\x01\xb5\x89\x13",
+            b"\x00\x00\x01\xb5" + int(bits, 2).to_bytes(len(bits) // 8, "big"))
+    ffmpeg("-framerate", "10", "-i", raw, "-c", "copy", path)
+    os.remove(raw)
+
+
 def make_inputs(tools, work):
     scene = blocks(220, 170, seed=5)
     write_pgm(os.path.join(work, "a.pgm"), shifted(scene, 0, 0, 120, 90))
@@ -246,6 +300,20 @@ def make_inputs(tools, work):
                  "readonly.csv", "rofolder/old.png", "rofolder/old.csv", "old.html", "readonly.html"):
         with open(os.path.join(work, name), "wb") as earlier:
             earlier.write(b"an earlier run's output: " + name.encode())
+    huge_mkv(os.path.join(work, "huge.mkv"))
+    os.symlink("l" * 300 + ".avi", os.path.join(work, "long.avi"))
+    os.symlink("/dev/zero", os.path.join(work, "zero.mkv"))
+    for name, files in (("fifo.ffconcat", ["pipe.avi"]), ("zero.ffconcat", ["clip.avi", "zero.mkv"])):
+        with open(os.path.join(work, name), "w") as listing:
+            listing.write("ffconcat version 1.0\n" + "".join(f"file {file}\n" for file in files))
+    with open(os.path.join(work, "local.m3u8"), "w") as playlist:
+        playlist.write("#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nclip.avi\n#EXT-X-ENDLIST\n")
+    os.mkdir(os.path.join(work, "o"))
+    os.symlink("a.jsonl", os.path.join(work, "o", "l.jsonl"))
+    os.symlink("v.avi", os.path.join(work, "o", "r.html"))
+    with open(os.path.join(work, "o", "h1.csv"), "w") as earlier:
+        earlier.write("an earlier run's tracks\n")
+    os.link(os.path.join(work, "o", "h1.csv"), os.path.join(work, "o", "h2.csv"))
     tools.video(os.path.join(work, "empty.avi"), 0, 64, 48)
     tools.video(os.path.join(work, "clip.avi"), 3, 64, 48)
     for name in ("...avi", "..avi"):
@@ -270,7 +338,12 @@ def problems_with(tools, work, args, named):
 
 
 # Windows has no FIFOs: to a Windows program under Wine one is no special file.
-POSIX_ONLY = {"FIFO among a pattern's frames", "FIFO among a folder's frames", "file: URL to a FIFO"}
+# Nor do its programs see Linux's links and name limits as Linux programs do.
+POSIX_ONLY = {"FIFO among a pattern's frames", "FIFO among a folder's frames", "file: URL to a FIFO",
+              "video output named over 255 bytes", "image output named over 255 bytes",
+              "folder output named over 255 bytes", "link to a name over 255 bytes",
+              "tracks and summary through a link", "tracks and summary as hard links",
+              "video output and report through a link"}
 
 
 def run_table(tools, work, permissions_count, owner=None):
@@ -317,6 +390,20 @@ def the_same_as_a_user_without_root(tools, work):
     scratch = os.path.join(work, "user")
     os.mkdir(scratch)
     failures = run_table(user, scratch, permissions_count=True, owner=owner)
+    assert not failures, "\n".join(failures)
+
+
+@case
+def streams_with_values_beyond_ffmpegs_enums_are_tracked(tools, work):
+    # (case, the input's maker, arguments): each run converts the frames to colour.
+    cases = [("colour matrix 172", lambda path: mpeg4_with_matrix(path, 172), ["-o", "out.avi"]),
+             ("colour matrix 255, frames as images", lambda path: mpeg4_with_matrix(path, 255), ["-o", "frames"])]
+    failures = []
+    for name, make, args in cases:
+        make(os.path.join(work, "in.mkv"))
+        code, _, stderr = tools.run("track", "in.mkv", "-q", *args, cwd=work)
+        if code != 0 or stderr:
+            failures.append(f"{name}: exit {code}, stderr {stderr!r}")
     assert not failures, "\n".join(failures)
 
 

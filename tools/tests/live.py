@@ -171,6 +171,69 @@ def http_reads_a_served_video_but_never_a_playlist(tools, work):
         server.server_close()
 
 
+class ShortReply(QuietHandler):
+    """Sends the whole file but declares more bytes than it holds, then hangs
+    up: the reader's last read fails."""
+
+    def do_GET(self):
+        with open(os.path.join(self.directory, os.path.basename(self.path)), "rb") as served:
+            body = served.read()
+        self.send_response(200)
+        self.send_header("Content-Type", "video/x-matroska")
+        self.send_header("Content-Length", str(len(body) + 100000))
+        self.end_headers()
+        self.wfile.write(body)
+        self.close_connection = True
+
+
+@case
+def a_read_that_fails_still_tracks_every_frame_the_decoder_holds(tools, work):
+    # H.264 on frame threads: the decoder holds a frame a core, and more for
+    # its reordering, when the read fails.
+    clip = os.path.join(work, "clip.mkv")
+    subprocess.run(["ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25",
+                    "-frames:v", "30", "-c:v", "libx264", "-g", "30", clip], check=True)
+    expected = counted_frames(clip)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(ShortReply, directory=work))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    url = f"http://127.0.0.1:{server.server_address[1]}/clip.mkv"
+    # Every core, and one; Windows programs under Wine keep the runner's cores.
+    cores = [None] if tools.windows else [None, {min(os.sched_getaffinity(0))}]
+    failures = []
+    try:
+        for only in cores:
+            done = subprocess.run(zamcv_command(tools, "track", url, "--no-drop-late", "--summary", "s.json"),
+                                  cwd=work, capture_output=True, text=True, timeout=600,
+                                  preexec_fn=(lambda: os.sched_setaffinity(0, only)) if only else None)
+            frames = summary_of(os.path.join(work, "s.json"))["frames"] if done.returncode == 0 else None
+            warned = "cannot be read: " in done.stderr and f"the video ends after {expected} frames" in done.stderr
+            if frames != expected or not warned or done.stderr.count("\n") != 1:
+                failures.append(f"cores {only or 'all'}: exit {done.returncode}, {frames} frames of "
+                                f"{expected}, stderr {done.stderr!r}")
+    finally:
+        server.shutdown()
+        server.server_close()
+    assert not failures, "\n".join(failures)
+
+
+@case
+def a_live_stream_that_changes_size_ends_there_keeping_what_was_tracked(tools, work):
+    # Two MPEG-TS streams one after the other, as a sender restarted at
+    # another size gives them.
+    parts = []
+    for size in ("320x240", "160x120"):
+        parts.append(os.path.join(work, f"{size}.ts"))
+        subprocess.run(["ffmpeg", "-v", "error", "-f", "lavfi", "-i", f"testsrc2=size={size}:rate=25",
+                        "-frames:v", "20", "-c:v", "mpeg2video", "-f", "mpegts", parts[-1]], check=True)
+    code, _, stderr = piped(tools, ["cat", *parts], "track", "-", "-o", "out.mp4", "--tracks", "t.csv",
+                            "--summary", "s.json", "--no-drop-late", cwd=work)
+    assert code == 0 and stderr.count("\n") == 1, (code, stderr)
+    assert "standard input: the frame size changed from 320x240 to 160x120" in stderr, stderr
+    frames = summary_of(os.path.join(work, "s.json"))["frames"]
+    assert frames > 10 and counted_frames(os.path.join(work, "out.mp4")) == frames, frames
+    assert os.path.getsize(os.path.join(work, "t.csv")) > 0
+
+
 def silent_server():
     """A TCP server that accepts connections and never says anything; returns
     (port, stop, the connections it holds)."""

@@ -2,12 +2,14 @@
 for the runs that need them: a zamcv with no module beside it runs every
 video-only run as the full build does, and a run that needs a missing module
 fails in one line naming it and the reason, before any work, leaving nothing
-behind. zamcv itself loads neither imgcodecs nor highgui at start-up."""
+behind; where the window comes in a package of its own (not on Windows), --show
+names that package. zamcv itself loads neither imgcodecs nor highgui at start-up."""
 
 import copy
 import os
 import re
 import shutil
+import struct
 import subprocess
 
 from zamcv_cli import SKIPPED, blocks, case, changes, main, shifted, snapshot, write_pgm
@@ -117,12 +119,74 @@ def runs_that_need_a_missing_module_fail_in_one_line_naming_it_before_any_work(t
     failures = []
     for name, args, module in cases:
         code, stdout, stderr = lone.run(*args, cwd=work)
-        line = re.escape(module) + r"\.(so|dll): cannot be loaded: \S.*\n"
-        if code != 2 or stdout or not re.fullmatch(r"zamcv: [^\n]*" + line, stderr):
+        start = "zamcv: "
+        if module == window and not tools.windows:
+            start += "--show: install the package zamcv-preview: "
+        line = re.escape(start) + r"[^\n]*" + re.escape(module) + r"\.(so|dll): cannot be loaded: \S.*\n"
+        if code != 2 or stdout or not re.fullmatch(line, stderr):
             failures.append(f"{name}: exit {code}, stdout {stdout!r}, stderr {stderr!r}")
         if snapshot(work) != before:
             failures.append(f"{name}: work folder changed: {changes(before, snapshot(work))}")
             before = snapshot(work)
+    assert not failures, "\n".join(failures)
+
+
+def mapped_end(elf):
+    """Where the last segment that the loader maps from an ELF file ends."""
+    wide = elf[4] == 2  # ELFCLASS64
+    phoff, = struct.unpack_from("<Q" if wide else "<I", elf, 32 if wide else 28)
+    phentsize, phnum = struct.unpack_from("<HH", elf, 54 if wide else 42)
+    ends = []
+    for i in range(phnum):
+        at = phoff + i * phentsize
+        if wide:
+            kind, _, offset, _, _, size = struct.unpack_from("<IIQQQQ", elf, at)
+        else:
+            kind, offset, _, _, size = struct.unpack_from("<IIIII", elf, at)
+        if kind == 1:  # PT_LOAD
+            ends.append(offset + size)
+    return max(ends)
+
+
+@case
+def a_module_cut_short_or_not_a_file_is_refused_in_one_line(tools, work):
+    if tools.windows:
+        print("skipped: Windows has no FIFOs, and LoadLibrary refuses a file cut short itself")
+        return SKIPPED
+    make_inputs(tools, work)
+    lone = alone(tools, work)
+    # Where zamcv looks for the module: the path that its missing-module line names.
+    stderr = lone.run("corners", "a.pgm", cwd=work)[2]
+    found = re.search(r"zamcv: (.*zamcv-image-codecs\.so): cannot be loaded", stderr)
+    assert found, stderr
+    module = found.group(1)
+    beside_zamcv = os.path.relpath(module, os.path.dirname(lone.zamcv))
+    with open(os.path.join(os.path.dirname(tools.zamcv), beside_zamcv), "rb") as real:
+        whole = real.read()
+    os.makedirs(os.path.dirname(module), exist_ok=True)
+
+    def write(part):
+        with open(module, "wb") as cut:
+            cut.write(part)
+    # (case, how the module is made, what the line must say)
+    cases = [
+        ("cut short in its last segment", lambda: write(whole[:mapped_end(whole) - 64]), "cut short"),
+        ("cut short in its header", lambda: write(whole[:40]), "cannot be loaded"),
+        ("a FIFO", lambda: os.mkfifo(module), "not a regular file"),
+    ]
+    failures = []
+    for name, make, named in cases:
+        make()
+        try:
+            done = subprocess.run([*lone.prefix, lone.zamcv, "corners", "a.pgm"], cwd=work,
+                                  capture_output=True, text=True, timeout=60)
+            code, stderr = done.returncode, done.stderr
+        except subprocess.TimeoutExpired:
+            code, stderr = "none (it hung)", ""
+        finally:
+            os.remove(module)
+        if code != 2 or stderr.count("\n") != 1 or named not in stderr:
+            failures.append(f"{name}: exit {code}, stderr {stderr!r}")
     assert not failures, "\n".join(failures)
 
 

@@ -6,7 +6,7 @@ page 1252), and its JSON names them in UTF-8 exactly as they were given."""
 import json
 import os
 
-from zamcv_cli import blocks, case, main, shifted, write_pgm
+from zamcv_cli import SKIPPED, blocks, case, main, shifted, write_pgm
 
 # Latin with an accent, CJK, and Greek: the last two are outside code page 1252.
 NAMES = ["café", "日本", "Ελληνικά"]
@@ -98,6 +98,50 @@ def images_named_in_any_language_are_read_and_named_in_messages(tools, work):
         missing = os.path.join(folder, f"{name}-missing.png")
         code, _, stderr = tools.run("corners", missing)
         assert code == 2 and stderr == f"zamcv: {missing}: no such file or folder\n", stderr
+
+
+def strings_in(value):
+    """Every string in a parsed JSON value."""
+    if isinstance(value, str):
+        return [value]
+    items = value.values() if isinstance(value, dict) else value if isinstance(value, list) else []
+    return [text for item in items for text in strings_in(item)]
+
+
+# Names that would drive a terminal: a title change, a screen clear and a
+# colour; and a newline.
+HOSTILE = ["x\x1b]0;PWNED\x07\x1b[2J\x1b[31m", "new\nline"]
+
+
+@case
+def names_with_control_characters_reach_standard_output_escaped_and_json_exactly(tools, work):
+    if tools.windows:
+        print("skipped: Windows file names hold no control characters")
+        return SKIPPED
+    failures = []
+    for stem in HOSTILE:
+        video = os.path.join(work, stem + ".avi")
+        tools.video(video, 3, 64, 48)
+        image = frames_in(work, stem, count=2)[0]
+        # (command, text output, the same as JSON, the input it names)
+        runs = [(["track", video], ["track", video, "--json"], video),
+                (["info", video], ["info", video, "--json"], video),
+                (["corners", image], ["corners", image, "--json"], image),
+                (["track", video, video, "--tracks", os.path.join(work, "t{index}.csv")], None, video)]
+        for text_run, json_run, named in runs:
+            code, stdout, stderr = tools.run(*text_run)
+            shown = stdout + stderr
+            escaped = named.replace("\x1b", "\\x1b").replace("\x07", "\\x07").replace("\n", "\\n")
+            quoted = f'"{escaped}"'
+            if code != 0 or any(c < " " and c != "\n" for c in shown):
+                failures.append(f"{text_run[0]} {stem!r}: exit {code}, a control character in {shown!r}")
+            elif quoted not in stdout or any(escaped in line and quoted not in line for line in stderr.splitlines()):
+                failures.append(f"{text_run[0]} {stem!r}: the name is not shown quoted: {shown!r}")
+            if json_run:
+                code, stdout, _ = tools.run(*json_run)
+                if code != 0 or named not in strings_in(json.loads(stdout)):
+                    failures.append(f"{json_run[0]} --json {stem!r}: exit {code}, {stdout!r}")
+    assert not failures, "\n".join(failures)
 
 
 if __name__ == "__main__":

@@ -144,5 +144,29 @@ def show_window_of_a_4k_input_fits_a_small_screen_with_its_aspect(tools, work):
         assert abs(width - fitted[0]) <= 1 and abs(height - fitted[1]) <= 1, (screen, sizes[-1])
 
 
+@case
+def many_inputs_show_their_windows_one_after_another(tools, work):
+    if refusal(tools, work) == NO_PREVIEW:
+        return SKIPPED
+    if not shutil.which("Xvfb"):
+        print("skipped: Xvfb is not installed")
+        return SKIPPED
+    clips = [os.path.join(work, name) for name in ("a.avi", "b.avi", "c.avi")]
+    for clip in clips:
+        tools.video(clip, 10, 96, 64)
+    status = os.path.join(work, "status.jsonl")
+    suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "preview", "lsan.supp")
+    os.environ["LSAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("LSAN_OPTIONS"),
+                                                        "suppressions=" + suppressions,
+                                                        "print_suppressions=0"]))
+    with Display() as display:
+        os.environ["DISPLAY"] = display.name
+        code, _, stderr = tools.run("track", *clips, "--show=fast", "--jobs", "3", "-q",
+                                    "--status", status)
+    assert code == 0, stderr
+    with open(status) as lines:
+        assert [line.count('"state": "done"') for line in lines] == [1, 1, 1]
+
+
 if __name__ == "__main__":
     main()

@@ -19,32 +19,6 @@ namespace {
 std::FILE* messages = stderr;
 bool quietRun = false;
 
-// The text with each control character written as an escape (\n, \t, \x1b,
-// and \\ for a backslash beside them), so that a message stays one line.
-std::string escapeControls(const std::string& text)
-{
-    if (!hasControlCharacter(text))
-        return text;
-    std::string escaped;
-    for (const unsigned char c : text) {
-        if (c == '\\')
-            escaped += "\\\\";
-        else if (c == '\n')
-            escaped += "\\n";
-        else if (c == '\t')
-            escaped += "\\t";
-        else if (c == '\r')
-            escaped += "\\r";
-        else if (c < 0x20 || c == 0x7f) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", c);
-            escaped += hex;
-        } else
-            escaped += static_cast<char>(c);
-    }
-    return escaped;
-}
-
 void printLine(const std::string& line)
 {
     platform::writeText(messages, "zamcv: " + escapeControls(line) + "\n");
@@ -108,6 +82,8 @@ void routeStandardOutput()
 {
     if (platform::isConsole(stdout))
         static ConsoleLines lines;
+    else
+        platform::setBinaryMode(stdout);
 }
 
 std::FILE* messageStream() { return messages; }

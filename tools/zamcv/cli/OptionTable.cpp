@@ -288,7 +288,8 @@ const std::vector<OptionEntry>& optionTable()
          noDefault, trackCommand},
         {{"-j", "--jobs"}, "N", &Options::jobs, Range{1, 1024}, {},
          "track N inputs at once, each read, tracked and written on one thread of its own; "
-         "with 1 they run one after another, each on the threads a single input takes",
+         "with 1 (and with --show) they run one after another, each on the threads a single "
+         "input takes",
          "one per core", trackCommand},
         {{"--skip-existing"}, nullptr, &Options::skipExisting, {}, {},
          "skip an input whose every output already exists. Outputs are put in place only when "
@@ -309,7 +310,7 @@ const std::vector<GeneralItem>& generalItems()
     static const std::vector<GeneralItem> items = {
         {"-h, --help", "this help; after a command, the command's options"},
         {"help COMMAND", "the same as zamcv COMMAND --help"},
-        {"--version", "the versions of zamcv, ZamOpenCVTools and OpenCV"},
+        {"--version", "the versions of zamcv, ZamOpenCVTools, OpenCV and FFmpeg"},
         {"--name=value", "an option's value; also given as --name value"},
         {"--", "ends the options, so that a file name may begin with -"},
     };

@@ -23,6 +23,11 @@
     (defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__))
 #include <sanitizer/common_interface_defs.h>
 #define ZAMCV_SANITIZED 1
+#include <dlfcn.h>
+#include <link.h>
+
+#include <string>
+#include <vector>
 #endif
 #endif
 
@@ -107,13 +112,93 @@ void openClosedStandardDescriptors()
 #endif
 }
 
+#ifdef ZAMCV_SANITIZED
+namespace {
+
+int diverted = -1;        // where standard error goes: a file, read at a fatal report
+int originalStderr = -1;
+
+// What went to the diverted standard error, onto the original. GCC's UBSan
+// runtime reports there whatever report descriptor it was given, since it
+// sets its own up only at its first report; it calls this as it dies.
+void showDiverted()
+{
+    char buffer[4096];
+    for (off_t at = 0;;) {
+        const ssize_t got = pread(diverted, buffer, sizeof buffer, at);
+        if (got <= 0 || write(originalStderr, buffer, static_cast<std::size_t>(got)) != got)
+            return;
+        at += got;
+    }
+}
+
+// The distinct definitions of `function` among the sanitizer runtimes that
+// the process has loaded: GCC loads UBSan's runtime beside ASan's, each with
+// its own report file and death callback.
+std::vector<void*> inEveryRuntime(const char* function)
+{
+    std::vector<std::string> objects;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* names) {
+            if (info->dlpi_name && *info->dlpi_name)
+                static_cast<std::vector<std::string>*>(names)->push_back(info->dlpi_name);
+            return 0;
+        },
+        &objects);
+    std::vector<void*> found;
+    for (const std::string& object : objects) {
+        void* loaded = dlopen(object.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+        if (!loaded)
+            continue;
+        void* definition = dlsym(loaded, function);
+        if (definition && std::find(found.begin(), found.end(), definition) == found.end())
+            found.push_back(definition);
+        dlclose(loaded);
+    }
+    return found;
+}
+
+// Sends sanitizer reports to `fd`, the original standard error: ASan's,
+// LSan's and TSan's directly, and each runtime's fatal one through
+// showDiverted too, since UBSan's runtime sets its report file up anew (to
+// standard error, closing the one it was given) at its first report. Each
+// runtime is given a descriptor of its own for that reason.
+void reportSanitizersTo(int fd)
+{
+    originalStderr = fd;
+    using SetReportFd = void (*)(void*);
+    for (void* set : inEveryRuntime("__sanitizer_set_report_fd"))
+        reinterpret_cast<SetReportFd>(set)(reinterpret_cast<void*>(static_cast<long>(dup(fd))));
+    using SetDeathCallback = void (*)(void (*)());
+    for (void* set : inEveryRuntime("__sanitizer_set_death_callback"))
+        reinterpret_cast<SetDeathCallback>(set)(showDiverted);
+}
+
+// Under the sanitizers standard error goes to a file rather than to nowhere,
+// so that a report written there can be shown.
+int openDiversion()
+{
+    std::FILE* file = std::tmpfile();  // open until the process ends
+    if (!file)
+        return openNull();
+    diverted = fileno(file);
+    return dup(diverted);
+}
+
+}  // namespace
+#else
+namespace {
+int openDiversion() { return openNull(); }
+}  // namespace
+#endif
+
 std::FILE* divertStandardError()
 {
     std::fflush(stderr);
     const int original = duplicate(2);
     if (original < 0)
         return nullptr;
-    const int null = openNull();
+    const int null = openDiversion();
     if (null < 0 || replace(null, 2) < 0) {
         if (null >= 0)
             closeFd(null);
@@ -128,8 +213,7 @@ std::FILE* divertStandardError()
         return nullptr;
     }
 #ifdef ZAMCV_SANITIZED
-    // Sanitizer reports still reach the terminal.
-    __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<long>(original)));
+    reportSanitizersTo(original);
 #endif
     return stream;
 }

@@ -9,11 +9,13 @@
 #include "cli/Threads.h"
 #include "commands/InputList.h"
 #include "commands/OutputNames.h"
+#include "detail/SystemFiles.h"
 #include "detail/UserError.h"
 #include "detail/Utf8Path.h"
 #include "input/LiveInput.h"
 #include "output/Json.h"
 #include "output/MergedTracks.h"
+#include "output/Output.h"
 #include "output/StandardOutput.h"
 #include "output/StatusFile.h"
 
@@ -49,12 +51,33 @@ const char* const outputOptions[] = {"-o", "--tracks", "--summary", "--report"};
 // Names in the closing line at most; --status lists them all.
 const std::size_t failuresNamed = 10;
 
-// The same file however it is written: "out/a.mp4" and "./out/a.mp4".
+// The same file however it is named: "out/a.mp4", "./out/a.mp4", a link to
+// it, another hard link of it. A file that exists is known by its identity,
+// one yet to be written by the path that writing it would create.
+std::string fileKey(const fs::path& path)
+{
+    const fs::path target = linkTarget(path);
+    if (const std::optional<std::string> identity = platform::fileIdentity(target))
+        return *identity;
+    std::error_code error;
+    const fs::path absolute = fs::absolute(target, error);
+    const fs::path real = fs::weakly_canonical(absolute, error);
+    return textOf((error ? absolute : real).lexically_normal());
+}
+
 std::string fileKey(const std::string& name)
 {
-    if (name == "-")
-        return name;
-    return textOf(fs::absolute(pathOf(name)).lexically_normal());
+    return name == "-" ? name : fileKey(pathOf(name));
+}
+
+// The folders of frames that the runs write.
+std::set<std::string> frameFolderKeys(const std::vector<Options>& runs)
+{
+    std::set<std::string> keys;
+    for (const Options& run : runs)
+        if (!run.output.empty() && isFolderOutput(run.output))
+            keys.insert(fileKey(outputPath(run.output)));
+    return keys;
 }
 
 // The files the runs read, other than standard input.
@@ -76,9 +99,13 @@ void checkDistinctOutputs(const std::vector<Options>& runs,
 {
     const std::set<std::string> inputs =
         runs.size() > 1 || !shared.empty() ? inputKeys(runs) : std::set<std::string>{};
+    const std::set<std::string> frameFolders = frameFolderKeys(runs);
     std::map<std::string, const Options*> writer;  // file, the run writing it (null: all)
     const auto claim = [&](const std::string& name, const Options* run,
                            const char* option = "--tracks") {
+        const fs::path path = pathOf(name);
+        if (name != "-" && isFrameName(textOf(path.filename())) && frameFolders.count(fileKey(parentOf(path))))
+            throw UserError(name, "is the name of a frame of the folder output; choose another name");
         const std::string key = fileKey(name);
         if (inputs.count(key))
             throw UserError(name, "is an input file; choose another output");
@@ -159,6 +186,18 @@ void releaseMemory()
 {
 #ifdef __GLIBC__
     malloc_trim(0);
+#endif
+}
+
+// glibc's allocator gives threads arenas of their own, up to eight a core,
+// and keeps each with the memory it held: over many inputs, each starting its
+// threads anew, those would add up. A few arenas a job keep the run flat.
+void limitArenas(std::size_t jobs)
+{
+#ifdef __GLIBC__
+    mallopt(M_ARENA_MAX, static_cast<int>(jobs) + 3);
+#else
+    static_cast<void>(jobs);
 #endif
 }
 
@@ -315,8 +354,11 @@ public:
 
     int run(InputRunner runner)
     {
-        const std::size_t jobs = std::min<std::size_t>(
+        // A preview window belongs to the program's first thread: one input at a time.
+        const bool window = !m_base.show.empty();
+        const std::size_t jobs = window ? 1 : std::min<std::size_t>(
             m_base.jobs > 0 ? m_base.jobs : std::max(1, cv::getNumberOfCPUs()), m_runs.size());
+        limitArenas(jobs);
         // Each input of many runs on one thread (TrackRun), OpenCV's too.
         if (jobs > 1)
             fitTrackingThreads(true);

@@ -2,6 +2,7 @@
 // and listed as text, JSON or CSV.
 #include "commands/Commands.h"
 
+#include "detail/UserError.h"
 #include "cli/Signals.h"
 #include "detail/Utf8Path.h"
 #include "input/Decode.h"
@@ -69,7 +70,7 @@ int runCorners(const Options& options)
     else if (options.csv)
         printCsv(corners);
     else if (!options.quiet)
-        std::cout << corners.GetSize() << " corners in " << options.operands[0] << "\n";
+        std::cout << corners.GetSize() << " corners in " << shownName(options.operands[0]) << "\n";
     return 0;
 }
 

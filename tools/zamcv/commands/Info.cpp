@@ -5,6 +5,7 @@
 
 #include "cli/Signals.h"
 #include "commands/TrackRun.h"
+#include "detail/UserError.h"
 #include "detail/Utf8Path.h"
 #include "input/LiveInput.h"
 #include "input/OpenInput.h"
@@ -107,7 +108,7 @@ void printText(const Described& one)
 {
     const video::VideoInfo& info = one.info;
     std::ostringstream out;
-    out << shownInput(one.input) << "\n";
+    out << shownName(shownInput(one.input)) << "\n";
     out << "  container   " << info.container << "\n";
     out << "  codec       " << info.codec << "\n";
     out << "  size        " << info.width << "x" << info.height << "\n";

@@ -25,12 +25,27 @@ private:
     std::unique_ptr<preview::Window> m_window;
 };
 
+// The module's entry point. Where the module comes in a package of its own,
+// a module that cannot be loaded is reported with the package to install.
+preview::OpenPreview* previewEntry()
+{
+#ifdef ZAMCV_PREVIEW_PACKAGE
+    try {
+        return moduleEntry<preview::OpenPreview>(ZAMCV_PREVIEW_MODULE, "zamcv_open_preview");
+    } catch (const UserError& error) {
+        throw UserError("--show", std::string("install the package " ZAMCV_PREVIEW_PACKAGE ": ") +
+                                      error.what());
+    }
+#else
+    return moduleEntry<preview::OpenPreview>(ZAMCV_PREVIEW_MODULE, "zamcv_open_preview");
+#endif
+}
+
 }  // namespace
 
 std::unique_ptr<FrameViewer> openViewer(const std::string& title, double framesPerSecond)
 {
-    preview::OpenPreview* const open =
-        moduleEntry<preview::OpenPreview>(ZAMCV_PREVIEW_MODULE, "zamcv_open_preview");
+    preview::OpenPreview* const open = previewEntry();
     std::string refusal;
     std::unique_ptr<preview::Window> window(
         open(title, framesPerSecond, [] { return stopSignal() != 0; }, refusal));

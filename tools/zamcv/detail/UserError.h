@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -22,6 +23,37 @@ inline std::string quotedName(const std::string& name)
 {
     return hasControlCharacter(name) ? '"' + name + '"' : name;
 }
+
+// The text with each control character written as an escape (\n, \t, \x1b,
+// and \\ for a backslash beside them), so that a message stays one line.
+inline std::string escapeControls(const std::string& text)
+{
+    if (!hasControlCharacter(text))
+        return text;
+    std::string escaped;
+    for (const unsigned char c : text) {
+        if (c == '\\')
+            escaped += "\\\\";
+        else if (c == '\n')
+            escaped += "\\n";
+        else if (c == '\t')
+            escaped += "\\t";
+        else if (c == '\r')
+            escaped += "\\r";
+        else if (c < 0x20 || c == 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            escaped += hex;
+        } else
+            escaped += static_cast<char>(c);
+    }
+    return escaped;
+}
+
+// A name as text on standard output shows it: quoted and escaped as in the
+// message lines, so that no control character in a file name reaches the
+// terminal, and a newline in one leaves the layout whole.
+inline std::string shownName(const std::string& name) { return escapeControls(quotedName(name)); }
 
 // Why the last system call failed, for a message: "No space left on device".
 inline std::string systemReason()

@@ -4,6 +4,7 @@
 
 #include "detail/Terminal.h"
 #include "detail/UserError.h"
+#include "input/PixelLimit.h"
 
 #include <Url.h>
 
@@ -40,11 +41,11 @@ video::VideoReader openReader(const LiveInput& input, double timeoutSeconds, con
     const video::LiveSettings network{timeoutSeconds, [stop] { return stop.asked(); }};
     const video::LiveSettings local{0, network.stopRequested};
     if (input.kind == LiveInput::network)
-        return video::VideoReader::url(input.typed, network);
+        return video::VideoReader::url(input.typed, network, maxPixelCount());
     if (input.kind == LiveInput::camera)
-        return video::VideoReader::camera(input.typed, local);
+        return video::VideoReader::camera(input.typed, local, maxPixelCount());
     checkStandardInput();
-    return video::VideoReader::standardInput(local);
+    return video::VideoReader::standardInput(local, maxPixelCount());
 }
 
 }  // namespace
@@ -71,6 +72,8 @@ video::VideoReader openLiveReader(const LiveInput& input, double timeoutSeconds,
 {
     try {
         return openReader(input, timeoutSeconds, stop);
+    } catch (const video::PixelLimitError& error) {
+        throw tooManyPixels(error.name(), cv::Size(error.width(), error.height()));
     } catch (const video::VideoError& error) {
         stop.throwIfAsked();
         throw UserError(error.what());

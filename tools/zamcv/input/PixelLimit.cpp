@@ -21,11 +21,18 @@ std::string sizeText(cv::Size size)
 
 void setMaxPixels(int most) { maxPixels = most; }
 
+int maxPixelCount() { return maxPixels; }
+
+UserError tooManyPixels(const std::string& name, cv::Size size)
+{
+    return UserError(name, sizeText(size) + " pixels, more than the limit of " + std::to_string(maxPixels) +
+                               " (raise it with --max-pixels)");
+}
+
 void checkPixelCount(const std::string& name, cv::Size size)
 {
     if (static_cast<std::int64_t>(size.width) * size.height > maxPixels)
-        throw UserError(name, sizeText(size) + " pixels, more than the limit of " +
-                                  std::to_string(maxPixels) + " (raise it with --max-pixels)");
+        throw tooManyPixels(name, size);
 }
 
 }  // namespace zamcv

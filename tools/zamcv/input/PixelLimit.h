@@ -3,6 +3,8 @@
 // its pixels are allocated.
 #pragma once
 
+#include "detail/UserError.h"
+
 #include <opencv2/core/types.hpp>
 
 #include <string>
@@ -16,9 +18,12 @@ std::string sizeText(cv::Size size);
 
 // Sets the limit for the rest of the process.
 void setMaxPixels(int most);
+int maxPixelCount();
 // Throws UserError naming `name` and its size when `size` has more pixels
 // than the limit. Image files are checked with the size their header
 // declares, before they are decoded.
 void checkPixelCount(const std::string& name, cv::Size size);
+// The error for an input `name` of `size`, more pixels than the limit.
+UserError tooManyPixels(const std::string& name, cv::Size size);
 
 }  // namespace zamcv

@@ -8,6 +8,7 @@
 #include "input/InputFile.h"
 #include "input/FrameRange.h"
 #include "input/LiveInput.h"
+#include "input/PixelLimit.h"
 
 #include <algorithm>
 #include <cstring>
@@ -31,7 +32,9 @@ video::VideoReader openFileReader(const fs::path& path)
 {
     checkRegularFile(path);
     try {
-        return video::VideoReader(textOf(path));  // FFmpeg takes UTF-8 names
+        return video::VideoReader(textOf(path), maxPixelCount());  // FFmpeg takes UTF-8 names
+    } catch (const video::PixelLimitError& error) {
+        throw tooManyPixels(error.name(), cv::Size(error.width(), error.height()));
     } catch (const video::VideoError& error) {
         throw UserError(error.what());
     }
@@ -80,7 +83,7 @@ public:
         // From a start, the frames declared are only an estimate.
         if (m_start || m_frames >= m_info.frames)
             return {};
-        return m_info.name + ": the video ends after " + std::to_string(m_frames) + " of the " +
+        return quotedName(m_info.name) + ": the video ends after " + std::to_string(m_frames) + " of the " +
                std::to_string(m_info.frames) + " frames it declares; the rest cannot be decoded";
     }
 
@@ -100,8 +103,10 @@ protected:
             }
             return std::nullopt;
         }
-        ++m_frames;
         const cv::Mat& luma = decoded->grey();
+        if (m_info.live && sizeChanged(luma.size()))
+            return std::nullopt;
+        ++m_frames;
         CZamImg8u grey(luma.cols, luma.rows, 1);
         luma.copyTo(cv::cvarrToMat(grey.writableIplImage()));
         const video::Timestamp time = decoded->time();
@@ -109,7 +114,7 @@ protected:
     }
     std::string lastFrameName() const override
     {
-        return m_info.name + " frame " + std::to_string(m_frames - 1);
+        return quotedName(m_info.name) + " frame " + std::to_string(m_frames - 1);
     }
 
 private:
@@ -127,11 +132,26 @@ private:
         }
     }
 
+    // Whether the frames of a live input change size at this one (a stream
+    // restarted at another size): the input ends there, as at its end, so that
+    // what was tracked up to the change is kept, and the shortfall says why.
+    bool sizeChanged(cv::Size size)
+    {
+        if (m_frames == 0)
+            m_firstSize = size;
+        if (size == m_firstSize)
+            return false;
+        m_error = quotedName(m_info.name) + ": the frame size changed from " + sizeText(m_firstSize) + " to " +
+                  sizeText(size);
+        return true;
+    }
+
     video::VideoReader m_reader;
     std::optional<std::int64_t> m_start;  // microseconds, where given
     StopToken m_stop;
     InputInfo m_info;
     int m_frames = 0;     // decoded so far
+    cv::Size m_firstSize; // of the first frame
     std::string m_error;  // why decoding stopped early, if it did
 };
 

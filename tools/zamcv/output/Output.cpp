@@ -2,8 +2,9 @@
 // folder of every frame, a video) and the image file of corners and match.
 #include "output/Output.h"
 
-#include "detail/UserError.h"
 #include "codecs/ImageCodecs.h"
+#include "detail/SystemFiles.h"
+#include "detail/UserError.h"
 #include "detail/Utf8Path.h"
 #include "output/Staging.h"
 #include "output/SyncedFile.h"
@@ -64,12 +65,15 @@ void checkImageFile(const fs::path& path, const Paths& inputs)
     checkOutputFile(path, inputs);
 }
 
-// The path without a trailing separator, so that "out/" names the folder out.
+}  // namespace
+
 fs::path outputPath(const std::string& path)
 {
     fs::path out = pathOf(path);
     return out.has_filename() || !out.has_parent_path() ? out : out.parent_path();
 }
+
+namespace {
 
 fs::path checkedImagePath(const std::string& path, const Paths& inputs)
 {
@@ -141,7 +145,8 @@ private:
     std::optional<CZamImg8u> m_last;
 };
 
-// Whether `name` is one of our frame names, frame_0000.png on.
+}  // namespace
+
 bool isFrameName(const std::string& name)
 {
     const std::string prefix = "frame_", suffix = ".png";
@@ -152,6 +157,17 @@ bool isFrameName(const std::string& name)
                        name.end() - static_cast<long>(suffix.size()),
                        [](unsigned char c) { return std::isdigit(c) != 0; });
 }
+
+bool isFolderOutput(const std::string& path)
+{
+    if (path == "-")
+        return false;
+    const fs::path out = outputPath(path);
+    std::error_code error;
+    return !isVideoName(out) && (fs::is_directory(out, error) || !out.has_extension());
+}
+
+namespace {
 
 // Every frame, as frame_0000.png ... A new folder is filled under a temporary
 // name and renamed at the end; into an existing one the frames are moved at
@@ -170,9 +186,9 @@ public:
     static void checkExisting(const fs::path& folder)
     {
         std::error_code error;
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
-            if (isFrameName(textOf(entry.path().filename())))
-                checkOutputFile(entry.path(), {});
+        for (const fs::path& entry : platform::folderEntries(folder, error))
+            if (isFrameName(textOf(entry.filename())))
+                checkOutputFile(entry, {});
         if (error)
             throw UserError(textOf(folder), "cannot be listed: " + error.message());
     }
@@ -389,8 +405,9 @@ std::unique_ptr<FrameOutput> openFrameOutput(const std::string& path, const Path
         checkOutputFile(out, inputs);
         return std::make_unique<VideoFile>(out, video, note);
     }
-    if (isFolder || !out.has_extension()) {
+    if (isFolderOutput(path)) {
         checkParentExists(out);
+        checkNameFits(out);
         for (const fs::path& input : inputs)
             if (isWithin(input, out))
                 throw UserError(path, "holds the input frames; choose another folder");

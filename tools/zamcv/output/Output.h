@@ -58,6 +58,14 @@ public:
 // Whether `path` names a video output, by its extension in any case.
 bool isVideoName(const std::filesystem::path& path);
 
+// The path without a trailing separator, so that "out/" names the folder out.
+std::filesystem::path outputPath(const std::string& path);
+// Whether `path` names a folder of frames: an existing folder or a name
+// without extension, not a video's nor standard output.
+bool isFolderOutput(const std::string& path);
+// Whether `name` is one that a folder output gives a frame, frame_0000.png on.
+bool isFrameName(const std::string& name);
+
 // How a video output is written: its timing and quality, and the container
 // of one on standard output.
 struct VideoSettings

@@ -49,8 +49,14 @@ private:
 // Throws UserError naming `path` when the folder it lies in does not exist.
 void checkParentExists(const std::filesystem::path& path);
 
-// Checks a file that a run will write, before any work: its folder exists, it
-// is not one of `inputs`, and a file already there could be written over.
+// Throws UserError naming `path` when the file system cannot hold its name
+// (a name over 255 bytes): the output is staged under a short name, and would
+// fail only once complete, when it is put in place.
+void checkNameFits(const std::filesystem::path& path);
+
+// Checks a file that a run will write, before any work: its folder exists,
+// its name fits, it is not one of `inputs`, and a file already there could be
+// written over.
 // Throws UserError naming it.
 void checkOutputFile(const std::filesystem::path& path, const Paths& inputs);
 

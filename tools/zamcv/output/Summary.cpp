@@ -1,6 +1,7 @@
 // Summary: the text and JSON forms of a tracking run's report.
 #include "output/Summary.h"
 
+#include "detail/UserError.h"
 #include "output/Json.h"
 
 #include <algorithm>
@@ -34,7 +35,7 @@ double framesPerSecond(const TrackSummary& s)
 void printText(std::ostream& out, const TrackSummary& s)
 {
     out << std::fixed << std::setprecision(2);
-    out << "input           " << s.input << " (" << s.width << "x" << s.height << ")\n";
+    out << "input           " << shownName(s.input) << " (" << s.width << "x" << s.height << ")\n";
     out << "frames          " << s.frames;
     if (s.framesDropped > 0)
         out << ", " << s.framesDropped << " more dropped (tracking fell behind)";

@@ -57,7 +57,7 @@ void appendInOrder(std::vector<std::vector<Decoded>>& results, std::deque<Decode
 
 std::unique_ptr<SideBySideDecoder> SideBySideDecoder::open(const AVCodec* codec,
                                                            const AVStream& stream,
-                                                           const std::string& name)
+                                                           const std::string& name, int maxPixels)
 {
     const int threads = std::min<int>(kMostDecoders, static_cast<int>(std::thread::hardware_concurrency()));
     if (!codec || !decodesAlone(*codec) || threads < 2)
@@ -68,6 +68,7 @@ std::unique_ptr<SideBySideDecoder> SideBySideDecoder::open(const AVCodec* codec,
         libav::check(avcodec_parameters_to_context(decoder.get(), stream.codecpar), name, "cannot be decoded");
         decoder->pkt_timebase = stream.time_base;
         decoder->thread_count = 1;
+        decoder->max_pixels = maxPixels;
         libav::check(avcodec_open2(decoder.get(), codec, nullptr), name, "cannot be decoded");
         decoders.push_back(std::move(decoder));
     }

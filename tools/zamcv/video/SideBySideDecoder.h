@@ -30,10 +30,11 @@ class SideBySideDecoder
 {
 public:
     // Decoders for `stream`, one for each thread that can be started up to
-    // eight; null where the codec is not intra-only, threads itself, or fewer
-    // than two threads could be started.
+    // eight, each refusing frames of more than `maxPixels`; null where the
+    // codec is not intra-only, threads itself, or fewer than two threads
+    // could be started.
     static std::unique_ptr<SideBySideDecoder> open(const AVCodec* codec, const AVStream& stream,
-                                                   const std::string& name);
+                                                   const std::string& name, int maxPixels);
 
     // Packets decoded at once: as many as there are decoders.
     int width() const { return static_cast<int>(m_decoders.size()); }

@@ -15,15 +15,30 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <stdexcept>
+#include <vector>
 
 namespace zamcv::video {
 
 namespace {
+
+// The integer in an enum field of a frame that the decoder copied from the
+// stream: some are any byte of it (MPEG-4's matrix coefficients), beyond the
+// enum's values, so they are read as integers and never loaded as the enum.
+template <typename Enum>
+int streamValue(const Enum& field)
+{
+    static_assert(sizeof(Enum) == sizeof(int), "FFmpeg's enums are ints");
+    int value = 0;
+    std::memcpy(&value, &field, sizeof value);
+    return value;
+}
 
 // Whether the first plane of `format` is its 8-bit luma, one byte a pixel:
 // planar YUV and grey formats, not packed, RGB or palette ones.
@@ -53,7 +68,8 @@ public:
     void convert(const AVFrame& frame, AVPixelFormat to, cv::Mat& out, const std::string& name)
     {
         const auto from = static_cast<AVPixelFormat>(frame.format);
-        const Key key{frame.width, frame.height, from, to, frame.colorspace, frame.color_range};
+        const Key key{frame.width, frame.height, from, to, streamValue(frame.colorspace),
+                      streamValue(frame.color_range)};
         if (!m_scaler || !(key == m_key)) {
             m_scaler.reset(sws_getContext(frame.width, frame.height, from, frame.width, frame.height, to,
                                           SWS_BICUBIC, nullptr, nullptr, nullptr));
@@ -81,8 +97,8 @@ private:
     {
         int width = 0, height = 0;
         AVPixelFormat from = AV_PIX_FMT_NONE, to = AV_PIX_FMT_NONE;
-        AVColorSpace space = AVCOL_SPC_UNSPECIFIED;
-        AVColorRange range = AVCOL_RANGE_UNSPECIFIED;
+        int space = AVCOL_SPC_UNSPECIFIED;
+        int range = AVCOL_RANGE_UNSPECIFIED;
         bool operator==(const Key& o) const
         {
             return width == o.width && height == o.height && from == o.from && to == o.to &&
@@ -113,9 +129,11 @@ private:
         if (sws_getColorspaceDetails(scaler, &fromTable, &fromFull, &toTable, &toFull, &brightness, &contrast,
                                      &saturation) < 0)
             return;
-        if (frame.color_range != AVCOL_RANGE_UNSPECIFIED)
-            fromFull = frame.color_range == AVCOL_RANGE_JPEG;
-        sws_setColorspaceDetails(scaler, sws_getCoefficients(frame.colorspace), fromFull, toTable, toFull,
+        // swscale takes the matrix as an integer, and its default for one it does not know.
+        const int range = streamValue(frame.color_range);
+        if (range != AVCOL_RANGE_UNSPECIFIED)
+            fromFull = range == AVCOL_RANGE_JPEG;
+        sws_setColorspaceDetails(scaler, sws_getCoefficients(streamValue(frame.colorspace)), fromFull, toTable, toFull,
                                  brightness, contrast, saturation);
     }
 
@@ -198,7 +216,7 @@ struct VideoReader::Impl
     // Opens `url` (with `format` and `options` where given: null otherwise),
     // naming it `name` in errors. Takes `options`.
     Impl(const std::string& name, const std::string& url, const AVInputFormat* format, AVDictionary* options,
-         LiveSettings live = {});
+         int maxPixels, LiveSettings live = {});
 
     std::optional<VideoFrame> read();
     void seek(std::int64_t start);
@@ -213,6 +231,8 @@ struct VideoReader::Impl
     bool beforeFirst(const AVFrame& picture) const;
     std::int64_t startTicks() const;
     VideoFrame frameOf(libav::Frame picture);
+    int findStreamInfo();
+    void checkPixels(cv::Size size) const;
     int tryOpenDecoder(const AVCodec* codec, const AVStream& video, int threads);
 
     // The interrupt callback: a blocking libav call ends once the stop is
@@ -223,6 +243,7 @@ struct VideoReader::Impl
     void checkTimedOut(const char* problem) const;
 
     std::shared_ptr<const std::string> name;
+    int maxPixels;
     LiveSettings live;
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     bool stopped = false;  // a call ended at the stop request
@@ -240,11 +261,12 @@ struct VideoReader::Impl
     VideoInfo info;
     std::int64_t nextIndex = 0;
     std::int64_t firstPts = AV_NOPTS_VALUE;  // after seek(): earlier frames are dropped
+    std::optional<VideoError> readError;      // thrown once the decoder is drained
 };
 
 VideoReader::Impl::Impl(const std::string& name_, const std::string& url, const AVInputFormat* format,
-                        AVDictionary* options, LiveSettings live_)
-    : name(std::make_shared<const std::string>(name_)), live(std::move(live_))
+                        AVDictionary* options, int maxPixels_, LiveSettings live_)
+    : name(std::make_shared<const std::string>(name_)), maxPixels(maxPixels_), live(std::move(live_))
 {
     libav::silenceLog();
     AVFormatContext* opened = avformat_alloc_context();
@@ -259,8 +281,13 @@ VideoReader::Impl::Impl(const std::string& name_, const std::string& url, const 
     checkTimedOut("cannot be opened");
     libav::check(result, name_, "cannot be opened");
     input.reset(opened);
+    // The sizes the container declares: probing a stream whose frames are
+    // refused leaves it none.
+    std::vector<cv::Size> declared;
+    for (unsigned i = 0; i < opened->nb_streams; ++i)
+        declared.emplace_back(opened->streams[i]->codecpar->width, opened->streams[i]->codecpar->height);
     startWaiting();
-    const int probed = avformat_find_stream_info(opened, nullptr);
+    const int probed = findStreamInfo();
     checkTimedOut("cannot be read");
     libav::check(probed, name_, "cannot be read");
 
@@ -270,6 +297,9 @@ VideoReader::Impl::Impl(const std::string& name_, const std::string& url, const 
         throw VideoError(name_, "holds no video");
     libav::check(stream, name_, "cannot be decoded");
     const AVStream& video = *opened->streams[stream];
+    if (stream < static_cast<int>(declared.size()))
+        checkPixels(declared[stream]);
+    checkPixels({video.codecpar->width, video.codecpar->height});
 
     // A thread a core; where the decoder cannot start them (a process or an
     // address-space limit), it decodes on the calling thread instead.
@@ -332,6 +362,29 @@ void VideoReader::Impl::checkTimedOut(const char* problem) const
                                     cv::format("%g", live.timeoutSeconds) + " s");
 }
 
+// Throws PixelLimitError when frames of `size` are over the limit.
+void VideoReader::Impl::checkPixels(cv::Size size) const
+{
+    if (static_cast<std::int64_t>(size.width) * size.height > maxPixels)
+        throw PixelLimitError(*name, size.width, size.height, maxPixels);
+}
+
+// avformat_find_stream_info's result. The frames it decodes to learn the
+// streams are held to the pixel limit, as the reader's own are.
+int VideoReader::Impl::findStreamInfo()
+{
+    std::vector<AVDictionary*> options(input->nb_streams, nullptr);
+    int result = 0;
+    for (AVDictionary*& codec : options)
+        if (result >= 0)
+            result = av_dict_set_int(&codec, "max_pixels", maxPixels, 0);
+    if (result >= 0)
+        result = avformat_find_stream_info(input.get(), options.data());
+    for (AVDictionary*& codec : options)
+        av_dict_free(&codec);
+    return result;
+}
+
 // avcodec_open2's result for a new decoder on `threads` threads (0: one a core).
 int VideoReader::Impl::tryOpenDecoder(const AVCodec* codec, const AVStream& video, int threads)
 {
@@ -340,6 +393,8 @@ int VideoReader::Impl::tryOpenDecoder(const AVCodec* codec, const AVStream& vide
     decoder->pkt_timebase = video.time_base;
     decoder->thread_count = threads;
     decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    // FFmpeg refuses a larger frame before it makes a buffer for it.
+    decoder->max_pixels = maxPixels;
     return avcodec_open2(decoder.get(), codec, nullptr);
 }
 
@@ -351,8 +406,11 @@ std::optional<VideoFrame> VideoReader::Impl::read()
         if (stopped)
             return std::nullopt;
         const int result = avcodec_receive_frame(decoder.get(), decoded.get());
-        if (result == AVERROR_EOF)
+        if (result == AVERROR_EOF) {
+            if (readError)
+                throw *readError;
             return std::nullopt;
+        }
         if (result != AVERROR(EAGAIN)) {
             libav::check(result, *name, "cannot be decoded");
             if (beforeFirst(*decoded)) {
@@ -406,7 +464,9 @@ std::int64_t VideoReader::Impl::startTicks() const
 }
 
 // Sends the decoder the next packet of the video stream, or the end of the
-// stream after the last. A read that the stop request ended sends nothing.
+// stream after the last. A read that the stop request ended sends nothing. A
+// read that fails ends the stream too, so that the decoder gives up the
+// frames it holds (one a thread) before read() throws the failure.
 void VideoReader::Impl::sendNextPacket()
 {
     for (;;) {
@@ -415,11 +475,12 @@ void VideoReader::Impl::sendNextPacket()
         if (stopped)
             return;
         checkTimedOut("cannot be read");
-        if (result == AVERROR_EOF) {
+        if (result < 0) {
+            if (result != AVERROR_EOF)
+                readError.emplace(*name, "cannot be read: " + libav::errorText(result));
             libav::check(avcodec_send_packet(decoder.get(), nullptr), *name, "cannot be decoded");
             return;
         }
-        libav::check(result, *name, "cannot be read");
         const bool video = packet->stream_index == stream;
         const int sent = video ? avcodec_send_packet(decoder.get(), packet.get()) : 0;
         av_packet_unref(packet.get());
@@ -432,7 +493,7 @@ void VideoReader::Impl::sendNextPacket()
 void VideoReader::Impl::decodeSideBySide()
 {
     const AVStream& video = *input->streams[stream];
-    sideBySide = SideBySideDecoder::open(decoder->codec, video, *name);
+    sideBySide = SideBySideDecoder::open(decoder->codec, video, *name, maxPixels);
 }
 
 std::optional<VideoFrame> VideoReader::Impl::readSideBySide()
@@ -525,27 +586,66 @@ void setOption(AVDictionary** options, const char* key, const std::string& value
     libav::check(result, name, "cannot be opened");
 }
 
-}  // namespace
-
-VideoReader::VideoReader(const std::string& path)
+// Only the file protocol, for the file and for anything it refers to.
+AVDictionary* fileOptions(const std::string& path)
 {
-    // Only the file protocol, for the file and for anything it refers to.
     AVDictionary* options = nullptr;
     setOption(&options, "protocol_whitelist", "file", path);
-    m = std::make_unique<Impl>(path, libav::fileUrl(path), nullptr, options);
+    return options;
+}
+
+// The containers that open other files by the names they hold: a
+// concatenation, playlists and manifests, image sequences, subtitles beside
+// their index. Those files would escape the checks that a local input passes
+// (a regular file, not a FIFO that blocks past any stop request, nor a
+// device that never ends), so such containers are read from no local file,
+// as no URL scheme reads them either.
+bool opensNamedFiles(const AVInputFormat& format)
+{
+    static const char* const opening[] = {"concat", "hls", "dash", "imf", "image2", "vobsub"};
+    return std::any_of(std::begin(opening), std::end(opening),
+                       [&format](const char* name) { return std::strcmp(format.name, name) == 0; });
+}
+
+// The container of the file at `url`, probed as avformat_open_input probes
+// it; throws VideoError for one that opens named files.
+const AVInputFormat* probedFormat(const std::string& path, const std::string& url)
+{
+    AVDictionary* options = fileOptions(path);
+    AVIOContext* io = nullptr;
+    const int opened = avio_open2(&io, url.c_str(), AVIO_FLAG_READ, nullptr, &options);
+    av_dict_free(&options);
+    libav::check(opened, path, "cannot be opened");
+    const AVInputFormat* format = nullptr;
+    const int probed = av_probe_input_buffer2(io, &format, url.c_str(), nullptr, 0, 0);
+    avio_closep(&io);
+    libav::check(probed, path, "cannot be opened");
+    if (opensNamedFiles(*format))
+        throw VideoError(path, std::string("is a container that opens other files (") + format->name +
+                                   "); give the videos it names themselves");
+    return format;
+}
+
+}  // namespace
+
+VideoReader::VideoReader(const std::string& path, int maxPixels)
+{
+    const std::string url = libav::fileUrl(path);
+    const AVInputFormat* format = probedFormat(path, url);
+    m = std::make_unique<Impl>(path, url, format, fileOptions(path), maxPixels);
     m->decodeSideBySide();
 }
 
 VideoReader::VideoReader(std::unique_ptr<Impl> impl) : m(std::move(impl)) {}
 
-VideoReader VideoReader::standardInput(const LiveSettings& live)
+VideoReader VideoReader::standardInput(const LiveSettings& live, int maxPixels)
 {
     AVDictionary* options = nullptr;
     setOption(&options, "protocol_whitelist", "pipe", "standard input");
-    return VideoReader(std::make_unique<Impl>("standard input", "pipe:0", nullptr, options, live));
+    return VideoReader(std::make_unique<Impl>("standard input", "pipe:0", nullptr, options, maxPixels, live));
 }
 
-VideoReader VideoReader::url(const std::string& url, const LiveSettings& live)
+VideoReader VideoReader::url(const std::string& url, const LiveSettings& live, int maxPixels)
 {
     const std::string name = maskedUrl(url);
     const UrlScheme* scheme = urlSchemeOf(url);
@@ -561,10 +661,10 @@ VideoReader VideoReader::url(const std::string& url, const LiveSettings& live)
         setOption(&options, "rw_timeout", micro, name);
         setOption(&options, "timeout", micro, name);
     }
-    return VideoReader(std::make_unique<Impl>(name, url, nullptr, options, live));
+    return VideoReader(std::make_unique<Impl>(name, url, nullptr, options, maxPixels, live));
 }
 
-VideoReader VideoReader::camera(const std::string& device, const LiveSettings& live)
+VideoReader VideoReader::camera(const std::string& device, const LiveSettings& live, int maxPixels)
 {
 #ifdef ZAMCV_HAVE_AVDEVICE
     static std::once_flag registered;
@@ -577,9 +677,10 @@ VideoReader VideoReader::camera(const std::string& device, const LiveSettings& l
     const AVInputFormat* format = av_find_input_format(formatName);
     if (!format)
         throw VideoError(device, std::string("cannot be opened: this FFmpeg has no ") + formatName + " input");
-    return VideoReader(std::make_unique<Impl>(device, device, format, nullptr, live));
+    return VideoReader(std::make_unique<Impl>(device, device, format, nullptr, maxPixels, live));
 #else
     static_cast<void>(live);
+    static_cast<void>(maxPixels);
     throw VideoError(device, "cannot be opened: this zamcv is built without camera input (libavdevice)");
 #endif
 }

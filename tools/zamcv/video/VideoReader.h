@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -97,6 +98,12 @@ struct LiveSettings
     std::function<bool()> stopRequested;
 };
 
+// No limit on a frame's pixels but FFmpeg's own.
+constexpr int kAnyPixelCount = std::numeric_limits<int>::max();
+
+// Each reader holds its frames to `maxPixels` pixels, as ffmpeg's -max_pixels
+// does: FFmpeg refuses a larger frame before it makes a buffer of its size,
+// and a stream that declares larger ones is refused with PixelLimitError.
 class VideoReader
 {
 public:
@@ -106,16 +113,17 @@ public:
     // them (MJPEG) decodes several frames at once, one decoder each, handed
     // out in order. Throws VideoError when it cannot be opened or holds no
     // video stream that can be decoded.
-    explicit VideoReader(const std::string& path);
+    explicit VideoReader(const std::string& path, int maxPixels = kAnyPixelCount);
     // The video on standard input, in any container FFmpeg reads from a pipe.
-    static VideoReader standardInput(const LiveSettings& live);
+    static VideoReader standardInput(const LiveSettings& live, int maxPixels = kAnyPixelCount);
     // A network stream: `url` starts with a scheme that urlSchemeOf knows,
     // and is read with that scheme's protocols and containers only. Errors
     // name it with its password masked.
-    static VideoReader url(const std::string& url, const LiveSettings& live);
+    static VideoReader url(const std::string& url, const LiveSettings& live, int maxPixels = kAnyPixelCount);
     // A camera: a V4L2 device (/dev/video0) on Linux, "video=NAME" through
     // DirectShow on Windows. Throws VideoError where the build has neither.
-    static VideoReader camera(const std::string& device, const LiveSettings& live);
+    static VideoReader camera(const std::string& device, const LiveSettings& live,
+                              int maxPixels = kAnyPixelCount);
 
     VideoReader(VideoReader&&) noexcept;
     VideoReader& operator=(VideoReader&&) noexcept;

@@ -45,4 +45,16 @@ private:
     std::string m_name;
 };
 
+// A video whose frames have more pixels than the reader may hold.
+class PixelLimitError : public VideoError
+{
+public:
+    PixelLimitError(const std::string& name, int width, int height, int limit);
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+
+private:
+    int m_width, m_height;
+};
+
 }  // namespace zamcv::video
