@@ -1,13 +1,25 @@
-# Packages. On Windows one zip, made by `cpack -G ZIP` (scripts/package
-# --win32): the whole installation, ZamOpenCVTools-VERSION-win32.zip, with
-# bin/, lib/, include/ and share/ at its top.
+# Packages. On Windows two zips, made by `cpack -G ZIP` (scripts/package
+# --win32 or --win64): the whole installation, ZamOpenCVTools-VERSION-win32.zip
+# (win64), under one folder of that name with bin/, lib/, include/, share/ and
+# examples/; and beside it ZamOpenCVTools-VERSION-win32-dbg.zip, the debug
+# information split from the binaries (ZamWindowsDebug.cmake), which unzipped
+# over the first puts each FILE.debug beside its FILE.
 if(WIN32)
   set(CPACK_PACKAGE_NAME ZamOpenCVTools)
   set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
   set(CPACK_GENERATOR ZIP)
-  set(CPACK_SYSTEM_NAME win32)
-  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
-  set(CPACK_STRIP_FILES ON)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(CPACK_SYSTEM_NAME win64)
+  else()
+    set(CPACK_SYSTEM_NAME win32)
+  endif()
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  # Stripped by the script below, once the debug information is split off.
+  set(CPACK_STRIP_FILES OFF)
+  set(ZAM_WINDOWS_OBJCOPY ${CMAKE_OBJCOPY})
+  set(ZAM_WINDOWS_OBJDUMP ${CMAKE_OBJDUMP})
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/ZamWindowsDebug.cmake.in ZamWindowsDebug.cmake @ONLY)
+  set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_BINARY_DIR}/ZamWindowsDebug.cmake)
   include(CPack)
   return()
 endif()

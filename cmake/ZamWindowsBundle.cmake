@@ -1,7 +1,9 @@
 # On Windows, makes the installation complete as it is: the DLLs that our DLLs
 # and programs import (OpenCV's, FFmpeg's, the MinGW runtime's) beside them in
 # bin/, OpenCV's headers, import libraries and CMake package for building
-# against the library, and the licences of everything shipped in share/doc.
+# against the library, the examples with their CMake file, and in share/doc
+# the licences of everything shipped, THIRD-PARTY, and the source of the LGPL
+# libraries as built.
 # What is a dependency is read from the installed files' import tables, not
 # listed here; a DLL found nowhere must be one of Windows' own (one the MinGW
 # system import libraries cover), or the installation fails naming it.
@@ -47,10 +49,22 @@ install(DIRECTORY ${_zam_opencv_libdir}/cmake/opencv4 DESTINATION ${CMAKE_INSTAL
 install(DIRECTORY ${OpenCVModules_INCLUDE_DIR} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
   COMPONENT development)
 
-# The prefixes' licence folders (the dependency build collects them there).
+# The prefixes' licence folders, THIRD-PARTY and sources (the dependency build,
+# scripts/win32-deps, collects them there).
 foreach(_prefix IN LISTS CMAKE_PREFIX_PATH)
   if(IS_DIRECTORY ${_prefix}/share/licenses)
     install(DIRECTORY ${_prefix}/share/licenses/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/licenses
+      COMPONENT doc PATTERN THIRD-PARTY EXCLUDE)
+  endif()
+  if(EXISTS ${_prefix}/share/licenses/THIRD-PARTY)
+    install(FILES ${_prefix}/share/licenses/THIRD-PARTY DESTINATION ${CMAKE_INSTALL_DOCDIR}
       COMPONENT doc)
   endif()
+  if(IS_DIRECTORY ${_prefix}/share/source)
+    install(DIRECTORY ${_prefix}/share/source DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT doc)
+  endif()
 endforeach()
+
+# The examples, which build against the unzipped folder as they stand.
+install(FILES ${PROJECT_SOURCE_DIR}/examples/CMakeLists.txt
+  ${PROJECT_SOURCE_DIR}/examples/track_frames.cpp DESTINATION examples COMPONENT doc)

@@ -1,7 +1,8 @@
 # zam_windows_resources(TARGET DESCRIPTION): on Windows, gives TARGET (a DLL
 # or a program) a version resource made from the project's version, so that
-# Explorer and installers show what it is; a 32-bit program is also made
-# large-address-aware (4 GB of address space under 64-bit Windows rather than 2).
+# Explorer and installers show what it is. A program also gets the manifest
+# program.manifest (long paths), and in 32 bits is made large-address-aware
+# (4 GB of address space under 64-bit Windows rather than 2).
 # Elsewhere it does nothing.
 #
 #   zam_windows_resources(zamcv "ZamOpenCVTools command-line tool")
@@ -14,8 +15,11 @@ function(zam_windows_resources target description)
     return()
   endif()
   get_target_property(type ${target} TYPE)
+  set(ZAM_RC_MANIFEST "")
   if(type STREQUAL "EXECUTABLE")
     set(ZAM_RC_FILETYPE VFT_APP)
+    # 1 is the manifest a process starts with, 24 the manifest resource type.
+    set(ZAM_RC_MANIFEST "1 24 \"${CMAKE_CURRENT_FUNCTION_LIST_DIR}/program.manifest\"")
     if(CMAKE_SIZEOF_VOID_P EQUAL 4)
       target_link_options(${target} PRIVATE LINKER:--large-address-aware)
     endif()

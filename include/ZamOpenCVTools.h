@@ -29,6 +29,7 @@
 #include "OptFlowPyramid.h"
 #include "Tmpl2DPoint.h"
 #include "ZamOpenCVToolsExport.h"
+#include "ZamOpenCVToolsVersion.h"
 
 typedef CZamImgTempl<unsigned char, 8> CZamImg8u;
 typedef CZamImgTempl<float, 32> CZamImg32f;

@@ -1,18 +1,31 @@
-# Shell functions for the 32-bit Windows configuration of scripts/test: the
-# cross-built libraries, and the Wine environment and session the tests run in.
-# Source it from bash after common.sh.
+# Shell functions for the Windows configurations of scripts/test (--win32 and
+# --win64): the cross-built libraries, and the Wine environment and session
+# the tests run in. Source it from bash after common.sh.
 
-# zam_win32_setup BUILD_DIR: installs the cross compilers and Wine, builds the
-# Windows libraries once (scripts/win32-deps), and exports the Wine settings.
-# BUILD_DIR is absolute or relative to the tree.
+# zam_win32_setup BUILD_DIR [ARCH]: installs the cross compilers for ARCH
+# (i686, the default, or x86_64) and Wine, builds the Windows libraries once
+# (scripts/win32-deps), and exports the Wine settings. BUILD_DIR is absolute
+# or relative to the tree.
 # Sets ZAM_WIN32_PREFIX to the libraries' prefix, which the calling shell
-# holds (a shared lock on PREFIX.lock, on ZAM_WIN32_LOCK) until it exits.
+# holds (a shared lock on PREFIX.lock, on ZAM_WIN32_LOCK) until it exits,
+# ZAM_MINGW_TRIPLET to the compilers' target and ZAM_MINGW_TOOLCHAIN to its
+# CMake toolchain file.
 zam_win32_setup() {
-    local dir build=$1
+    local dir dll build=$1 arch=${2:-i686} runtime
     [[ $build == /* ]] || build=$ZAM_ROOT/$build
-    zam_add_i386_architecture  # for wine32
-    zam_install_lists win32
-    zam_win32_hold_prefix
+    ZAM_MINGW_TRIPLET=$arch-w64-mingw32
+    ZAM_MINGW_TOOLCHAIN=$ZAM_ROOT/cmake/$ZAM_MINGW_TRIPLET.cmake
+    if [ "$arch" = i686 ]; then
+        zam_add_i386_architecture  # for wine32
+        zam_install_lists win32
+        export WINEARCH=win32
+        runtime=(libstdc++-6.dll libgcc_s_dw2-1.dll libwinpthread-1.dll)
+    else
+        zam_install_lists win64
+        export WINEARCH=win64
+        runtime=(libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+    fi
+    zam_win32_hold_prefix "$arch"
     # A build made against an older recipe's prefix starts afresh: its nested
     # package builds would keep what they found there.
     if [ -f "$build/CMakeCache.txt" ] &&
@@ -24,27 +37,27 @@ zam_win32_setup() {
     # the package tests install into, all inside the build directory.
     export ZAM_FIND_ROOT_PATH=$build
     # One Wine prefix per build directory, made on first use.
-    export WINEPREFIX=$build-wine WINEARCH=win32 WINEDEBUG=-all
+    export WINEPREFIX=$build-wine WINEDEBUG=-all
     # The runs that scripts/win32-run repeated after Wine's own crash.
     export ZAM_WINE_RERUN_LOG=$build-wine-reruns.log
     rm -f "$ZAM_WINE_RERUN_LOG"
     # No Mono or Gecko: nothing here needs them, and Wine would offer to fetch them.
     export WINEDLLOVERRIDES="mscoree,mshtml="
     # Where Windows programs find the DLLs that are not beside them: OpenCV's
-    # and the MinGW runtime's (libstdc++, libgcc_s_dw2, libwinpthread).
+    # and the MinGW runtime's (libstdc++, libgcc_s, libwinpthread).
     WINEPATH="$ZAM_WIN32_PREFIX/bin"
-    for dll in libstdc++-6.dll libgcc_s_dw2-1.dll libwinpthread-1.dll; do
-        dir=$(dirname "$(readlink -f "$(i686-w64-mingw32-g++-posix -print-file-name="$dll")")")
+    for dll in "${runtime[@]}"; do
+        dir=$(dirname "$(readlink -f "$("$ZAM_MINGW_TRIPLET-g++-posix" -print-file-name="$dll")")")
         case ";$WINEPATH;" in *";$dir;"*) ;; *) WINEPATH="$WINEPATH;$dir" ;; esac
     done
     export WINEPATH
 }
 
-# zam_win32_hold_prefix: builds the prefix when missing, then holds it. Another
+# zam_win32_hold_prefix ARCH: builds the prefix when missing, then holds it. Another
 # recipe's win32-deps may remove it between the two steps; then it is built again.
 zam_win32_hold_prefix() {
     while :; do
-        ZAM_WIN32_PREFIX=$("$ZAM_ROOT/scripts/win32-deps")
+        ZAM_WIN32_PREFIX=$("$ZAM_ROOT/scripts/win32-deps" "$1")
         exec {ZAM_WIN32_LOCK}>"$ZAM_WIN32_PREFIX.lock"
         flock -s "$ZAM_WIN32_LOCK"
         [ -d "$ZAM_WIN32_PREFIX" ] && return 0

@@ -1,7 +1,8 @@
 # The library as its users take it: installed into a prefix and found through
 # CMake or pkg-config, added with add_subdirectory, built against a ZamLib
 # installed on its own, the README's program, the Debian packages and the
-# Windows zip.
+# Windows zip. Each carries the label "package".
+get_property(_zam_tests_before DIRECTORY PROPERTY TESTS)
 include(ProcessorCount)
 ProcessorCount(_jobs)
 if(_jobs EQUAL 0)
@@ -139,13 +140,22 @@ if(DPKG_DEB AND NOT CMAKE_CROSSCOMPILING AND NOT ZAM_SANITIZER)
     PROPERTIES ENVIRONMENT ZAM_NO_INSTALL=1)
 endif()
 
-# The Windows zip, as a Windows developer receives it: unzipped into an empty
-# folder and a fresh Wine prefix, the tool run and the README's program built
-# against it alone. For the unsanitized Windows build.
+# The Windows zip, as a Windows developer receives it: unzipped under a folder
+# with a space, its imports resolved, into a fresh Wine prefix, the tool run
+# and the shipped example built against it alone. For the unsanitized Windows build.
 if(WIN32 AND NOT ZAM_SANITIZER)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(_windows --win64)
+  else()
+    set(_windows --win32)
+  endif()
   add_test(NAME Package.WindowsZipWorksUnzippedInACleanWinePrefix
-    COMMAND ${PROJECT_SOURCE_DIR}/scripts/package --win32 --check
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/package ${_windows} --check
             --build-dir ${CMAKE_CURRENT_BINARY_DIR}/windows-zip)
   set_tests_properties(Package.WindowsZipWorksUnzippedInACleanWinePrefix
     PROPERTIES ENVIRONMENT ZAM_NO_INSTALL=1 TIMEOUT 1800)
 endif()
+
+get_property(_zam_package_tests DIRECTORY PROPERTY TESTS)
+list(REMOVE_ITEM _zam_package_tests ${_zam_tests_before})
+set_property(TEST ${_zam_package_tests} APPEND PROPERTY LABELS package)

@@ -1,10 +1,21 @@
-// Matches a template cut from a small quadratic image and checks the best score's place.
+// Matches a template cut from a small quadratic image and checks the best
+// score's place, and that the headers' version is the package's.
 #include <ZamOpenCVTools.h>
 
 #include <cstdio>
+#include <string>
 
 int main()
 {
+    const std::string version = std::to_string(ZAMOPENCVTOOLS_VERSION_MAJOR) + "." +
+                                std::to_string(ZAMOPENCVTOOLS_VERSION_MINOR) + "." +
+                                std::to_string(ZAMOPENCVTOOLS_VERSION_PATCH);
+    if (version != ZAM_EXPECTED_VERSION) {
+        std::printf("the headers say version %s, the package %s\n", version.c_str(),
+                    ZAM_EXPECTED_VERSION);
+        return 1;
+    }
+
     CZamImg32f image(16, 12, 1);
     IplImage* pixels = image.writableIplImage();
     for (int y = 0; y < 12; ++y)

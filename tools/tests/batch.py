@@ -201,7 +201,7 @@ def one_tracks_file_of_many_inputs_has_an_input_column_first(tools, work):
         assert code == 3, stderr
         merged = read(work, f"out/all.{extension}")
         if extension == "csv":
-            header = "input,id,frame,time,x,y,state,fb_error\n"
+            header = "input," + alone(tools, work, clips[0]).splitlines()[0] + "\n"
             quoted = {clips[0]: clips[0], clips[1]: clips[1], clips[2]: '"z/c,d.avi"'}
             expected = header + "".join(
                 "".join(f"{quoted[clip]},{row}\n"
@@ -387,7 +387,7 @@ def snakemake_run(tools, work, extra=(), env_extra=None, jobs=3):
     assert done.returncode == 0, done.stdout + done.stderr
     with open(os.path.join(work, "result", "all_tracks.csv")) as merged:
         rows = merged.read().splitlines()
-    assert rows[0] == "input,id,frame,time,x,y,state,fb_error", rows[0]
+    assert rows[0] == "input," + alone(tools, work, tracked[0]).splitlines()[0], rows[0]
     for name in tracked:
         key = os.path.relpath(name, "v")
         own = ["," .join([key if "," not in key else f'"{key}"', row])

@@ -6,6 +6,8 @@ in-line runs giving exactly the sequential run's results."""
 import json
 import os
 import re
+import shutil
+import subprocess
 
 from zamcv_cli import blocks, case, main, shifted, write_pgm
 
@@ -41,18 +43,27 @@ def folder_bytes(folder):
 
 
 @case
-def version_names_tool_library_and_opencv(tools, work):
+def version_names_tool_library_opencv_and_ffmpeg(tools, work):
     outputs = set()
     for args in (["--version"], ["track", "--version"], ["match", "--version", "x.png"]):
         code, stdout, stderr = tools.run(*args)
         assert code == 0 and not stderr, (args, code, stderr)
         lines = stdout.splitlines()
-        assert len(lines) == 3, stdout
+        assert len(lines) == 4, stdout
         assert re.fullmatch(r"zamcv \d+\.\d+\.\d+", lines[0]), lines
         assert re.fullmatch(r"ZamOpenCVTools \d+\.\d+\.\d+", lines[1]), lines
         assert re.fullmatch(r"OpenCV \d+\.\d+\.\d+.*", lines[2]), lines
+        libraries = r"libavformat \S+, libavcodec \S+, libswscale \S+, libavutil \S+"
+        assert re.fullmatch(rf"FFmpeg \S+ \({libraries}(, libavdevice \S+)?\)", lines[3]), lines
         outputs.add(stdout)
     assert len(outputs) == 1, outputs
+    # The versions loaded, as FFmpeg's own ffprobe (on the same libraries) says them.
+    if not tools.windows and shutil.which("ffprobe"):
+        probe = subprocess.run(["ffprobe", "-version"], capture_output=True, text=True).stdout
+        for name, major, minor, micro in re.findall(
+                r"^(lib\w+)\s+(\d+)\.\s*(\d+)\.\s*(\d+) /", probe, re.MULTILINE):
+            if name in lines[3]:
+                assert f"{name} {major}.{minor}.{micro}" in lines[3], (probe, lines[3])
 
 
 @case

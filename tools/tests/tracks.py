@@ -173,20 +173,26 @@ def tracks_on_standard_output_and_in_any_case_of_extension_equal_the_file(tools,
     assert upper == as_csv
     upper, _ = tracked(tools, work, frames, name="upper.JsonL")
     assert upper == as_jsonl
-    for options, expected in (([], as_csv), (["--tracks-format", "jsonl"], as_jsonl)):
-        # The text summary moves to standard error, which stdout holds the rows.
-        code, stdout, stderr = tools.run("track", *frames, "--tracks", "-", *options)
+    for options, name in (([], "t.csv"), (["--tracks-format", "jsonl"], "t.jsonl")):
+        # The text summary moves to standard error, which stdout holds the rows:
+        # the file's bytes, LF line ends on every system.
+        code, stdout, stderr = tools.run_bytes("track", *frames, "--tracks", "-", *options)
         assert code == 0, stderr
-        assert stdout == expected, options
+        with open(os.path.join(work, name), "rb") as file:
+            assert stdout == file.read(), options
         assert "frames" in stderr, stderr
-    # --summary writes what --json prints.
+    # --summary writes what --json prints, byte for byte.
     path = os.path.join(work, "summary.json")
-    code, stdout, stderr = tools.run("track", *frames, "--tracks", "-", "--summary", path)
-    assert code == 0 and stdout == as_csv, stderr
+    code, stdout, stderr = tools.run_bytes("track", *frames, "--tracks", "-", "--summary", path)
+    assert code == 0 and stdout.decode() == as_csv, stderr
     with open(path) as written:
         in_file = json.load(written)
     assert sorted(in_file) == sorted(summary)
     assert in_file["tracked_per_frame"] == summary["tracked_per_frame"]
+    code, stdout, stderr = tools.run_bytes("track", *frames, "--json", "--summary", path)
+    assert code == 0, stderr
+    with open(path, "rb") as written:
+        assert stdout == written.read()
 
 
 @case

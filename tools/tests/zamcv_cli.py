@@ -43,6 +43,13 @@ class Tools:
                               capture_output=True, text=True, timeout=600)
         return done.returncode, done.stdout, done.stderr
 
+    def run_bytes(self, *args, timeout=600):
+        """Runs zamcv; returns (exit code, stdout as bytes, stderr): for what
+        must be compared byte for byte (text mode would read CRLF as LF)."""
+        done = subprocess.run([*self.prefix, *self.launcher, self.zamcv, *args],
+                              capture_output=True, timeout=timeout)
+        return done.returncode, done.stdout, done.stderr.decode("utf-8", "replace")
+
     def run_helper(self, helper, *args):
         """Runs one of the helper programs, which must succeed."""
         subprocess.run([*self.launcher, helper, *args], check=True)

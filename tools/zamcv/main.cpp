@@ -2,6 +2,7 @@
 // command table, prints help or the version, and turns failures into one line
 // on standard error and an exit code: 2 for bad input, 1 for the tool's own
 // faults, 128 + N for signal N (3 when some of many inputs failed).
+#include "FfmpegVersion.h"
 #include "Version.h"
 #include "cli/Console.h"
 #include "cli/Failure.h"
@@ -27,7 +28,8 @@ void printVersion()
 {
     std::cout << "zamcv " ZAMCV_VERSION "\n"
               << "ZamOpenCVTools " ZAMCV_LIBRARY_VERSION "\n"
-              << "OpenCV " << cv::getVersionString() << "\n";
+              << "OpenCV " << cv::getVersionString() << "\n"
+              << zamcv::video::ffmpegVersion() << "\n";
 }
 
 int run(std::vector<std::string> args)

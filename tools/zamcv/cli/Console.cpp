@@ -82,6 +82,8 @@ void routeStandardOutput()
 {
     if (platform::isConsole(stdout))
         static ConsoleLines lines;
+    else
+        platform::setBinaryMode(stdout);
 }
 
 std::FILE* messageStream() { return messages; }

@@ -14,7 +14,8 @@ namespace zamcv {
 void silenceLibraries();
 
 // Makes what std::cout is given show on a Windows console, names in any
-// language too; elsewhere standard output takes the UTF-8 bytes as they are.
+// language too; elsewhere standard output takes the UTF-8 bytes as they are,
+// so that a file or pipe gets what a named file would, byte for byte.
 void routeStandardOutput();
 
 // Where the tool's own messages go: the original standard error.

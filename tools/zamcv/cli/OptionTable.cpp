@@ -310,7 +310,7 @@ const std::vector<GeneralItem>& generalItems()
     static const std::vector<GeneralItem> items = {
         {"-h, --help", "this help; after a command, the command's options"},
         {"help COMMAND", "the same as zamcv COMMAND --help"},
-        {"--version", "the versions of zamcv, ZamOpenCVTools and OpenCV"},
+        {"--version", "the versions of zamcv, ZamOpenCVTools, OpenCV and FFmpeg"},
         {"--name=value", "an option's value; also given as --name value"},
         {"--", "ends the options, so that a file name may begin with -"},
     };

@@ -12,6 +12,31 @@
 
 namespace zamcv::platform {
 
+#ifdef _WIN32
+namespace {
+
+// The \\?\ form of `path`, which Windows' wide file calls take at any length
+// (longer than 260 characters, without the registry's long-path switch):
+// absolute, \\?\UNC\ for a share. `path` itself when it has one already, or
+// is a device's (\\.\).
+std::wstring extendedName(const std::filesystem::path& path)
+{
+    const std::wstring& name = path.native();
+    if (name.rfind(L"\\\\?\\", 0) == 0 || name.rfind(L"\\\\.\\", 0) == 0)
+        return name;
+    const DWORD size = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+    if (size == 0)
+        return name;
+    std::wstring full(size, L'\0');
+    full.resize(GetFullPathNameW(name.c_str(), size, full.data(), nullptr));
+    if (full.rfind(L"\\\\", 0) == 0)
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+}  // namespace
+#endif
+
 std::string narrowName(const std::filesystem::path& path)
 {
 #ifdef _WIN32
@@ -34,6 +59,75 @@ std::FILE* openFile(const std::filesystem::path& path, const char* mode)
     return _wfopen(path.c_str(), wideOf(mode).c_str());
 #else
     return std::fopen(path.c_str(), mode);
+#endif
+}
+
+std::vector<std::filesystem::path> folderEntries(const std::filesystem::path& folder,
+                                                 std::error_code& error)
+{
+    error.clear();
+    std::vector<std::filesystem::path> entries;
+#ifdef _WIN32
+    std::wstring pattern = extendedName(folder);
+    if (pattern.back() != L'\\')
+        pattern += L'\\';
+    pattern += L'*';
+    WIN32_FIND_DATAW found;
+    const HANDLE search =
+        FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) {
+        error.assign(static_cast<int>(GetLastError()), std::system_category());
+        return entries;
+    }
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..")
+            entries.push_back(folder / name);
+    } while (FindNextFileW(search, &found));
+    if (GetLastError() != ERROR_NO_MORE_FILES)
+        error.assign(static_cast<int>(GetLastError()), std::system_category());
+    FindClose(search);
+#else
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error))
+        entries.push_back(entry->path());
+#endif
+    return entries;
+}
+
+bool removeTree(const std::filesystem::path& path)
+{
+#ifdef _WIN32
+    const std::wstring name = extendedName(path);
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND;
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        if (attributes & FILE_ATTRIBUTE_READONLY)
+            SetFileAttributesW(name.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+        return DeleteFileW(name.c_str()) != 0;
+    }
+    // A link to a folder (a junction or symbolic link) goes without what it points to.
+    bool removed = true;
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        std::error_code error;
+        for (const std::filesystem::path& entry : folderEntries(path, error))
+            removed = removeTree(entry) && removed;
+        removed = removed && !error;
+    }
+    // A file that another process still holds open (a run sweeping the
+    // folder reads its lock file) stays in it, deleted but pending, until that
+    // handle closes: the folder is tried again for up to a second.
+    for (int attempt = 0; !RemoveDirectoryW(name.c_str()); ++attempt) {
+        if (GetLastError() != ERROR_DIR_NOT_EMPTY || attempt == 40)
+            return false;
+        Sleep(25);
+    }
+    return removed;
+#else
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+    return !error;
 #endif
 }
 

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <vector>
 
 namespace zamcv::platform {
 
@@ -16,6 +18,19 @@ std::string narrowName(const std::filesystem::path& path);
 
 // std::fopen for a path as the system names it (wide characters on Windows).
 std::FILE* openFile(const std::filesystem::path& path, const char* mode);
+
+// The entries of `folder`, as `folder` / name, without "." and ".."; empty,
+// with `error` set, when it cannot be listed. On Windows through
+// FindFirstFileExW on the folder's \\?\ form at any length: MinGW's
+// directory calls, which std::filesystem's iterators use there, stop at 260
+// characters (and remove_all then never ends).
+std::vector<std::filesystem::path> folderEntries(const std::filesystem::path& folder,
+                                                 std::error_code& error);
+
+// Removes `path` and, when it is a folder rather than a link, what it holds,
+// each entry tried once, so that it ends whatever fails; on Windows in the
+// \\?\ form, at any length. Whether everything went.
+bool removeTree(const std::filesystem::path& path);
 
 // Gives `file` the owner and group of `like` when this process runs as root,
 // which would otherwise own what it writes over a user's file.

@@ -4,6 +4,7 @@
 #ifdef _WIN32
 #include "detail/WindowsText.h"
 
+#include <fcntl.h>
 #include <io.h>
 #ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
 #define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
@@ -71,6 +72,14 @@ int descriptorOf(std::FILE* stream)
     return _fileno(stream);
 #else
     return fileno(stream);
+#endif
+}
+
+void setBinaryMode([[maybe_unused]] std::FILE* stream)
+{
+#ifdef _WIN32
+    std::fflush(stream);
+    _setmode(_fileno(stream), _O_BINARY);
 #endif
 }
 

@@ -10,6 +10,10 @@ namespace zamcv::platform {
 // The descriptor a stream writes to.
 int descriptorOf(std::FILE* stream);
 
+// Makes the stream write its bytes as they are: on Windows the C runtime's
+// text mode would write each "\n" as "\r\n".
+void setBinaryMode(std::FILE* stream);
+
 // Whether the stream writes to a terminal.
 bool isTerminal(std::FILE* stream);
 

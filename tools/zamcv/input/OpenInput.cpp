@@ -2,6 +2,7 @@
 // source: a video, a list of images, a folder or a frame pattern.
 #include "input/OpenInput.h"
 
+#include "detail/SystemFiles.h"
 #include "detail/UserError.h"
 #include "detail/Utf8Path.h"
 #include "input/InputFile.h"
@@ -20,10 +21,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // Whether a folder entry is a FIFO, socket or device: nothing may open it.
-bool isSpecialFile(const fs::directory_entry& entry)
+bool isSpecialFile(const fs::path& entry)
 {
     std::error_code error;
-    const fs::file_type type = entry.status(error).type();
+    const fs::file_type type = fs::status(entry, error).type();
     return type == fs::file_type::fifo || type == fs::file_type::socket ||
            type == fs::file_type::block || type == fs::file_type::character;
 }
@@ -34,12 +35,11 @@ std::vector<fs::path> framesInFolder(const fs::path& folder)
 {
     std::vector<fs::path> frames;
     std::error_code error;
-    for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
-         entry.increment(error)) {
-        if (isSpecialFile(*entry))
-            throw UserError(textOf(entry->path()), "is not a regular file");
-        if (isImageFile(entry->path()))
-            frames.push_back(entry->path());
+    for (const fs::path& entry : platform::folderEntries(folder, error)) {
+        if (isSpecialFile(entry))
+            throw UserError(textOf(entry), "is not a regular file");
+        if (isImageFile(entry))
+            frames.push_back(entry);
     }
     if (error)
         throw UserError(textOf(folder), "cannot be listed: " + error.message());

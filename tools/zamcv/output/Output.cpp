@@ -2,8 +2,9 @@
 // folder of every frame, a video) and the image file of corners and match.
 #include "output/Output.h"
 
-#include "detail/UserError.h"
 #include "codecs/ImageCodecs.h"
+#include "detail/SystemFiles.h"
+#include "detail/UserError.h"
 #include "detail/Utf8Path.h"
 #include "output/Staging.h"
 #include "output/SyncedFile.h"
@@ -185,9 +186,9 @@ public:
     static void checkExisting(const fs::path& folder)
     {
         std::error_code error;
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
-            if (isFrameName(textOf(entry.path().filename())))
-                checkOutputFile(entry.path(), {});
+        for (const fs::path& entry : platform::folderEntries(folder, error))
+            if (isFrameName(textOf(entry.filename())))
+                checkOutputFile(entry, {});
         if (error)
             throw UserError(textOf(folder), "cannot be listed: " + error.message());
     }

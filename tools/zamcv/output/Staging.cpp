@@ -84,13 +84,13 @@ bool isStagingName(const std::string& name)
 void removeAbandonedStaging(const fs::path& parent)
 {
     std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(parent, error)) {
-        const fs::path lock = entry.path() / lockFileName;
-        if (isStagingName(entry.path().filename().string()) &&
-            fs::is_directory(entry.symlink_status(error)) &&
+    for (const fs::path& entry : platform::folderEntries(parent, error)) {
+        const fs::path lock = entry / lockFileName;
+        if (isStagingName(entry.filename().string()) &&
+            fs::is_directory(fs::symlink_status(entry, error)) &&
             fs::is_regular_file(fs::symlink_status(lock, error)) &&
             platform::isAbandonedLock(lock, lockMarker))
-            fs::remove_all(entry.path(), error);
+            platform::removeTree(entry);
     }
 }
 }  // namespace
@@ -145,10 +145,8 @@ Staging::Staging(const fs::path& parent, const fs::path& output)
 Staging::~Staging()
 {
     platform::releaseLock(m_lock);
-    if (m_moved)
-        return;
-    std::error_code error;
-    fs::remove_all(m_folder, error);
+    if (!m_moved)
+        platform::removeTree(m_folder);
 }
 
 void Staging::moveTo(const fs::path& target)
