@@ -407,6 +407,13 @@ def the_example_snakefile_tracks_every_video_under_a_folder_into_one_table(tools
 DAEMONS = ["munged", "slurmctld", "slurmd", "sbatch", "sinfo"]
 
 
+def end_with_this_process():
+    """Asks for SIGTERM when the test's process ends, killed before it could
+    stop the daemons itself."""
+    import ctypes
+    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+
+
 def free_port():
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
@@ -448,7 +455,7 @@ class Cluster:
             os.chown(path, munge.pw_uid, munge.pw_gid)
         self.socket = os.path.join(self.socket_dir, "munge.socket")
         self.start(["setpriv", f"--reuid={munge.pw_uid}", f"--regid={munge.pw_gid}",
-                    "--init-groups", "munged", "--foreground", "--force",
+                    "--init-groups", "--pdeathsig", "TERM", "munged", "--foreground", "--force",
                     f"--socket={self.socket}", f"--key-file={key}",
                     f"--log-file={private}/munged.log", f"--pid-file={private}/munged.pid",
                     f"--seed-file={private}/munged.seed"], "munged")
@@ -499,7 +506,8 @@ PartitionName=zamcv Nodes={self.node} Default=YES MaxTime=INFINITE State=UP
     def start(self, command, name):
         log = open(os.path.join(self.root, name + ".out"), "w")
         self.daemons.append((name, subprocess.Popen(command, stdout=log, stderr=log,
-                                                     env=getattr(self, "env", None))))
+                                                     env=getattr(self, "env", None),
+                                                     preexec_fn=end_with_this_process)))
 
     def idle(self):
         for name, daemon in self.daemons:
