@@ -1,17 +1,16 @@
-// fuzz_options: argument vectors (the input split at NUL bytes) through the
-// command table, the help requests and the option parser, as zamcv's main
-// picks them, without running the command. A vector is either refused with a
-// UserError or parsed into Options whose every value the table allows.
+// fuzz_options: argument vectors (the input split at NUL bytes) read as
+// zamcv's main reads them (readCommandLine), without running the command. A
+// vector is either refused with a UserError or parsed into Options whose
+// every value the table allows.
 #include "cli/Help.h"
-#include "cli/OptionTable.h"
-#include "cli/Parse.h"
-#include "commands/Commands.h"
+#include "commands/CommandLine.h"
 #include "detail/UserError.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -33,44 +32,62 @@ bool inRange(double value, const zamcv::Range& range)
 }
 
 // A value that differs from its default came from the command line, so the
-// option's range or choices must allow it.
-void checkValue(const zamcv::OptionEntry&, bool, bool) {}
+// option's range or choices must allow it, or it is the off that a negation
+// sets (0) or the value of the option given bare.
+void checkValue(const zamcv::OptionEntry&, bool, bool, bool) {}
+void checkValue(const zamcv::OptionEntry&, std::optional<bool>, std::optional<bool>, bool) {}
 
-void checkValue(const zamcv::OptionEntry& option, int value, int initial)
+void checkValue(const zamcv::OptionEntry& option, int value, int initial, bool negated)
 {
-    if (value != initial && option.range)
+    if (value != initial && !(negated && value == 0) && option.range)
         require(inRange(value, *option.range), "an integer out of its range");
 }
 
-void checkValue(const zamcv::OptionEntry& option, double value, double initial)
+void checkValue(const zamcv::OptionEntry& option, double value, double initial, bool negated)
 {
-    if (value != initial && option.range)
+    if (value != initial && !(negated && value == 0) && option.range)
         require(inRange(value, *option.range), "a number out of its range");
 }
 
 // A TIME, in microseconds; its range is in seconds.
-void checkValue(const zamcv::OptionEntry& option, std::int64_t value, std::int64_t initial)
+void checkValue(const zamcv::OptionEntry& option, std::int64_t value, std::int64_t initial,
+                bool)
 {
     if (value != initial && option.range)
         require(inRange(static_cast<double>(value) / 1e6, *option.range), "a time out of its range");
 }
 
 void checkValue(const zamcv::OptionEntry& option, const std::string& value,
-                const std::string& initial)
+                const std::string& initial, bool)
 {
+    if (option.missingValue && value == option.missingValue)
+        return;
     if (value != initial && !option.choices.empty())
         require(std::find(option.choices.begin(), option.choices.end(), value) !=
                     option.choices.end(),
                 "a text that is none of its choices");
 }
 
+// Whether the command has a negation of `option`.
+bool isNegated(const zamcv::CommandEntry& command, const zamcv::OptionEntry& option)
+{
+    return std::any_of(zamcv::optionTable().begin(), zamcv::optionTable().end(),
+                       [&](const zamcv::OptionEntry& each) {
+                           return (each.commands & command.bit) && each.negates &&
+                                  std::string(each.negates) == zamcv::nameOf(option);
+                       });
+}
+
 void checkParsed(const zamcv::CommandEntry& command, const zamcv::Options& options)
 {
     const zamcv::Options defaults;
     for (const zamcv::OptionEntry& option : zamcv::optionTable())
-        if (option.commands & command.bit)
-            std::visit([&](auto field) { checkValue(option, options.*field, defaults.*field); },
-                       option.target);
+        if ((option.commands & command.bit) && !option.negates) {
+            const bool negated = isNegated(command, option);
+            std::visit(
+                [&](auto field) { checkValue(option, options.*field, defaults.*field, negated); },
+                option.target);
+        }
     require(options.operands.size() >= command.minOperands &&
                 options.operands.size() <= command.maxOperands,
             "an operand count the command does not take");
@@ -78,20 +95,12 @@ void checkParsed(const zamcv::CommandEntry& command, const zamcv::Options& optio
 
 void dispatch(const std::vector<std::string>& args)
 {
-    if (args.empty())
-        return;
-    const zamcv::CommandEntry* command = zamcv::findCommand(args.front());
-    if (!command)
-        return;  // main refuses it, or prints the general help or the version
-    const std::vector<std::string> rest(args.begin() + 1, args.end());
-    if (zamcv::asksForHelp(rest)) {
-        require(!zamcv::commandHelp(*command).empty(), "no command help");
-        return;
-    }
-    if (zamcv::asksForVersion(rest))
-        return;
     try {
-        checkParsed(*command, zamcv::parseOptions(*command, rest));
+        const zamcv::Request request = zamcv::readCommandLine(args);
+        if (request.kind == zamcv::Request::showCommandHelp)
+            require(!zamcv::commandHelp(*request.command).empty(), "no command help");
+        if (request.kind == zamcv::Request::runCommand)
+            checkParsed(*request.command, request.options);
     } catch (const zamcv::UserError& error) {
         require(*error.what() != '\0', "an empty message");
     }

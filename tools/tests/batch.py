@@ -201,7 +201,7 @@ def one_tracks_file_of_many_inputs_has_an_input_column_first(tools, work):
         assert code == 3, stderr
         merged = read(work, f"out/all.{extension}")
         if extension == "csv":
-            header = "input,id,frame,time,x,y,state,fb_error\n"
+            header = "input," + alone(tools, work, clips[0]).splitlines()[0] + "\n"
             quoted = {clips[0]: clips[0], clips[1]: clips[1], clips[2]: '"z/c,d.avi"'}
             expected = header + "".join(
                 "".join(f"{quoted[clip]},{row}\n"
@@ -387,7 +387,7 @@ def snakemake_run(tools, work, extra=(), env_extra=None, jobs=3):
     assert done.returncode == 0, done.stdout + done.stderr
     with open(os.path.join(work, "result", "all_tracks.csv")) as merged:
         rows = merged.read().splitlines()
-    assert rows[0] == "input,id,frame,time,x,y,state,fb_error", rows[0]
+    assert rows[0] == "input," + alone(tools, work, tracked[0]).splitlines()[0], rows[0]
     for name in tracked:
         key = os.path.relpath(name, "v")
         own = ["," .join([key if "," not in key else f'"{key}"', row])
@@ -405,6 +405,13 @@ def the_example_snakefile_tracks_every_video_under_a_folder_into_one_table(tools
 
 
 DAEMONS = ["munged", "slurmctld", "slurmd", "sbatch", "sinfo"]
+
+
+def end_with_this_process():
+    """Asks for SIGTERM when the test's process ends, killed before it could
+    stop the daemons itself."""
+    import ctypes
+    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
 
 
 def free_port():
@@ -448,7 +455,7 @@ class Cluster:
             os.chown(path, munge.pw_uid, munge.pw_gid)
         self.socket = os.path.join(self.socket_dir, "munge.socket")
         self.start(["setpriv", f"--reuid={munge.pw_uid}", f"--regid={munge.pw_gid}",
-                    "--init-groups", "munged", "--foreground", "--force",
+                    "--init-groups", "--pdeathsig", "TERM", "munged", "--foreground", "--force",
                     f"--socket={self.socket}", f"--key-file={key}",
                     f"--log-file={private}/munged.log", f"--pid-file={private}/munged.pid",
                     f"--seed-file={private}/munged.seed"], "munged")
@@ -499,7 +506,8 @@ PartitionName=zamcv Nodes={self.node} Default=YES MaxTime=INFINITE State=UP
     def start(self, command, name):
         log = open(os.path.join(self.root, name + ".out"), "w")
         self.daemons.append((name, subprocess.Popen(command, stdout=log, stderr=log,
-                                                     env=getattr(self, "env", None))))
+                                                     env=getattr(self, "env", None),
+                                                     preexec_fn=end_with_this_process)))
 
     def idle(self):
         for name, daemon in self.daemons:

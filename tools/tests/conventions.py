@@ -81,7 +81,7 @@ def options_take_equals_and_double_dash_ends_them(tools, work):
 
 @case
 def help_command_is_command_help(tools, work):
-    for command in ("track", "corners", "match"):
+    for command in tools.commands():
         assert tools.run("help", command) == tools.run(command, "--help"), command
     assert tools.run("help") == tools.run("--help")
 

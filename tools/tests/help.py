@@ -1,6 +1,7 @@
-"""zamcv --help and COMMAND --help: exit 0, print help only, and name every
-command. That each option is explained is checked against the option table
-by the unit tests."""
+"""zamcv --help and COMMAND --help: exit 0, print help only, for every
+command of the table, which the README's synopsis gives as the help's usage
+lines. That each option is explained is checked against the option table by
+the unit tests."""
 
 import os
 import re
@@ -13,15 +14,23 @@ from zamcv_cli import SKIPPED, case, main
 def every_command_explains_itself(tools, work):
     code, general, stderr = tools.run("--help")
     assert code == 0 and not stderr, (code, stderr)
-    commands = re.findall(r"^  ([a-z]+)  ", general.split("commands:\n")[1].split("\n\n")[0],
-                          re.M)
-    assert commands == ["track", "corners", "match", "info"], commands
+    commands = tools.commands()
+    assert commands, general
     for word in ("--version", "help COMMAND", "--name=value", "--", "130"):
         assert word in general, word
     for command in commands:
         code, stdout, stderr = tools.run(command, "--help")
         assert code == 0 and not stderr, f"{command}: exit {code}, stderr {stderr!r}"
         assert stdout.startswith(f"usage: zamcv {command} "), stdout
+
+
+@case
+def readme_synopsis_is_every_commands_usage(tools, work):
+    with open(tools.readme) as readme:
+        text = readme.read()
+    synopsis = text.split("```sh\nzamcv track ")[1].split("```")[0]
+    expected = "\n".join(line for command in tools.commands() for line in tools.usage(command))
+    assert "zamcv track " + synopsis == expected + "\n", ("zamcv track " + synopsis, expected)
 
 
 def flowed(text):

@@ -375,8 +375,10 @@ def track_served(tools, work, frames, rate, *options, size="320x240", container=
 
 @case
 def paced_stream_that_tracking_keeps_up_with_loses_no_frame(tools, work):
-    # 25 fps for 3 s, in Matroska and in MPEG-TS, annotated into a video as well.
-    for container in ("matroska", "mpegts"):
+    # 25 fps for 3 s, in Matroska and in MPEG-TS (not in the Windows build's
+    # FFmpeg, which has neither its demuxer nor MPEG-2 video), annotated into a
+    # video as well.
+    for container in ("matroska",) if tools.windows else ("matroska", "mpegts"):
         summary = track_served(tools, work, 75, 25, "-o", "out.mkv", container=container)
         assert summary["frames_dropped"] == 0, (container, summary)
         assert summary["frames"] == 75, (container, summary)

@@ -43,6 +43,19 @@ class Tools:
                               capture_output=True, text=True, timeout=600)
         return done.returncode, done.stdout, done.stderr
 
+    def commands(self):
+        """The commands that zamcv --help lists, from its command table, in order."""
+        code, general, _ = self.run("--help")
+        assert code == 0
+        listing = general.split("commands:\n")[1].split("\n\n")[0]
+        return re.findall(r"^  ([a-z]+)  ", listing, re.M)
+
+    def usage(self, command):
+        """The usage lines of zamcv COMMAND --help, without "usage: "."""
+        code, help_text, _ = self.run(command, "--help")
+        assert code == 0
+        return [line[len("usage: "):] for line in help_text.split("\n\n")[0].split("\n")]
+
     def run_bytes(self, *args, timeout=600):
         """Runs zamcv; returns (exit code, stdout as bytes, stderr): for what
         must be compared byte for byte (text mode would read CRLF as LF)."""

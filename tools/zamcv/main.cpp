@@ -7,10 +7,10 @@
 #include "cli/Console.h"
 #include "cli/Failure.h"
 #include "cli/Help.h"
-#include "cli/Parse.h"
 #include "cli/Process.h"
 #include "cli/Signals.h"
 #include "cli/Threads.h"
+#include "commands/CommandLine.h"
 #include "commands/Commands.h"
 #include "detail/UserError.h"
 #include "input/PixelLimit.h"
@@ -32,45 +32,29 @@ void printVersion()
               << zamcv::video::ffmpegVersion() << "\n";
 }
 
-int run(std::vector<std::string> args)
+int run(const std::vector<std::string>& args)
 {
     using namespace zamcv;
-    if (args.empty())
-        throw UserError("missing command", "run zamcv --help for the commands");
-    if (args.front() == "--version") {
-        printVersion();
-        return 0;
-    }
-    // "zamcv help COMMAND" is "zamcv COMMAND --help".
-    if (args.front() == "help") {
-        if (args.size() == 1)
-            args.front() = "--help";
-        else
-            args = {args[1], "--help"};
-    }
-    if (args.front() == "--help" || args.front() == "-h") {
+    const Request request = readCommandLine(args);
+    switch (request.kind) {
+    case Request::showGeneralHelp:
         std::cout << generalHelp(commandTable());
         return 0;
-    }
-    const CommandEntry* command = findCommand(args.front());
-    if (!command)
-        throw UserError(args.front(), "unknown command (run zamcv --help)");
-    const std::vector<std::string> rest(args.begin() + 1, args.end());
-    if (asksForHelp(rest)) {
-        std::cout << commandHelp(*command);
+    case Request::showCommandHelp:
+        std::cout << commandHelp(*request.command);
         return 0;
-    }
-    if (asksForVersion(rest)) {
+    case Request::showVersion:
         printVersion();
         return 0;
+    case Request::runCommand:
+        break;
     }
-    const Options options = parseOptions(*command, rest);
-    setQuiet(options.quiet);
+    setQuiet(request.options.quiet);
     // zamcv track plans its own threads, for each run (TrackRun).
-    if (command->bit != trackCommand)
+    if (request.command->bit != trackCommand)
         fitThreads(0);
-    setMaxPixels(options.maxPixels);
-    return command->run(options);
+    setMaxPixels(request.options.maxPixels);
+    return request.command->run(request.options);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 // Writes every frame to FOLDER/frame-K.png first, then shows them at FPS (0:
 // as fast as possible) until the last or until a stop is asked, then writes
 // FOLDER/shown.txt (per frame shown a line: its index and the milliseconds
-// since the first was shown) under a temporary name and
+// since just before the first was shown) under a temporary name and
 // moves it into place: the run's output, finished. Exits 0; 2 with one line
 // when no window can be shown; 128 + the signal, writing nothing, on SIGINT
 // or SIGTERM.
@@ -58,10 +58,13 @@ int main(int argc, char** argv)
         zamcv::preview::Preview preview(argv[1], std::stod(argv[2]),
                                         [] { return stopSignal.load() != 0; });
         for (int k = 0; k < frames && !preview.stopAsked() && !stopSignal.load(); ++k) {
+            // Timed from just before the first frame is shown: each later frame
+            // is due a period after the one before it was shown, so the pace
+            // cannot be measured short by the time the first show took.
+            if (k == 0)
+                first = std::chrono::steady_clock::now();
             preview.show(frame(k));
             const auto now = std::chrono::steady_clock::now();
-            if (k == 0)
-                first = now;
             const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(now - first);
             if (!preview.stopAsked() && !stopSignal.load())
                 shown += std::to_string(k) + " " + std::to_string(since.count()) + "\n";

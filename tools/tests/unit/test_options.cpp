@@ -377,7 +377,9 @@ TEST(Help, EveryEntryIsInItsCommandsHelpAndOnThePage)
             EXPECT_TRUE(help.find("\n" + term + " ") != std::string::npos ||
                         help.find("\n" + term + "\n") != std::string::npos)
                 << command.name << " " << term;
-            EXPECT_NE(help.find("[" + std::string(option->names.front())), std::string::npos)
+            const std::string usage =
+                (option->negates ? " | " : "[") + std::string(option->names.front());
+            EXPECT_NE(help.find(usage), std::string::npos)
                 << command.name << " usage lacks " << term;
             if (option->range) {
                 EXPECT_NE(help.find(rangeText(*option)), std::string::npos) << term;

@@ -100,13 +100,27 @@ std::string termOf(const OptionEntry& option)
     return term + valueTerm(option);
 }
 
+const OptionEntry* negationOf(const CommandEntry& command, const OptionEntry& option)
+{
+    for (const OptionEntry* each : optionsOf(command))
+        if (each->negates && nameOf(option) == std::string(each->negates))
+            return each;
+    return nullptr;
+}
+
 std::vector<std::string> usageLines(const CommandEntry& command)
 {
     const std::string lead = std::string("usage: zamcv ") + command.name + " ";
     std::string usage = command.usageOperands;
     std::replace(usage.begin(), usage.end(), ' ', keepTogether);
+    // An option and its negation as one choice: "[--fb-check PX | --no-fb-check]".
     for (const OptionEntry* option : optionsOf(command)) {
-        std::string term = std::string("[") + option->names.front() + valueTerm(*option) + "]";
+        if (option->negates)
+            continue;
+        std::string term = std::string("[") + option->names.front() + valueTerm(*option);
+        if (const OptionEntry* negation = negationOf(command, *option))
+            term += std::string(" | ") + negation->names.front();
+        term += "]";
         std::replace(term.begin(), term.end(), ' ', keepTogether);
         usage += " " + term;
     }

@@ -22,5 +22,7 @@ std::string termOf(const OptionEntry& option);
 std::string optionText(const OptionEntry& option, char rangeSpace = ' ');
 // The options of a command, in table order.
 std::vector<const OptionEntry*> optionsOf(const CommandEntry& command);
+// The command's option that negates `option`, or null.
+const OptionEntry* negationOf(const CommandEntry& command, const OptionEntry& option);
 
 }  // namespace zamcv

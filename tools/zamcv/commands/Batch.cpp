@@ -189,6 +189,18 @@ void releaseMemory()
 #endif
 }
 
+// glibc's allocator gives threads arenas of their own, up to eight a core,
+// and keeps each with the memory it held: over many inputs, each starting its
+// threads anew, those would add up. A few arenas a job keep the run flat.
+void limitArenas(std::size_t jobs)
+{
+#ifdef __GLIBC__
+    mallopt(M_ARENA_MAX, static_cast<int>(jobs) + 3);
+#else
+    static_cast<void>(jobs);
+#endif
+}
+
 std::string countText(std::size_t count, const char* one, const char* many)
 {
     return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -346,6 +358,7 @@ public:
         const bool window = !m_base.show.empty();
         const std::size_t jobs = window ? 1 : std::min<std::size_t>(
             m_base.jobs > 0 ? m_base.jobs : std::max(1, cv::getNumberOfCPUs()), m_runs.size());
+        limitArenas(jobs);
         // Each input of many runs on one thread (TrackRun), OpenCV's too.
         if (jobs > 1)
             fitTrackingThreads(true);

@@ -52,6 +52,9 @@ public:
     // Draws and writes every frame added, then moves the output into place.
     void finish();
 
+    // Whether add() gives back each picture it drew.
+    bool drawsInLine() const { return !m_pool; }
+
 private:
     struct Pool;
     Drawn drawInLine(int index, const FrameResult& result, Frame frame);

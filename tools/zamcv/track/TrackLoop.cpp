@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <optional>
+#include <stdexcept>
 
 namespace zamcv {
 
@@ -38,6 +39,9 @@ void record(TrackSummary& summary, int frame, const FrameResult& result)
 void trackFrames(FrameSource& source, Frame first, const LoopSettings& settings,
                  const LoopOutputs& outputs, TrackSummary& summary)
 {
+    if ((outputs.viewer || outputs.recorder) && !(outputs.frames && outputs.frames->drawsInLine()))
+        throw std::logic_error("trackFrames: the viewer and the recorder need a stage that "
+                               "draws in line");
     summary.width = first.grey.roiWidth();
     summary.height = first.grey.roiHeight();
     Tracker tracker(settings.tracker, summary.width, summary.height);

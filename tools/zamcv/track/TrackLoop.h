@@ -32,7 +32,9 @@ public:
     virtual bool stopAsked() const = 0;
 };
 
-// Where each frame's results go besides the summary; any may be absent.
+// Where each frame's results go besides the summary; any may be absent. The
+// viewer and the recorder take each picture as it is drawn: with either,
+// `frames` is a stage that draws in line.
 struct LoopOutputs
 {
     DrawStage* frames = nullptr;
