@@ -108,22 +108,22 @@ bool removeTree(const std::filesystem::path& path)
         return DeleteFileW(name.c_str()) != 0;
     }
     // A link to a folder (a junction or symbolic link) goes without what it points to.
-    bool removed = true;
-    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return RemoveDirectoryW(name.c_str()) != 0;
+    // A file that another process still holds open (a run sweeping the
+    // folder reads its lock file) stays in it, deleted but pending, or is not
+    // deleted, until that handle closes: the folder is emptied and removed
+    // again for up to a second.
+    for (int attempt = 0;; ++attempt) {
         std::error_code error;
         for (const std::filesystem::path& entry : folderEntries(path, error))
-            removed = removeTree(entry) && removed;
-        removed = removed && !error;
-    }
-    // A file that another process still holds open (a run sweeping the
-    // folder reads its lock file) stays in it, deleted but pending, until that
-    // handle closes: the folder is tried again for up to a second.
-    for (int attempt = 0; !RemoveDirectoryW(name.c_str()); ++attempt) {
-        if (GetLastError() != ERROR_DIR_NOT_EMPTY || attempt == 40)
+            removeTree(entry);
+        if (RemoveDirectoryW(name.c_str()))
+            return true;
+        if (attempt == 40)
             return false;
         Sleep(25);
     }
-    return removed;
 #else
     std::error_code error;
     std::filesystem::remove_all(path, error);
