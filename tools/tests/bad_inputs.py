@@ -219,9 +219,11 @@ def patched(path, old, new):
 
 
 def huge_mkv(path):
-    """A small FFV1 Matroska file whose header declares 16000x16000 frames:
-    FFV1 takes its frame size from the container."""
-    ffmpeg("-f", "lavfi", "-i", "testsrc=size=256x256:rate=10", "-frames:v", "3", "-c:v", "ffv1", path)
+    """A small raw-video Matroska file whose header declares 16000x16000
+    frames: raw video takes its frame size from the container, and every
+    FFmpeg build the tool runs with decodes it."""
+    ffmpeg("-f", "lavfi", "-i", "testsrc=size=256x256:rate=10", "-frames:v", "3", "-c:v", "rawvideo",
+           "-pix_fmt", "yuv420p", path)
     for element in (b"\xb0", b"\xba"):  # PixelWidth, PixelHeight: 256, now 16000
         patched(path, element + b"\x82\x01\x00", element + b"\x82\x3e\x80")
 
@@ -346,6 +348,11 @@ POSIX_ONLY = {"FIFO among a pattern's frames", "FIFO among a folder's frames", "
               "video output and report through a link"}
 
 
+# The Windows build carries no demuxer for lists of files (concat, hls): there
+# such a list is no video at all, which refuses it as soundly.
+NOT_A_VIDEO_ON_WINDOWS = {"concatenation naming a FIFO", "concatenation naming a device", "local playlist"}
+
+
 def run_table(tools, work, permissions_count, owner=None):
     """Every case in turn; returns the failures. With `owner`, the inputs are
     given to that user first."""
@@ -358,6 +365,8 @@ def run_table(tools, work, permissions_count, owner=None):
     for case, args, named, needs_user in CASES:
         if (needs_user and not permissions_count) or (tools.windows and case in POSIX_ONLY):
             continue
+        if tools.windows and case in NOT_A_VIDEO_ON_WINDOWS:
+            named = named.split(":")[0] + ": cannot be opened: Invalid data found"
         failures += [f"{case}: {problem}" for problem in problems_with(tools, work, args, named)]
         after = snapshot(work)
         if after != before:

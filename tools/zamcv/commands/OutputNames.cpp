@@ -56,19 +56,20 @@ void replaceAll(std::string& text, const std::string& field, const std::string& 
 }
 
 // The folder a template starts in: what comes before its first field, up to
-// the last separator there ("out" for out/{stem}.csv, "." for {dir}/t.csv).
+// the last separator there ("out" for out/{stem}.csv, "." for {dir}/t.csv),
+// as the user wrote it, so that a message names it so.
 fs::path templateFolder(const std::string& name)
 {
     std::size_t first = name.size();
     for (const char* field : fields)
         first = std::min(first, name.find(field));
     const fs::path fixed = pathOf(name.substr(0, first)).parent_path();
-    return fixed.empty() ? fs::path(".") : fixed.lexically_normal();
+    return fixed.empty() ? fs::path(".") : fixed;
 }
 
 bool isInside(const fs::path& path, const fs::path& folder)
 {
-    const fs::path relative = path.lexically_normal().lexically_relative(folder);
+    const fs::path relative = path.lexically_normal().lexically_relative(folder.lexically_normal());
     return !relative.empty() && *relative.begin() != "..";
 }
 

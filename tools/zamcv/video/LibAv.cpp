@@ -1,5 +1,10 @@
-// LibAv: FFmpeg's errors as VideoErrors, and its objects allocated or refused.
+// LibAv: FFmpeg's errors as VideoErrors, its objects allocated or refused, and
+// the x87 registers freed after its MMX code.
 #include "LibAv.h"
+
+extern "C" {
+#include <libavutil/cpu.h>
+}
 
 #include <mutex>
 
@@ -49,6 +54,14 @@ CodecContext newCodecContext(const AVCodec* codec, const std::string& name)
 std::string fileUrl(const std::string& path)
 {
     return "file:" + path;
+}
+
+MmxCleared::~MmxCleared()
+{
+#if defined(__i386__)
+    if (av_get_cpu_flags() & AV_CPU_FLAG_MMX)
+        __asm__ volatile("emms");
+#endif
 }
 
 void silenceLog()

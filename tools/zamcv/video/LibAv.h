@@ -1,5 +1,6 @@
 // LibAv: owning handles for FFmpeg's objects, and the checks that turn a
-// libav* return into a VideoError. Private to the video layer.
+// libav* return into a VideoError, and the guard that frees the x87 registers
+// after FFmpeg's MMX code. Private to the video layer.
 #pragma once
 
 #include "VideoTypes.h"
@@ -62,6 +63,20 @@ inline AVRational toAVRational(Rational r) { return {r.num, r.den}; }
 // A file name as an FFmpeg URL that only the file protocol reads: a name with
 // a colon ("a:b.avi") must not select another protocol.
 std::string fileUrl(const std::string& path);
+
+// Frees the x87 registers as it goes out of scope, returns or throws. FFmpeg's
+// 32-bit x86 code uses MMX, which shares them, and frees them only before its
+// own float code: the caller's float code after it would compute NaN (and a
+// NaN position indexes outside the frame). Declared first in every function
+// that calls FFmpeg to decode, scale or encode.
+class MmxCleared
+{
+public:
+    MmxCleared() = default;
+    MmxCleared(const MmxCleared&) = delete;
+    MmxCleared& operator=(const MmxCleared&) = delete;
+    ~MmxCleared();
+};
 
 // Lets only the video layer's own errors reach the user: FFmpeg's log is
 // silenced once, at the first reader or writer.

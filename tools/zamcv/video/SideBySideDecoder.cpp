@@ -26,6 +26,7 @@ bool decodesAlone(const AVCodec& codec)
 void decodeInto(AVCodecContext* decoder, const AVPacket* packet, std::vector<Decoded>& out,
                 const std::string& name)
 {
+    const libav::MmxCleared cleared;  // on the pool's threads, whose next part may be float code
     try {
         libav::check(avcodec_send_packet(decoder, packet), name, "cannot be decoded");
         for (;;) {

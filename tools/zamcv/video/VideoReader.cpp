@@ -268,6 +268,7 @@ VideoReader::Impl::Impl(const std::string& name_, const std::string& url, const 
                         AVDictionary* options, int maxPixels_, LiveSettings live_)
     : name(std::make_shared<const std::string>(name_)), maxPixels(maxPixels_), live(std::move(live_))
 {
+    const libav::MmxCleared cleared;  // the stream's probe decodes frames
     libav::silenceLog();
     AVFormatContext* opened = avformat_alloc_context();
     if (!opened) {
@@ -400,6 +401,7 @@ int VideoReader::Impl::tryOpenDecoder(const AVCodec* codec, const AVStream& vide
 
 std::optional<VideoFrame> VideoReader::Impl::read()
 {
+    const libav::MmxCleared cleared;
     if (sideBySide)
         return readSideBySide();
     for (;;) {
@@ -431,6 +433,7 @@ std::optional<VideoFrame> VideoReader::Impl::read()
 // the target on.
 void VideoReader::Impl::seek(std::int64_t start)
 {
+    const libav::MmxCleared cleared;
     const AVStream& video = *input->streams[stream];
     const std::int64_t target =
         (input->start_time == AV_NOPTS_VALUE ? 0 : input->start_time) + start;

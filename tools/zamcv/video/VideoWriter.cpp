@@ -395,6 +395,7 @@ VideoWriter::Picture VideoWriter::Impl::convert(const cv::Mat& bgr) const
 // being read where the caller keeps them.
 void VideoWriter::Impl::convert(const cv::Mat& bgr, AVFrame& frame, Scaling& scaling) const
 {
+    const libav::MmxCleared cleared;
     if (!scaling.scaler) {
         toJpegYuv(bgr, frame, scaling.ycrcb, scaling.even, scaling.halved);
         return;
@@ -460,6 +461,7 @@ void VideoWriter::Impl::write(Picture picture, std::int64_t pts)
 // Sends `frame` (null: the end) to the encoder and muxes what it gives back.
 void VideoWriter::Impl::encode(const AVFrame* toEncode)
 {
+    const libav::MmxCleared cleared;
     libav::check(avcodec_send_frame(encoder.get(), toEncode), path, "cannot be encoded");
     for (;;) {
         const int received = avcodec_receive_packet(encoder.get(), packet.get());
