@@ -56,6 +56,38 @@ cv::Matx33d square(const Warp& w)
     return {w(0, 0), w(0, 1), w(0, 2), w(1, 0), w(1, 1), w(1, 2), 0, 0, 1};
 }
 
+// findTransformECC's answer, settled: ECC samples through warps rounded to
+// 1/32 pixel, so from a few steps on it never converges but wanders about
+// its optimum by about 0.01 px (the warp after 499 steps and after 500 differ
+// by that much, and 32-bit builds of OpenCV wander elsewhere). Its optimum is
+// the mean of its warps (and scores) over many steps once it has settled,
+// taken one step at a time from `start`, in the grid image's coordinates.
+struct Settled
+{
+    cv::Matx33d warp;
+    double score;
+};
+
+Settled settledEcc(const cv::Mat1f& grid, const cv::Mat1f& input, const cv::Matx33d& start)
+{
+    const int settling = 100, averaged = 200;
+    cv::Mat1f warp(cv::Mat(start).rowRange(0, 2));
+    Settled settled{cv::Matx33d::zeros(), 0};
+    for (int step = 0; step < settling + averaged; ++step) {
+        const double score =
+            cv::findTransformECC(grid, input, warp, cv::MOTION_AFFINE,
+                                 cv::TermCriteria(cv::TermCriteria::COUNT, 1, 0), cv::noArray(), 1);
+        if (step < settling)
+            continue;
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 3; ++c)
+                settled.warp(r, c) += warp(r, c) / averaged;
+        settled.score += score / averaged;
+    }
+    settled.warp(2, 2) = 1;
+    return settled;
+}
+
 struct Motion
 {
     const char* name;
@@ -104,20 +136,13 @@ TEST(Alignment, LandsWhereFindTransformEccLandsOnTheSameFrames)
 
         cv::Mat1f input;
         second.convertTo(input, CV_32F);
-        cv::Mat1f eccWarp(cv::Mat(square(start) * gridToTemplate).rowRange(0, 2));
-        const double eccScore = cv::findTransformECC(
-            gridImage(first, centre), input, eccWarp, cv::MOTION_AFFINE,
-            cv::TermCriteria(cv::TermCriteria::COUNT + cv::TermCriteria::EPS, 500, 1e-12),
-            cv::noArray(), 1);
-        cv::Matx33d ecc = cv::Matx33d::eye();
-        for (int r = 0; r < 2; ++r)
-            for (int c = 0; c < 3; ++c)
-                ecc(r, c) = eccWarp(r, c);
-        const Warp theirs = (ecc * gridToTemplate.inv()).get_minor<2, 3>(0, 0);
+        const Settled ecc =
+            settledEcc(gridImage(first, centre), input, square(start) * gridToTemplate);
+        const Warp theirs = (ecc.warp * gridToTemplate.inv()).get_minor<2, 3>(0, 0);
 
         EXPECT_LT(cv::norm(positionOf(ours.warp) - positionOf(theirs)), 0.01);
         EXPECT_LT(largestGap(ours.warp, theirs), 0.02);
-        EXPECT_NEAR(ours.score, eccScore, 1e-3);
+        EXPECT_NEAR(ours.score, ecc.score, 1e-3);
         // And both where the point went.
         EXPECT_LT(cv::norm(positionOf(ours.warp) - moved), 0.06);
     }

@@ -2,8 +2,8 @@
 #include "cli/Console.h"
 
 #include "cli/Process.h"
-#include "detail/Terminal.h"
 #include "detail/LastWords.h"
+#include "detail/Terminal.h"
 
 #include "detail/UserError.h"
 
@@ -30,7 +30,10 @@ void printLine(const std::string& line)
 class ConsoleLines : public std::streambuf
 {
 public:
-    ConsoleLines() : m_original(std::cout.rdbuf(this)) {}
+    ConsoleLines()
+        : m_original(std::cout.rdbuf(this))
+    {
+    }
     ConsoleLines(const ConsoleLines&) = delete;
     ConsoleLines& operator=(const ConsoleLines&) = delete;
     ~ConsoleLines() override
@@ -86,15 +89,30 @@ void routeStandardOutput()
         platform::setBinaryMode(stdout);
 }
 
-std::FILE* messageStream() { return messages; }
+std::FILE* messageStream()
+{
+    return messages;
+}
 
-bool messagesGoToTerminal() { return platform::isTerminal(messages); }
+bool messagesGoToTerminal()
+{
+    return platform::isTerminal(messages);
+}
 
-void setQuiet(bool quiet) { quietRun = quiet; }
+void setQuiet(bool quiet)
+{
+    quietRun = quiet;
+}
 
-void printError(const std::string& message) { printLine(message); }
+void printError(const std::string& message)
+{
+    printLine(message);
+}
 
-void printWarning(const std::string& message) { printLine("warning: " + message); }
+void printWarning(const std::string& message)
+{
+    printLine("warning: " + message);
+}
 
 void printNote(const std::string& message)
 {

@@ -40,9 +40,18 @@ struct DefaultText
 };
 
 // What the rules between options look at.
-bool printsTracks(const Options& options) { return options.tracks == "-"; }
-bool writesToStandardOutput(const Options& options) { return options.output == "-"; }
-bool hasInput(const Options& options) { return !options.operands.empty(); }
+bool printsTracks(const Options& options)
+{
+    return options.tracks == "-";
+}
+bool writesToStandardOutput(const Options& options)
+{
+    return options.output == "-";
+}
+bool hasInput(const Options& options)
+{
+    return !options.operands.empty();
+}
 bool drawsPictures(const Options& options)
 {
     return !options.output.empty() || !options.show.empty() || !options.report.empty();
@@ -57,9 +66,18 @@ std::string videoFormatOf(const Options& options)
     return video::writtenFormat(options.output);
 }
 
-bool writesVideo(const Options& options) { return !videoFormatOf(options).empty(); }
-bool writesH264(const Options& options) { return videoFormatOf(options) == "H.264"; }
-bool writesMjpeg(const Options& options) { return videoFormatOf(options) == "MJPEG"; }
+bool writesVideo(const Options& options)
+{
+    return !videoFormatOf(options).empty();
+}
+bool writesH264(const Options& options)
+{
+    return videoFormatOf(options) == "H.264";
+}
+bool writesMjpeg(const Options& options)
+{
+    return videoFormatOf(options) == "MJPEG";
+}
 
 // The refusal of a quality option for a video that its codec does not take.
 const char* qualityRefusal(const char* format)
@@ -77,7 +95,9 @@ const char* trackOutputHelp()
 {
     static const std::string help =
         "the annotated output: an image file such as out.png (the last frame), a video file "
-        "ending in " + video::containerList() + ", or a folder (every frame, as frame_0000.png "
+        "ending in " +
+        video::containerList() +
+        ", or a folder (every frame, as frame_0000.png "
         "...; created when missing). A video keeps the input's own frame times where its "
         "container holds them; --fps gives it a constant rate instead. OUT - writes the video "
         "on standard output, as Matroska (--format chooses another). A file or folder is "
@@ -100,6 +120,8 @@ std::vector<const char*> methodNames()
 
 const std::vector<OptionEntry>& optionTable()
 {
+    // The entries are laid out by hand, a few fields a line, as they read best.
+    // clang-format off
     static const std::vector<OptionEntry> table = {
         {{"-o"}, "OUT", &Options::output, {}, {},
          trackOutputHelp(),
@@ -312,6 +334,7 @@ const std::vector<OptionEntry>& optionTable()
          "and truncated (true when a video ended before the frame count its header declares)",
          noDefault, trackCommand},
     };
+    // clang-format on
     return table;
 }
 
@@ -347,12 +370,9 @@ const std::vector<ExitStatus>& exitStatuses()
 const std::vector<MatchMethod>& matchMethods()
 {
     static const std::vector<MatchMethod> methods = {
-        {"TM_SQDIFF", cv::TM_SQDIFF},
-        {"TM_SQDIFF_NORMED", cv::TM_SQDIFF_NORMED},
-        {"TM_CCORR", cv::TM_CCORR},
-        {"TM_CCORR_NORMED", cv::TM_CCORR_NORMED},
-        {"TM_CCOEFF", cv::TM_CCOEFF},
-        {"TM_CCOEFF_NORMED", cv::TM_CCOEFF_NORMED},
+        {"TM_SQDIFF", cv::TM_SQDIFF}, {"TM_SQDIFF_NORMED", cv::TM_SQDIFF_NORMED},
+        {"TM_CCORR", cv::TM_CCORR},   {"TM_CCORR_NORMED", cv::TM_CCORR_NORMED},
+        {"TM_CCOEFF", cv::TM_CCOEFF}, {"TM_CCOEFF_NORMED", cv::TM_CCOEFF_NORMED},
     };
     return methods;
 }
@@ -372,7 +392,9 @@ std::string rangeText(const OptionEntry& option)
     if (!option.choices.empty()) {
         std::string text = "one of ";
         for (std::size_t i = 0; i < option.choices.size(); ++i)
-            text += (i == 0 ? "" : i + 1 == option.choices.size() ? " or " : ", ") +
+            text += (i == 0                           ? ""
+                     : i + 1 == option.choices.size() ? " or "
+                                                      : ", ") +
                     std::string(option.choices[i]);
         return text;
     }

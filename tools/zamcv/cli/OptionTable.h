@@ -83,14 +83,14 @@ struct OptionRule
 
 struct OptionEntry
 {
-    std::vector<const char*> names;   // "-q", "--quiet": each names the option
-    const char* value;                // what the value is called ("N"); null for a flag
+    std::vector<const char*> names;  // "-q", "--quiet": each names the option
+    const char* value;               // what the value is called ("N"); null for a flag
     Target target;
-    std::optional<Range> range;       // of an int or double target
-    std::vector<const char*> choices; // of a text target that takes one of these names
-    const char* help;                 // what it does, one sentence or more, unwrapped
-    const char* shownDefault;         // derivedDefault, noDefault, or the text after "default: "
-    unsigned commands;                // CommandBits
+    std::optional<Range> range;        // of an int or double target
+    std::vector<const char*> choices;  // of a text target that takes one of these names
+    const char* help;                  // what it does, one sentence or more, unwrapped
+    const char* shownDefault;          // derivedDefault, noDefault, or the text after "default: "
+    unsigned commands;                 // CommandBits
     // The option this one turns off (--no-fb-check: "--fb-check"): the flag sets
     // the same field to off (false, 0), and the two are refused together.
     const char* negates = nullptr;
@@ -119,9 +119,9 @@ struct CommandEntry
     std::vector<OperandEntry> operands;
     std::size_t minOperands;
     std::size_t maxOperands;
-    const char* operandsWanted;          // "one IMAGE", for the error
-    const char* description;             // paragraphs before the options, wrapped
-    const char* epilogue;                // paragraphs after them, wrapped, or null
+    const char* operandsWanted;  // "one IMAGE", for the error
+    const char* description;     // paragraphs before the options, wrapped
+    const char* epilogue;        // paragraphs after them, wrapped, or null
 };
 
 // An item of the general help and of the page's options: "--version   the versions ...".
@@ -158,7 +158,10 @@ std::string intervalText(const Range& range);
 std::string defaultText(const OptionEntry& option);
 
 // The name an option goes by: its last ("--quiet" of "-q, --quiet").
-inline const char* nameOf(const OptionEntry& option) { return option.names.back(); }
+inline const char* nameOf(const OptionEntry& option)
+{
+    return option.names.back();
+}
 // The name of the option that sets `field`, for texts that name it.
 const char* optionNameOf(Target field);
 

@@ -70,7 +70,8 @@ std::optional<std::uint64_t> digitsOf(const std::string& field)
     std::uint64_t value = 0;
     const char* end = field.data() + field.size();
     const auto [stop, error] = std::from_chars(field.data(), end, value);
-    if (field.empty() || stop != end || (error != std::errc() && error != std::errc::result_out_of_range))
+    if (field.empty() || stop != end ||
+        (error != std::errc() && error != std::errc::result_out_of_range))
         return std::nullopt;
     return error == std::errc() ? value : UINT64_MAX;
 }
@@ -158,9 +159,11 @@ struct ValueSetter
     {
         const std::optional<TimeValue> time = parseTime(text);
         if (!time)
-            throw UserError(name, "'" + text + "' is not a time: give seconds (12.5) or "
-                                               "[HH:]MM:SS[.mmm] (1:02:03.5)");
-        checkRange(static_cast<double>(time->seconds) + static_cast<double>(time->microseconds) / 1e6);
+            throw UserError(name, "'" + text +
+                                      "' is not a time: give seconds (12.5) or "
+                                      "[HH:]MM:SS[.mmm] (1:02:03.5)");
+        checkRange(static_cast<double>(time->seconds) +
+                   static_cast<double>(time->microseconds) / 1e6);
         options.*field = static_cast<std::int64_t>(time->seconds) * 1000000 + time->microseconds;
     }
 
@@ -253,7 +256,10 @@ void checkOperands(const CommandEntry& command, const std::vector<std::string>& 
 
 }  // namespace
 
-bool asksForHelp(const std::vector<std::string>& args) { return hasFlag(args, "--help", "-h"); }
+bool asksForHelp(const std::vector<std::string>& args)
+{
+    return hasFlag(args, "--help", "-h");
+}
 
 bool asksForVersion(const std::vector<std::string>& args)
 {
@@ -266,8 +272,8 @@ Options parseOptions(const CommandEntry& command, const std::vector<std::string>
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--") {
-            options.operands.insert(options.operands.end(),
-                                    args.begin() + static_cast<long>(i) + 1, args.end());
+            options.operands.insert(options.operands.end(), args.begin() + static_cast<long>(i) + 1,
+                                    args.end());
             break;
         }
         if (!looksLikeOption(arg)) {

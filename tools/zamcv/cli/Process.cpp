@@ -36,17 +36,47 @@ namespace zamcv::platform {
 namespace {
 
 #ifdef _WIN32
-int duplicate(int fd) { return _dup(fd); }
-int replace(int from, int to) { return _dup2(from, to); }
-int openNull() { return _open("NUL", _O_WRONLY); }
-void closeFd(int fd) { _close(fd); }
-std::FILE* streamOn(int fd) { return _fdopen(fd, "w"); }
+int duplicate(int fd)
+{
+    return _dup(fd);
+}
+int replace(int from, int to)
+{
+    return _dup2(from, to);
+}
+int openNull()
+{
+    return _open("NUL", _O_WRONLY);
+}
+void closeFd(int fd)
+{
+    _close(fd);
+}
+std::FILE* streamOn(int fd)
+{
+    return _fdopen(fd, "w");
+}
 #else
-int duplicate(int fd) { return dup(fd); }
-int replace(int from, int to) { return dup2(from, to); }
-int openNull() { return open("/dev/null", O_WRONLY | O_CLOEXEC); }
-void closeFd(int fd) { close(fd); }
-std::FILE* streamOn(int fd) { return fdopen(fd, "w"); }
+int duplicate(int fd)
+{
+    return dup(fd);
+}
+int replace(int from, int to)
+{
+    return dup2(from, to);
+}
+int openNull()
+{
+    return open("/dev/null", O_WRONLY | O_CLOEXEC);
+}
+void closeFd(int fd)
+{
+    close(fd);
+}
+std::FILE* streamOn(int fd)
+{
+    return fdopen(fd, "w");
+}
 #endif
 
 #ifdef _WIN32
@@ -115,7 +145,7 @@ void openClosedStandardDescriptors()
 #ifdef ZAMCV_SANITIZED
 namespace {
 
-int diverted = -1;        // where standard error goes: a file, read at a fatal report
+int diverted = -1;  // where standard error goes: a file, read at a fatal report
 int originalStderr = -1;
 
 // What went to the diverted standard error, onto the original. GCC's UBSan
@@ -188,7 +218,10 @@ int openDiversion()
 }  // namespace
 #else
 namespace {
-int openDiversion() { return openNull(); }
+int openDiversion()
+{
+    return openNull();
+}
 }  // namespace
 #endif
 

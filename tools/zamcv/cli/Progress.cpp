@@ -27,7 +27,8 @@ std::string blanked(std::size_t width)
 }  // namespace
 
 Progress::Progress(int total, bool quiet)
-    : m_total(total), m_shown(!quiet && messagesGoToTerminal())
+    : m_total(total),
+      m_shown(!quiet && messagesGoToTerminal())
 {
     if (m_shown)
         m_escapes = platform::enableEscapeSequences(messageStream());

@@ -45,7 +45,10 @@ void installStopHandlers()
 #endif
 }
 
-int stopSignal() { return requested.load(std::memory_order_relaxed); }
+int stopSignal()
+{
+    return requested.load(std::memory_order_relaxed);
+}
 
 void stopIfAsked()
 {
@@ -53,6 +56,9 @@ void stopIfAsked()
         throw Interrupted(signal);
 }
 
-StopToken signalStop() { return StopToken(stopSignal); }
+StopToken signalStop()
+{
+    return StopToken(stopSignal);
+}
 
 }  // namespace zamcv

@@ -104,8 +104,10 @@ void checkDistinctOutputs(const std::vector<Options>& runs,
     const auto claim = [&](const std::string& name, const Options* run,
                            const char* option = "--tracks") {
         const fs::path path = pathOf(name);
-        if (name != "-" && isFrameName(textOf(path.filename())) && frameFolders.count(fileKey(parentOf(path))))
-            throw UserError(name, "is the name of a frame of the folder output; choose another name");
+        if (name != "-" && isFrameName(textOf(path.filename())) &&
+            frameFolders.count(fileKey(parentOf(path))))
+            throw UserError(name,
+                            "is the name of a frame of the folder output; choose another name");
         const std::string key = fileKey(name);
         if (inputs.count(key))
             throw UserError(name, "is an input file; choose another output");
@@ -211,7 +213,9 @@ class Tally
 {
 public:
     Tally(std::size_t inputs, StatusFile* status, bool json)
-        : m_inputs(inputs), m_status(status), m_json(json)
+        : m_inputs(inputs),
+          m_status(status),
+          m_json(json)
     {
     }
 
@@ -325,7 +329,8 @@ class Batch
 {
 public:
     Batch(Options base, std::vector<Options> runs)
-        : m_base(std::move(base)), m_runs(std::move(runs))
+        : m_base(std::move(base)),
+          m_runs(std::move(runs))
     {
         checkSkipExisting(m_base, mergesTracks());
         std::vector<std::string> shared;
@@ -356,8 +361,11 @@ public:
     {
         // A preview window belongs to the program's first thread: one input at a time.
         const bool window = !m_base.show.empty();
-        const std::size_t jobs = window ? 1 : std::min<std::size_t>(
-            m_base.jobs > 0 ? m_base.jobs : std::max(1, cv::getNumberOfCPUs()), m_runs.size());
+        const std::size_t jobs =
+            window ? 1
+                   : std::min<std::size_t>(m_base.jobs > 0 ? m_base.jobs
+                                                           : std::max(1, cv::getNumberOfCPUs()),
+                                           m_runs.size());
         limitArenas(jobs);
         // Each input of many runs on one thread (TrackRun), OpenCV's too.
         if (jobs > 1)
@@ -414,7 +422,8 @@ private:
         const Options& run = m_runs[index];
         InputStatus status{shownInput(run.operands.front()), "done", {}, outputsOf(run), {}, {}};
         if (m_merged)
-            status.outputs.erase(std::find(status.outputs.begin(), status.outputs.end(), run.tracks));
+            status.outputs.erase(
+                std::find(status.outputs.begin(), status.outputs.end(), run.tracks));
         if (m_base.skipExisting && allExist(status.outputs)) {
             status.state = "skipped";
             status.reason = "every output exists";

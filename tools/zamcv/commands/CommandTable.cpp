@@ -86,6 +86,8 @@ const char* const searchedImage = "the image to search (searched in grey, marked
 
 const std::vector<CommandEntry>& commandTable()
 {
+    // The entries are laid out by hand, a few fields a line, as they read best.
+    // clang-format off
     static const std::vector<CommandEntry> table = {
         {"track", trackCommand, runTrack,
          "find corners and track them through a video or image sequence (a built-in sequence "
@@ -102,14 +104,16 @@ const std::vector<CommandEntry>& commandTable()
          "INPUT...", {{"INPUT", "any input track takes, each on its own: a video file, a folder of image frames, a frame pattern, an image file, - (standard input), a network URL or a camera"}}, 1, std::numeric_limits<std::size_t>::max(),
          "one or more INPUTs", infoDescription, nullptr},
     };
+    // clang-format on
     return table;
 }
 
 const CommandEntry* findCommand(const std::string& name)
 {
     const std::vector<CommandEntry>& commands = commandTable();
-    const auto found = std::find_if(commands.begin(), commands.end(),
-                                    [&name](const CommandEntry& command) { return name == command.name; });
+    const auto found =
+        std::find_if(commands.begin(), commands.end(),
+                     [&name](const CommandEntry& command) { return name == command.name; });
     return found == commands.end() ? nullptr : &*found;
 }
 

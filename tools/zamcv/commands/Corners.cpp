@@ -2,8 +2,8 @@
 // and listed as text, JSON or CSV.
 #include "commands/Commands.h"
 
-#include "detail/UserError.h"
 #include "cli/Signals.h"
+#include "detail/UserError.h"
 #include "detail/Utf8Path.h"
 #include "input/Decode.h"
 #include "output/Json.h"

@@ -24,7 +24,7 @@ struct Described
 {
     std::string input;  // as given
     video::VideoInfo info;
-    bool live;          // no known end: frames and duration are not given
+    bool live;  // no known end: frames and duration are not given
 };
 
 // Image frames (a folder, a pattern, one image) as track reads them: at its
@@ -57,11 +57,11 @@ std::vector<Described> describeAll(const Options& options)
         if (!isVideoInput(input))
             all.push_back({input, imagesInfo(input, settings), false});
         else
-            all.push_back({input,
-                           openVideoReader(input, settings.timeoutSeconds, settings.stop,
-                                           settings.autorotate)
-                               .info(),
-                           live});
+            all.push_back(
+                {input,
+                 openVideoReader(input, settings.timeoutSeconds, settings.stop, settings.autorotate)
+                     .info(),
+                 live});
     }
     return all;
 }

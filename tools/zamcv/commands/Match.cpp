@@ -60,7 +60,7 @@ CZamImg32f scoreMap(const CZamImg8u& image, const CZamImg8u& templ, const Option
         return MatchTemplate(toFloat(image), toFloat(templ), methodCode(options.method));
     } catch (const std::invalid_argument&) {
         throw UserError(options.operands[1], "template " + sizeText(templ) +
-                                            " is larger than the image " + sizeText(image));
+                                                 " is larger than the image " + sizeText(image));
     }
 }
 
@@ -136,8 +136,9 @@ int runMatch(const Options& options)
     const Frame templ = readImage(pathOf(options.operands[1]));
     const CZamImg32f scores = scoreMap(image.grey, templ.grey, options);
     const cv::Size templSize(templ.grey.roiWidth(), templ.grey.roiHeight());
-    const std::vector<Place> places = bestPlaces(cv::cvarrToMat(scores.iplImage()),
-                                                 std::max(options.top, 1), methodCode(options.method), templSize);
+    const std::vector<Place> places =
+        bestPlaces(cv::cvarrToMat(scores.iplImage()), std::max(options.top, 1),
+                   methodCode(options.method), templSize);
     stopIfAsked();
     if (output) {
         std::vector<CvPoint> corners;

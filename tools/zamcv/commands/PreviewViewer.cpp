@@ -4,8 +4,8 @@
 #include "commands/Viewer.h"
 
 #include "cli/Signals.h"
-#include "detail/UserError.h"
 #include "detail/Module.h"
+#include "detail/UserError.h"
 
 #include <PreviewWindow.h>
 
@@ -16,7 +16,10 @@ namespace {
 class PreviewViewer : public FrameViewer
 {
 public:
-    explicit PreviewViewer(std::unique_ptr<preview::Window> window) : m_window(std::move(window)) {}
+    explicit PreviewViewer(std::unique_ptr<preview::Window> window)
+        : m_window(std::move(window))
+    {
+    }
 
     void show(const CZamImg8u& frame) override { m_window->show(cv::cvarrToMat(frame.iplImage())); }
     bool stopAsked() const override { return m_window->stopAsked(); }
@@ -47,8 +50,8 @@ std::unique_ptr<FrameViewer> openViewer(const std::string& title, double framesP
 {
     preview::OpenPreview* const open = previewEntry();
     std::string refusal;
-    std::unique_ptr<preview::Window> window(
-        open(title, framesPerSecond, [] { return stopSignal() != 0; }, refusal));
+    std::unique_ptr<preview::Window> window(open(
+        title, framesPerSecond, [] { return stopSignal() != 0; }, refusal));
     if (!window)
         throw UserError("--show", refusal);
     return std::make_unique<PreviewViewer>(std::move(window));

@@ -4,15 +4,15 @@
 
 #include "cli/Console.h"
 #include "cli/Progress.h"
+#include "codecs/ImageCodecs.h"
 #include "commands/Batch.h"
 #include "commands/TrackRun.h"
+#include "commands/Viewer.h"
 #include "detail/UserError.h"
-#include "codecs/ImageCodecs.h"
 #include "detail/Utf8Path.h"
 #include "input/BuiltInScene.h"
 #include "input/LiveInput.h"
 #include "input/ReadAhead.h"
-#include "commands/Viewer.h"
 #include "output/Output.h"
 #include "output/ReportFile.h"
 #include "output/StagedFile.h"
@@ -66,8 +66,7 @@ std::unique_ptr<DrawStage> openDrawStage(const TrackRun& run, const InputInfo& i
 {
     std::unique_ptr<FrameOutput> output;
     if (!run.pictures.empty()) {
-        output = openFrameOutput(run.pictures, input.files, videoSettingsOf(run, input),
-                                 printNote);
+        output = openFrameOutput(run.pictures, input.files, videoSettingsOf(run, input), printNote);
     } else if (!takesPictures) {
         return nullptr;
     }
@@ -143,10 +142,11 @@ std::vector<std::pair<std::string, std::string>> reportedSettings(const TrackSet
          tracker.minPoints ? std::to_string(tracker.minPoints) : "half the last count"},
         {settingName(&Options::detectEvery),
          tracker.detectEvery ? std::to_string(tracker.detectEvery) : "off"},
-        {"align", tracker.align ? std::to_string(templateSide) + "x" + std::to_string(templateSide) +
-                                      " patch, correlation at least " +
-                                      report::shortNumber(AlignedPoint::minScore, 6)
-                                : "off"}};
+        {"align", tracker.align
+                      ? std::to_string(templateSide) + "x" + std::to_string(templateSide) +
+                            " patch, correlation at least " +
+                            report::shortNumber(AlignedPoint::minScore, 6)
+                      : "off"}};
     if (summary.start)
         settings.emplace_back(settingName(&Options::start),
                               report::shortNumber(*summary.start, 9) + " s");
@@ -156,9 +156,9 @@ std::vector<std::pair<std::string, std::string>> reportedSettings(const TrackSet
     if (summary.maxFrames)
         settings.emplace_back(settingName(&Options::maxFrames), std::to_string(*summary.maxFrames));
     if (summary.start || summary.duration || summary.maxFrames)
-        settings.emplace_back("frames tracked", report::shortNumber(summary.firstTime, 9) +
-                                                    " s to " +
-                                                    report::shortNumber(summary.lastTime, 9) + " s");
+        settings.emplace_back("frames tracked",
+                              report::shortNumber(summary.firstTime, 9) + " s to " +
+                                  report::shortNumber(summary.lastTime, 9) + " s");
     return settings;
 }
 
@@ -200,8 +200,7 @@ InputOutcome trackOne(const Options& options, const InputRole& role)
     // Checked, and their temporary places made, before any frame is read.
     std::unique_ptr<TracksFile> tracks;
     if (run.tracks)
-        tracks = std::make_unique<TracksFile>(*run.tracks, source->info().files,
-                                              role.tracksInput);
+        tracks = std::make_unique<TracksFile>(*run.tracks, source->info().files, role.tracksInput);
     std::unique_ptr<StagedFile> summaryFile;
     if (!run.summaryFile.empty())
         summaryFile = std::make_unique<StagedFile>(run.summaryFile, source->info().files);

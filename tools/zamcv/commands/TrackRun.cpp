@@ -86,9 +86,9 @@ TrackRun resolveTrackRun(const Options& options, const InputRole& role)
     run.video.writer.crf = options.crf;
     run.video.writer.qscale = options.qscale;
     run.video.pipeFormat = options.format;
-    run.writesImages = !options.report.empty() ||
-                       (!options.output.empty() && !run.picturesToStandardOutput &&
-                        !isVideoName(pathOf(options.output)));
+    run.writesImages =
+        !options.report.empty() || (!options.output.empty() && !run.picturesToStandardOutput &&
+                                    !isVideoName(pathOf(options.output)));
     if (!options.tracks.empty()) {
         TracksTarget tracks;
         tracks.standardOutput = options.tracks == "-";

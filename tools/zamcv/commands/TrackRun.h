@@ -43,29 +43,30 @@ struct TrackRun
 {
     // Read.
     std::vector<std::string> inputs;  // as typed; none for the built-in scene
-    bool builtInScene = false;        // no INPUT: the scene of known motion, whose error is measured
-    InputSettings reading;            // start number, range, network timeout, stop requests
+    bool builtInScene = false;  // no INPUT: the scene of known motion, whose error is measured
+    InputSettings reading;      // start number, range, network timeout, stop requests
     StopPolicy stopPolicy = StopPolicy::abandon;
-    std::optional<bool> dropLate;     // unset: drop for inputs that come at their own pace
+    std::optional<bool> dropLate;  // unset: drop for inputs that come at their own pace
 
     // Written.
-    std::string pictures;            // -o; empty: none
+    std::string pictures;  // -o; empty: none
     bool picturesToStandardOutput = false;
-    VideoSettings video;             // of a video output; its rate and times come from the input
-    std::optional<video::Rational> constantRate;  // --fps: a constant rate instead of the input's times
-    bool writesImages = false;       // image files: a picture output or the report's key frames
+    VideoSettings video;  // of a video output; its rate and times come from the input
+    std::optional<video::Rational>
+        constantRate;           // --fps: a constant rate instead of the input's times
+    bool writesImages = false;  // image files: a picture output or the report's key frames
     std::optional<TracksTarget> tracks;
-    std::string summaryFile;         // empty: none
-    std::string reportFile;          // empty: none
+    std::string summaryFile;  // empty: none
+    std::string reportFile;   // empty: none
     Window window = Window::none;
-    int trail = 0;                   // positions per trail
-    bool overlay = true;             // the line of text on the drawing
+    int trail = 0;        // positions per trail
+    bool overlay = true;  // the line of text on the drawing
 
     // Printed.
-    bool json = false;               // the summary as JSON rather than text
-    bool oneOfMany = false;          // one input of many: the JSON summary marks its state
+    bool json = false;       // the summary as JSON rather than text
+    bool oneOfMany = false;  // one input of many: the JSON summary marks its state
     bool quiet = false;
-    bool progressLine = false;       // not quiet, and no other input runs meanwhile
+    bool progressLine = false;  // not quiet, and no other input runs meanwhile
     // Standard output holds the tracks or the video: the text summary goes
     // beside the messages.
     bool summaryBesideMessages = false;

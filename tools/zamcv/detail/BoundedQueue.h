@@ -29,7 +29,11 @@ namespace zamcv::detail {
 const std::size_t framesInFlight = 4;
 
 // What a push into a full queue does.
-enum class Full { wait, dropOldest };
+enum class Full
+{
+    wait,
+    dropOldest
+};
 
 // A first-in first-out queue of at most `capacity` items (at least 1) between
 // one producer and one consumer or more. close() ends it after the items pushed so
@@ -42,7 +46,9 @@ public:
 
     explicit BoundedQueue(std::size_t capacity, Full full = Full::wait,
                           Clock::duration patience = Clock::duration::zero())
-        : m_slots(capacity), m_full(full), m_patience(patience)
+        : m_slots(capacity),
+          m_full(full),
+          m_patience(patience)
     {
     }
 

@@ -104,7 +104,8 @@ void installLastWords(int fd)
 #endif
 }
 
-UncatchableStep::UncatchableStep(std::string failure) : m_failure(std::move(failure))
+UncatchableStep::UncatchableStep(std::string failure)
+    : m_failure(std::move(failure))
 {
     uncatchableFailure = m_failure.c_str();
 }

@@ -52,8 +52,7 @@ fs::path programFile()
         const DWORD size = static_cast<DWORD>(name.size());
         const DWORD length = GetModuleFileNameW(nullptr, name.data(), size);
         if (length == 0)
-            throw LoadFailure{"the program's own file is not known: " +
-                              reasonOf(GetLastError())};
+            throw LoadFailure{"the program's own file is not known: " + reasonOf(GetLastError())};
         if (length < size)
             return name.substr(0, length);
         name.resize(name.size() * 2);  // cut short: a longer name
@@ -73,8 +72,7 @@ ModuleFunction load(const fs::path& path, const char* entry)
         throw LoadFailure{reasonOf(error)};
     if (const FARPROC function = GetProcAddress(module, entry))
         return reinterpret_cast<ModuleFunction>(function);
-    throw LoadFailure{std::string("it has no function ") + entry + ": " +
-                      reasonOf(GetLastError())};
+    throw LoadFailure{std::string("it has no function ") + entry + ": " + reasonOf(GetLastError())};
 }
 #else
 // The loader's last error, without the module's path that it starts with.
@@ -99,7 +97,10 @@ fs::path programFile()
 class Descriptor
 {
 public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
+    explicit Descriptor(int fd)
+        : m_fd(fd)
+    {
+    }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     ~Descriptor()
@@ -125,13 +126,15 @@ bool readAt(int fd, void* into, std::size_t size, off_t offset)
 off_t mappedEnd(int fd)
 {
     ElfW(Ehdr) header{};
-    if (!readAt(fd, &header, sizeof header, 0) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
+    if (!readAt(fd, &header, sizeof header, 0) ||
+        std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
         header.e_phentsize != sizeof(ElfW(Phdr)))
         return 0;
     off_t end = 0;
     for (unsigned i = 0; i < header.e_phnum; ++i) {
         ElfW(Phdr) segment{};
-        if (!readAt(fd, &segment, sizeof segment, static_cast<off_t>(header.e_phoff + i * sizeof segment)))
+        if (!readAt(fd, &segment, sizeof segment,
+                    static_cast<off_t>(header.e_phoff + i * sizeof segment)))
             return 0;
         if (segment.p_type == PT_LOAD)
             end = std::max(end, static_cast<off_t>(segment.p_offset + segment.p_filesz));
@@ -145,7 +148,9 @@ off_t mappedEnd(int fd)
 void checkLoadable(const fs::path& path)
 {
     const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    struct stat status{};
+    struct stat status
+    {
+    };
     if (file.get() < 0)
         return;  // dlopen gives the reason, as for any module it cannot open
     if (::fstat(file.get(), &status) != 0)

@@ -38,7 +38,10 @@ class StopToken
 {
 public:
     StopToken() = default;
-    explicit StopToken(std::function<int()> signal) : m_signal(std::move(signal)) {}
+    explicit StopToken(std::function<int()> signal)
+        : m_signal(std::move(signal))
+    {
+    }
 
     int signal() const { return m_signal ? m_signal() : 0; }
     bool asked() const { return signal() != 0; }

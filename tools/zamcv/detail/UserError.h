@@ -53,7 +53,10 @@ inline std::string escapeControls(const std::string& text)
 // A name as text on standard output shows it: quoted and escaped as in the
 // message lines, so that no control character in a file name reaches the
 // terminal, and a newline in one leaves the layout whole.
-inline std::string shownName(const std::string& name) { return escapeControls(quotedName(name)); }
+inline std::string shownName(const std::string& name)
+{
+    return escapeControls(quotedName(name));
+}
 
 // Why the last system call failed, for a message: "No space left on device".
 inline std::string systemReason()
@@ -70,7 +73,10 @@ public:
     {
     }
     // A message already formed by another UserError, passed on.
-    explicit UserError(const std::string& message) : std::runtime_error(message) {}
+    explicit UserError(const std::string& message)
+        : std::runtime_error(message)
+    {
+    }
 };
 
 }  // namespace zamcv

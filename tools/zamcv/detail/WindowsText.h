@@ -40,8 +40,8 @@ inline std::string ansiOf(const std::wstring& wide)
         return utf8Of(wide);
     const int length = static_cast<int>(wide.size());
     BOOL lossy = FALSE;
-    const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), length,
-                                         nullptr, 0, nullptr, &lossy);
+    const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), length, nullptr,
+                                         0, nullptr, &lossy);
     if (size <= 0 || lossy)
         return {};
     std::string text(static_cast<std::size_t>(size), '\0');

@@ -41,8 +41,8 @@ private:
     {
         const std::function<void(int)>* part;
         int parts;
-        int next = 0;             // the first part not yet taken
-        int working = 0;          // helpers inside the job
+        int next = 0;     // the first part not yet taken
+        int working = 0;  // helpers inside the job
         std::exception_ptr error;
     };
 

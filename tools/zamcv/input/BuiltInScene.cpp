@@ -24,7 +24,8 @@ cv::Mat renderTexture(cv::Size size)
         const cv::Point2d extent(4 + unit(random) * 20, 4 + unit(random) * 20);
         const cv::Scalar grey(20 + unit(random) * 215);
         if (i % 2)
-            cv::rectangle(texture, cv::Rect2d(at, cv::Size2d(extent)), grey, cv::FILLED, cv::LINE_AA);
+            cv::rectangle(texture, cv::Rect2d(at, cv::Size2d(extent)), grey, cv::FILLED,
+                          cv::LINE_AA);
         else
             cv::circle(texture, at, cvRound(extent.x / 2), grey, cv::FILLED, cv::LINE_AA);
     }

@@ -1,9 +1,9 @@
 // Decode: image files read with OpenCV into frames.
 #include "input/Decode.h"
 
-#include "detail/UserError.h"
 #include "codecs/ImageCodecs.h"
 #include "detail/FileBytes.h"
+#include "detail/UserError.h"
 #include "detail/Utf8Path.h"
 #include "input/ImageSize.h"
 #include "input/InputFile.h"

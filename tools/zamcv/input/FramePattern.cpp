@@ -60,8 +60,7 @@ FramePattern parsedOrThrow(const std::string& text)
 }
 
 // The first index that exists: `start`, or the first of 0 to 4.
-long long firstIndex(const FramePattern& pattern, const std::string& text,
-                     std::optional<int> start)
+long long firstIndex(const FramePattern& pattern, const std::string& text, std::optional<int> start)
 {
     if (start) {
         if (!frameExists(pathOf(pattern.name(*start))))
@@ -115,8 +114,8 @@ std::vector<fs::path> framesOfPattern(const std::string& text, std::optional<int
 {
     const FramePattern pattern = parsedOrThrow(text);
     std::vector<fs::path> frames;
-    for (long long index = firstIndex(pattern, text, start); frameExists(pathOf(pattern.name(index)));
-         ++index)
+    for (long long index = firstIndex(pattern, text, start);
+         frameExists(pathOf(pattern.name(index))); ++index)
         frames.push_back(pathOf(pattern.name(index)));
     return frames;
 }

@@ -36,7 +36,9 @@ class LimitedSource : public FrameSource
 {
 public:
     LimitedSource(std::unique_ptr<FrameSource> source, const FrameRange& range)
-        : m_source(std::move(source)), m_duration(range.duration), m_frames(range.frames)
+        : m_source(std::move(source)),
+          m_duration(range.duration),
+          m_frames(range.frames)
     {
         m_info = expected(m_source->info());
     }
@@ -63,7 +65,8 @@ protected:
             m_first = frame->time;
         // As ffmpeg's -t: a frame is kept while its time is less than the
         // duration from the first frame's, counted in the frames' ticks.
-        if (m_duration && frame->time.ticks - m_first.ticks >= video::ticksOf(*m_duration, m_first.timeBase))
+        if (m_duration &&
+            frame->time.ticks - m_first.ticks >= video::ticksOf(*m_duration, m_first.timeBase))
             return ended();
         ++m_read;
         return frame;

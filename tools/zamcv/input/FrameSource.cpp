@@ -17,7 +17,8 @@ std::optional<Frame> FrameSource::next()
         m_size = size;
     else if (size != *m_size)
         throw UserError(lastFrameName(), "frame size " + sizeText(size) +
-                                             " differs from the first frame's " + sizeText(*m_size));
+                                             " differs from the first frame's " +
+                                             sizeText(*m_size));
     return frame;
 }
 

@@ -35,15 +35,15 @@ struct Frame
 // What an input is, known before its frames are read.
 struct InputInfo
 {
-    std::string name;                         // for the summary and messages
-    cv::Size size;                            // of every frame; empty when not yet known
-    int frames = 0;                           // 0 when the input does not say
-    video::Rational frameRate{10, 1};         // image input is shown at 10
-    video::Rational timeBase{1, 10};          // of the frames' times
-    double duration = 0;                      // seconds; 0 when the input does not say
-    std::vector<std::filesystem::path> files; // read by the run: no output may be one
-    bool live = false;   // no known end (a pipe, a stream, a camera); a stop ends it
-    bool paced = false;  // frames come at the source's pace (a stream, a camera)
+    std::string name;                          // for the summary and messages
+    cv::Size size;                             // of every frame; empty when not yet known
+    int frames = 0;                            // 0 when the input does not say
+    video::Rational frameRate{10, 1};          // image input is shown at 10
+    video::Rational timeBase{1, 10};           // of the frames' times
+    double duration = 0;                       // seconds; 0 when the input does not say
+    std::vector<std::filesystem::path> files;  // read by the run: no output may be one
+    bool live = false;        // no known end (a pipe, a stream, a camera); a stop ends it
+    bool paced = false;       // frames come at the source's pace (a stream, a camera)
     int displayRotation = 0;  // clockwise, as a video's display matrix asks
     int rotation = 0;         // clockwise, given to every frame: displayRotation or 0
 };

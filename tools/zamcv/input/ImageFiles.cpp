@@ -2,12 +2,12 @@
 // every frame, on a few threads, before the run.
 #include "input/ImageFiles.h"
 
-#include "detail/UserError.h"
 #include "codecs/ImageCodecs.h"
+#include "detail/UserError.h"
 #include "detail/Utf8Path.h"
 #include "input/Decode.h"
-#include "input/PixelLimit.h"
 #include "input/FrameRange.h"
+#include "input/PixelLimit.h"
 
 #include <opencv2/core.hpp>
 
@@ -96,8 +96,8 @@ public:
                 std::rethrow_exception(checks[i].failure);
             if (checks[i].size != checks[0].size)
                 throw UserError(textOf(paths[i]), "frame size " + sizeText(checks[i].size) +
-                                                       " differs from the first frame's " +
-                                                       sizeText(checks[0].size));
+                                                      " differs from the first frame's " +
+                                                      sizeText(checks[0].size));
         }
         m_info.size = checks[0].size;
     }

@@ -16,8 +16,7 @@ namespace zamcv {
 // at or after `start` microseconds where given (frame i at i / 10 s). Its
 // checkFrames() decodes every file read once, on a few threads.
 std::unique_ptr<FrameSource> openImageFiles(std::vector<std::filesystem::path> paths,
-                                            std::string name,
-                                            std::optional<std::int64_t> start,
+                                            std::string name, std::optional<std::int64_t> start,
                                             const StopToken& stop);
 
 }  // namespace zamcv

@@ -5,8 +5,8 @@
 
 #include <opencv2/core/types.hpp>
 
-#include <optional>
 #include <filesystem>
+#include <optional>
 
 namespace zamcv {
 

@@ -13,7 +13,12 @@ namespace zamcv {
 
 struct LiveInput
 {
-    enum Kind { pipe, network, camera };
+    enum Kind
+    {
+        pipe,
+        network,
+        camera
+    };
     Kind kind;
     std::string typed;  // as given: "-", "rtsp://cam/1", "/dev/video0"
     std::string name;   // for messages: "standard input", a URL with its password masked

@@ -5,9 +5,9 @@
 #include "detail/SystemFiles.h"
 #include "detail/UserError.h"
 #include "detail/Utf8Path.h"
-#include "input/InputFile.h"
 #include "input/FramePattern.h"
 #include "input/ImageFiles.h"
+#include "input/InputFile.h"
 #include "input/LiveInput.h"
 #include "input/NaturalOrder.h"
 #include "input/VideoFile.h"
@@ -65,7 +65,7 @@ std::unique_ptr<FrameSource> openOne(const std::string& input, const InputSettin
                          settings.autorotate);
     if (!isPattern(input) && !fs::is_directory(statusOf(pathOf(input))))
         throw UserError(input, "one image is not a sequence; give two or more images, a folder, "
-                                "a pattern or a video");
+                               "a pattern or a video");
     return openImages(input, settings);
 }
 

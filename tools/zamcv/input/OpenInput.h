@@ -23,9 +23,9 @@ struct InputSettings
 
 // The frames of a video (a file, or a live input: see LiveInput), of two or
 // more image files, of a folder (in natural order: f2 before f10) or of a
-// printf-style pattern (frame_%04d.png, see FramePattern). Throws UserError for a missing input or one that is not
-// such a sequence, and for any file of a folder or pattern that is not a
-// regular file. Only the frames of the range are read.
+// printf-style pattern (frame_%04d.png, see FramePattern). Throws UserError for a missing input or
+// one that is not such a sequence, and for any file of a folder or pattern that is not a regular
+// file. Only the frames of the range are read.
 std::unique_ptr<FrameSource> openFrames(const std::vector<std::string>& inputs,
                                         const InputSettings& settings);
 

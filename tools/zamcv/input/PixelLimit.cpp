@@ -19,14 +19,20 @@ std::string sizeText(cv::Size size)
     return std::to_string(size.width) + "x" + std::to_string(size.height);
 }
 
-void setMaxPixels(int most) { maxPixels = most; }
+void setMaxPixels(int most)
+{
+    maxPixels = most;
+}
 
-int maxPixelCount() { return maxPixels; }
+int maxPixelCount()
+{
+    return maxPixels;
+}
 
 UserError tooManyPixels(const std::string& name, cv::Size size)
 {
-    return UserError(name, sizeText(size) + " pixels, more than the limit of " + std::to_string(maxPixels) +
-                               " (raise it with --max-pixels)");
+    return UserError(name, sizeText(size) + " pixels, more than the limit of " +
+                               std::to_string(maxPixels) + " (raise it with --max-pixels)");
 }
 
 void checkPixelCount(const std::string& name, cv::Size size)

@@ -5,8 +5,8 @@
 
 #include "detail/UserError.h"
 #include "detail/Utf8Path.h"
-#include "input/InputFile.h"
 #include "input/FrameRange.h"
+#include "input/InputFile.h"
 #include "input/LiveInput.h"
 #include "input/PixelLimit.h"
 
@@ -71,7 +71,8 @@ public:
         std::int64_t frames = video.frameCount;
         if (m_start)
             frames -= firstFrameFrom(*m_start, m_info.frameRate);  // an estimate
-        m_info.frames = static_cast<int>(std::clamp<std::int64_t>(frames, 0, std::numeric_limits<int>::max()));
+        m_info.frames =
+            static_cast<int>(std::clamp<std::int64_t>(frames, 0, std::numeric_limits<int>::max()));
     }
 
     const InputInfo& info() const override { return m_info; }
@@ -83,8 +84,9 @@ public:
         // From a start, the frames declared are only an estimate.
         if (m_start || m_frames >= m_info.frames)
             return {};
-        return quotedName(m_info.name) + ": the video ends after " + std::to_string(m_frames) + " of the " +
-               std::to_string(m_info.frames) + " frames it declares; the rest cannot be decoded";
+        return quotedName(m_info.name) + ": the video ends after " + std::to_string(m_frames) +
+               " of the " + std::to_string(m_info.frames) +
+               " frames it declares; the rest cannot be decoded";
     }
 
 protected:
@@ -110,7 +112,8 @@ protected:
         CZamImg8u grey(luma.cols, luma.rows, 1);
         luma.copyTo(cv::cvarrToMat(grey.writableIplImage()));
         const video::Timestamp time = decoded->time();
-        return Frame{grey, grey, std::make_shared<const video::VideoFrame>(std::move(*decoded)), time};
+        return Frame{grey, grey, std::make_shared<const video::VideoFrame>(std::move(*decoded)),
+                     time};
     }
     std::string lastFrameName() const override
     {
@@ -141,8 +144,8 @@ private:
             m_firstSize = size;
         if (size == m_firstSize)
             return false;
-        m_error = quotedName(m_info.name) + ": the frame size changed from " + sizeText(m_firstSize) + " to " +
-                  sizeText(size);
+        m_error = quotedName(m_info.name) + ": the frame size changed from " +
+                  sizeText(m_firstSize) + " to " + sizeText(size);
         return true;
     }
 
@@ -150,9 +153,9 @@ private:
     std::optional<std::int64_t> m_start;  // microseconds, where given
     StopToken m_stop;
     InputInfo m_info;
-    int m_frames = 0;     // decoded so far
-    cv::Size m_firstSize; // of the first frame
-    std::string m_error;  // why decoding stopped early, if it did
+    int m_frames = 0;      // decoded so far
+    cv::Size m_firstSize;  // of the first frame
+    std::string m_error;   // why decoding stopped early, if it did
 };
 
 }  // namespace

@@ -31,7 +31,10 @@ public:
     JsonObject& add(const char* name, const std::string& text);
     JsonObject& add(const char* name, const char* text) { return add(name, std::string(text)); }
     JsonObject& add(const char* name, long long number);
-    JsonObject& add(const char* name, int number) { return add(name, static_cast<long long>(number)); }
+    JsonObject& add(const char* name, int number)
+    {
+        return add(name, static_cast<long long>(number));
+    }
     JsonObject& add(const char* name, double number);
     JsonObject& add(const char* name, bool value);
     // A value that is already JSON text: an array, an object or null.

@@ -28,7 +28,8 @@ std::string checkedExtension(const std::string& path)
 }  // namespace
 
 MergedTracks::MergedTracks(const std::string& path, const Paths& inputs)
-    : m_csv(checkedExtension(path) == ".csv"), m_extension(lowerExtension(pathOf(path))),
+    : m_csv(checkedExtension(path) == ".csv"),
+      m_extension(lowerExtension(pathOf(path))),
       m_file(path, inputs)
 {
     const fs::path parts = m_file.folder() / partsFolder;

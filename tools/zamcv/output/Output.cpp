@@ -118,7 +118,10 @@ Kind& preparedAs(FrameOutput::Prepared& frame)
 class LastFrameImage : public FrameOutput
 {
 public:
-    LastFrameImage(const std::string& path, const Paths& inputs) : m_output(path, inputs) {}
+    LastFrameImage(const std::string& path, const Paths& inputs)
+        : m_output(path, inputs)
+    {
+    }
 
     std::unique_ptr<Prepared> prepare(const CZamImg8u& frame, video::Timestamp) override
     {
@@ -137,7 +140,10 @@ public:
 private:
     struct Kept : Prepared
     {
-        explicit Kept(const CZamImg8u& frame) : image(frame) {}
+        explicit Kept(const CZamImg8u& frame)
+            : image(frame)
+        {
+        }
         CZamImg8u image;
     };
 
@@ -221,7 +227,10 @@ public:
 private:
     struct Encoded : Prepared
     {
-        explicit Encoded(std::vector<unsigned char> file) : bytes(std::move(file)) {}
+        explicit Encoded(std::vector<unsigned char> file)
+            : bytes(std::move(file))
+        {
+        }
         std::vector<unsigned char> bytes;  // the PNG file
     };
 
@@ -237,7 +246,8 @@ class VideoOutput : public FrameOutput
 {
 public:
     VideoOutput(const VideoSettings& settings, video::VideoWriter::Note note)
-        : m_settings(settings), m_note(std::move(note))
+        : m_settings(settings),
+          m_note(std::move(note))
     {
     }
 
@@ -284,7 +294,8 @@ private:
     struct Converted : Prepared
     {
         Converted(video::VideoWriter::Picture converted, video::Timestamp at)
-            : picture(std::move(converted)), time(at)
+            : picture(std::move(converted)),
+              time(at)
         {
         }
         video::VideoWriter::Picture picture;
@@ -300,9 +311,8 @@ private:
             std::rethrow_exception(m_openFailure);
         try {
             if (!m_writer)
-                m_writer.emplace(openWriter(size, [this](const std::string& note) {
-                    m_note(forUser(note));
-                }));
+                m_writer.emplace(
+                    openWriter(size, [this](const std::string& note) { m_note(forUser(note)); }));
         } catch (...) {
             m_openFailure = std::current_exception();
             throw;
@@ -378,7 +388,8 @@ protected:
 }  // namespace
 
 ImageOutput::ImageOutput(const std::string& path, const Paths& inputs)
-    : m_path(checkedImagePath(path, inputs)), m_staging(parentOf(linkTarget(m_path)), m_path)
+    : m_path(checkedImagePath(path, inputs)),
+      m_staging(parentOf(linkTarget(m_path)), m_path)
 {
 }
 

@@ -136,8 +136,8 @@ Staging::Staging(const fs::path& parent, const fs::path& output)
             return;
         }
         if (error)
-            throw UserError(textOf(output), "cannot be written in " + textOf(parent) + ": " +
-                                                  error.message());
+            throw UserError(textOf(output),
+                            "cannot be written in " + textOf(parent) + ": " + error.message());
     }
     throw UserError(textOf(output), "no temporary name is free in " + textOf(parent));
 }

@@ -25,7 +25,8 @@ std::string jsonLineOf(const InputStatus& status)
 }
 
 StatusFile::StatusFile(const std::string& name)
-    : m_name(name), m_file(platform::openFile(pathOf(name), "wb"))
+    : m_name(name),
+      m_file(platform::openFile(pathOf(name), "wb"))
 {
     if (!m_file)
         throw UserError(name, "cannot be written: " + systemReason());
@@ -41,8 +42,7 @@ void StatusFile::add(const InputStatus& status)
 {
     errno = 0;
     const std::string line = jsonLineOf(status) + "\n";
-    if (std::fwrite(line.data(), 1, line.size(), m_file) != line.size() ||
-        std::fflush(m_file) != 0)
+    if (std::fwrite(line.data(), 1, line.size(), m_file) != line.size() || std::fflush(m_file) != 0)
         m_error = m_error ? m_error : (errno ? errno : EIO);
 }
 

@@ -2,8 +2,10 @@
 // written and flushed as each input ends, so that a run stopped or killed
 // still tells which inputs ended and how:
 //
-//   {"input": "v/a.mp4", "state": "done", "reason": null, "outputs": ["out/v/a.csv"], "frames": 600, "truncated": false}
-//   {"input": "v/b.mp4", "state": "failed", "reason": "v/b.mp4: ...", "outputs": [], "frames": null, "truncated": null}
+//   {"input": "v/a.mp4", "state": "done", "reason": null, "outputs": ["out/v/a.csv"], "frames":
+//   600, "truncated": false}
+//   {"input": "v/b.mp4", "state": "failed", "reason": "v/b.mp4: ...", "outputs": [], "frames":
+//   null, "truncated": null}
 #pragma once
 
 #include <cstdio>

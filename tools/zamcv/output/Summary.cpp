@@ -47,7 +47,8 @@ void printText(std::ostream& out, const TrackSummary& s)
     out << "\n";
     if (s.start || s.duration || s.maxFrames)
         out << std::setprecision(3) << "range           " << s.firstTime << " s to " << s.lastTime
-            << " s of the input\n" << std::setprecision(2);
+            << " s of the input\n"
+            << std::setprecision(2);
     out << "corners found   " << s.firstCorners << " in the first frame, " << s.cornersFound
         << " in " << s.detections << (s.detections == 1 ? " detection\n" : " detections\n");
     if (!s.trackedPerFrame.empty()) {
@@ -70,7 +71,8 @@ void printText(std::ostream& out, const TrackSummary& s)
     if (s.align)
         out << std::setprecision(3) << "alignment       " << s.align->templatePx << "x"
             << s.align->templatePx << " patches, mean score " << meanScore(*s.align)
-            << ", lowest kept " << s.align->minScore << "\n" << std::setprecision(2);
+            << ", lowest kept " << s.align->minScore << "\n"
+            << std::setprecision(2);
     out << "time per frame  detection " << average(s.detectMs, s.frames) << " ms, tracking "
         << average(s.trackMs, s.frames - 1) << " ms\n";
     out << "detection       " << average(s.detectMs, s.detections) << " ms each\n";
@@ -84,7 +86,9 @@ void printText(std::ostream& out, const TrackSummary& s)
 void printJson(std::ostream& out, const TrackSummary& s, const char* state)
 {
     JsonObject json;
-    json.add("version", jsonVersion).add("command", "track").addJson("inputs", jsonStrings(s.inputs));
+    json.add("version", jsonVersion)
+        .add("command", "track")
+        .addJson("inputs", jsonStrings(s.inputs));
     if (state)
         json.add("state", state);
     if (!s.output.empty())
@@ -118,13 +122,14 @@ void printJson(std::ostream& out, const TrackSummary& s, const char* state)
                                   .text());
     else
         json.addJson("align", "null");
-    json.addJson("range", JsonObject()
-                              .addJson("start", s.start ? jsonNumber(*s.start) : "null")
-                              .addJson("duration", s.duration ? jsonNumber(*s.duration) : "null")
-                              .addJson("frames", s.maxFrames ? std::to_string(*s.maxFrames) : "null")
-                              .add("first_time", s.firstTime)
-                              .add("last_time", s.lastTime)
-                              .text());
+    json.addJson("range",
+                 JsonObject()
+                     .addJson("start", s.start ? jsonNumber(*s.start) : "null")
+                     .addJson("duration", s.duration ? jsonNumber(*s.duration) : "null")
+                     .addJson("frames", s.maxFrames ? std::to_string(*s.maxFrames) : "null")
+                     .add("first_time", s.firstTime)
+                     .add("last_time", s.lastTime)
+                     .text());
     json.add("seconds", s.totalSeconds)
         .add("frames_per_second", framesPerSecond(s))
         .add("detection_ms", average(s.detectMs, s.detections))

@@ -21,20 +21,20 @@ struct TrackSummary
     int displayRotation = 0;  // clockwise, as the input's display matrix asks
     int rotation = 0;         // clockwise, given to every frame
     int frames = 0;
-    int framesDropped = 0;         // read but dropped: tracking fell behind a live input
-    bool truncated = false;        // the video ended before the frames its header declares
-    int firstCorners = 0;          // corners found in the first frame
-    int cornersFound = 0;          // corners found by every detection
+    int framesDropped = 0;   // read but dropped: tracking fell behind a live input
+    bool truncated = false;  // the video ended before the frames its header declares
+    int firstCorners = 0;    // corners found in the first frame
+    int cornersFound = 0;    // corners found by every detection
     int detections = 0;
     std::vector<int> detectionFrames;  // indices of the frames where detection ran
     std::vector<int> trackedPerFrame;  // from the second frame on
     std::vector<int> lostPerFrame;     // from the second frame on
     std::vector<int> leftPerFrame;     // from the second frame on
-    int survivors = 0;             // points followed from the first to the last frame
-    double detectMs = 0;           // totals over the sequence
+    int survivors = 0;                 // points followed from the first to the last frame
+    double detectMs = 0;               // totals over the sequence
     double trackMs = 0;
-    double totalSeconds = 0;       // the whole run: reading, tracking, drawing, writing
-    double fbCheckPx = 0;          // 0: off
+    double totalSeconds = 0;  // the whole run: reading, tracking, drawing, writing
+    double fbCheckPx = 0;     // 0: off
     // With alignment on: its settings, and the scores of the tracked rows.
     struct Alignment
     {

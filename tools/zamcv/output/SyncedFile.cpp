@@ -39,7 +39,8 @@ int syncStream(std::FILE* file)
 }  // namespace
 
 SyncedFile::SyncedFile(const fs::path& path, std::string name)
-    : m_file(platform::openFile(path, "wb")), m_name(std::move(name))
+    : m_file(platform::openFile(path, "wb")),
+      m_name(std::move(name))
 {
     if (!m_file)
         fail(errno);

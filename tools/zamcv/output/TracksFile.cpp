@@ -2,10 +2,10 @@
 // output.
 #include "output/TracksFile.h"
 
-#include "output/StandardOutput.h"
 #include "detail/UserError.h"
 #include "detail/Utf8Path.h"
 #include "output/Json.h"
+#include "output/StandardOutput.h"
 
 #include <array>
 #include <cmath>
@@ -70,10 +70,10 @@ TracksFile::TracksFile(const TracksTarget& target, const Paths& inputs, const st
 
 void TracksFile::add(int frame, double time, const FramePoints& points)
 {
-    const char* format = m_json
-        ? "{%s\"id\": %lld, \"frame\": %d, \"time\": %.9g, \"x\": %.9g, \"y\": %.9g, "
-          "\"state\": \"%s\", \"fb_error\": %s, \"score\": %s}\n"
-        : "%s%lld,%d,%.9g,%.9g,%.9g,%s,%s,%s\n";
+    const char* format =
+        m_json ? "{%s\"id\": %lld, \"frame\": %d, \"time\": %.9g, \"x\": %.9g, \"y\": %.9g, "
+                 "\"state\": \"%s\", \"fb_error\": %s, \"score\": %s}\n"
+               : "%s%lld,%d,%.9g,%.9g,%.9g,%s,%s,%s\n";
     std::array<char, 32> fbError, score;
     std::vector<char> line(224 + m_input.size());
     for (const PointRecord& point : points) {
@@ -81,8 +81,7 @@ void TracksFile::add(int frame, double time, const FramePoints& points)
         measured(score, point.score);
         const int length = std::snprintf(
             line.data(), line.size(), format, m_input.c_str(), static_cast<long long>(point.id),
-            frame, time,
-            static_cast<double>(point.at.x), static_cast<double>(point.at.y),
+            frame, time, static_cast<double>(point.at.x), static_cast<double>(point.at.y),
             stateNames[static_cast<int>(point.state)], fbError.data(), score.data());
         write(line.data(), static_cast<std::size_t>(length));
     }

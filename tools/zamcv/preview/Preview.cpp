@@ -43,7 +43,8 @@ cv::Size workAreaOf(xcb_connection_t* connection)
             nullptr);
         // x, y, width and height of the first desktop's area.
         if (property && property->format == 32 && xcb_get_property_value_length(property) >= 16) {
-            const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(property));
+            const auto* values =
+                static_cast<const std::uint32_t*>(xcb_get_property_value(property));
             if (values[2] > 0 && values[3] > 0)
                 area = cv::Size(static_cast<int>(std::min<std::uint32_t>(values[2], 1u << 20)),
                                 static_cast<int>(std::min<std::uint32_t>(values[3], 1u << 20)));
@@ -60,7 +61,8 @@ cv::Size workAreaOf(xcb_connection_t* connection)
 cv::Size checkDisplay()
 {
     if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY"))
-        throw PreviewUnavailable("cannot show a window: neither DISPLAY nor WAYLAND_DISPLAY is set");
+        throw PreviewUnavailable(
+            "cannot show a window: neither DISPLAY nor WAYLAND_DISPLAY is set");
     if (!isSet("DISPLAY"))
         return {};
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);

@@ -73,7 +73,7 @@ private:
     std::function<bool()> m_interrupted;
     Clock::time_point m_due;  // when the next frame may be shown
     bool m_paused = false;
-    bool m_step = false;      // n pressed while paused: show one frame
+    bool m_step = false;  // n pressed while paused: show one frame
     bool m_stop = false;
 };
 

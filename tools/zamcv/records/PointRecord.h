@@ -44,8 +44,8 @@ typedef std::vector<PointRecord> FramePoints;
 
 inline int countOf(const FramePoints& points, PointState state)
 {
-    return static_cast<int>(std::count_if(points.begin(), points.end(),
-                                          [state](const PointRecord& p) { return p.state == state; }));
+    return static_cast<int>(std::count_if(
+        points.begin(), points.end(), [state](const PointRecord& p) { return p.state == state; }));
 }
 
 }  // namespace zamcv

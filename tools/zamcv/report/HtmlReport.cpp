@@ -67,11 +67,15 @@ double largest(const std::vector<Series>& series)
 
 double xOf(std::size_t index, std::size_t count)
 {
-    return count > 1 ? left + (right - left) * static_cast<double>(index) / static_cast<double>(count - 1)
-                     : (left + right) / 2;
+    return count > 1
+               ? left + (right - left) * static_cast<double>(index) / static_cast<double>(count - 1)
+               : (left + right) / 2;
 }
 
-double yOf(double value, double most) { return bottom - (bottom - top) * value / most; }
+double yOf(double value, double most)
+{
+    return bottom - (bottom - top) * value / most;
+}
 
 // The opening tag and the axes of a chart of `count` values against `xKind`,
 // labelled from `firstX` at the left to `lastX` at the right, 0 to `most` up.
@@ -142,12 +146,14 @@ void lineChart(std::ostream& out, const char* id, const std::vector<Series>& ser
 }
 
 // One bar per value, labelled `firstX` ... `lastX`.
-void barChart(std::ostream& out, const char* id, const char* xKind, const std::vector<double>& values,
-              const std::string& firstX, const std::string& lastX)
+void barChart(std::ostream& out, const char* id, const char* xKind,
+              const std::vector<double>& values, const std::string& firstX,
+              const std::string& lastX)
 {
     const double most = largest({{"", "", values}});
     openChart(out, id, xKind, values.size(), firstX, lastX, most);
-    const double width = (right - left) / static_cast<double>(std::max<std::size_t>(values.size(), 1));
+    const double width =
+        (right - left) / static_cast<double>(std::max<std::size_t>(values.size(), 1));
     out << "<path fill=\"#48a\" d=\"";
     for (std::size_t i = 0; i < values.size(); ++i) {
         const double x = left + width * static_cast<double>(i);
@@ -201,8 +207,7 @@ void writePoints(std::ostream& out, const RunReport& run)
                {"left", "#e90", perFrame(run, &FrameRecord::left)},
                {"new", "#36c", perFrame(run, &FrameRecord::added)}},
               detections);
-    out << "<p>Corner detection ran on " << detections.size()
-        << " frames (vertical rules).</p>\n";
+    out << "<p>Corner detection ran on " << detections.size() << " frames (vertical rules).</p>\n";
 }
 
 // Survival: tracks followed for at least N frames; histogram: exactly N; for
@@ -275,14 +280,16 @@ void writeHtml(std::ostream& out, const RunReport& run)
     const auto measured = [](const FrameRecord& frame) { return std::isfinite(frame.trueErrorPx); };
     if (std::any_of(run.frames.begin(), run.frames.end(), measured)) {
         out << "<h2>True error per frame (px)</h2>\n";
-        lineChart(out, "true-error", {{"mean distance from the true motion", "#a3c",
-                                       perFrame(run, &FrameRecord::trueErrorPx)}});
+        lineChart(out, "true-error",
+                  {{"mean distance from the true motion", "#a3c",
+                    perFrame(run, &FrameRecord::trueErrorPx)}});
     }
     const auto scored = [](const FrameRecord& frame) { return std::isfinite(frame.meanScore); };
     if (std::any_of(run.frames.begin(), run.frames.end(), scored)) {
         out << "<h2>Alignment score per frame (correlation)</h2>\n";
-        lineChart(out, "score", {{"mean", "#2a7", perFrame(run, &FrameRecord::meanScore)},
-                                 {"lowest", "#d33", perFrame(run, &FrameRecord::lowestScore)}});
+        lineChart(out, "score",
+                  {{"mean", "#2a7", perFrame(run, &FrameRecord::meanScore)},
+                   {"lowest", "#d33", perFrame(run, &FrameRecord::lowestScore)}});
     }
     if (!run.keyFrames.empty())
         writeKeyFrames(out, run.keyFrames);

@@ -29,10 +29,10 @@ constexpr double notMeasured = std::numeric_limits<double>::quiet_NaN();
 // One frame of the run, the first included.
 struct FrameRecord
 {
-    int tracked = 0;  // points followed into this frame
-    int lost = 0;     // points whose tracking failed here
-    int left = 0;     // points that moved out of the frame here
-    int added = 0;    // corners detected here and added
+    int tracked = 0;        // points followed into this frame
+    int lost = 0;           // points whose tracking failed here
+    int left = 0;           // points that moved out of the frame here
+    int added = 0;          // corners detected here and added
     bool detected = false;  // whether corner detection ran on this frame
     double readMs = notMeasured;
     double trackMs = notMeasured;
@@ -50,14 +50,14 @@ struct FrameRecord
 // An annotated frame shown in the report.
 struct KeyFrame
 {
-    int frame = 0;             // index into RunReport::frames
-    std::string caption;       // for example "most points lost (14)"
+    int frame = 0;                    // index into RunReport::frames
+    std::string caption;              // for example "most points lost (14)"
     std::vector<unsigned char> jpeg;  // a whole JPEG file
 };
 
 struct RunReport
 {
-    std::vector<std::string> inputs;  // as given, any bytes
+    std::vector<std::string> inputs;                            // as given, any bytes
     std::vector<std::pair<std::string, std::string>> settings;  // name, value
     int width = 0;
     int height = 0;

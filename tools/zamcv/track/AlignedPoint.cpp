@@ -26,7 +26,9 @@ std::optional<AlignedPoint> AlignedPoint::found(const cv::Mat& grey, cv::Point2d
 }
 
 AlignedPoint::AlignedPoint(std::shared_ptr<const PointTemplate> patch, const Warp& warp)
-    : m_original(patch), m_current(std::move(patch)), m_warp(warp)
+    : m_original(patch),
+      m_current(std::move(patch)),
+      m_warp(warp)
 {
 }
 

@@ -88,7 +88,8 @@ Sums sumsOf(const cv::Mat& grey, const PointTemplate& patch, const Warp& warp)
     }();
     using cv::v_float32x4;
     const v_float32x4 zero = cv::v_setzero_f32(), shift = cv::v_setall_f32(offset);
-    v_float32x4 sum = zero, squares = zero, dot = zero, gx = zero, gy = zero, gxu = zero, gyu = zero;
+    v_float32x4 sum = zero, squares = zero, dot = zero, gx = zero, gy = zero, gxu = zero,
+                gyu = zero;
     double gxv = 0, gyv = 0;
     for (int row = 0; row < gridSide; ++row) {
         v_float32x4 rowX = zero, rowY = zero;
@@ -112,9 +113,15 @@ Sums sumsOf(const cv::Mat& grey, const PointTemplate& patch, const Warp& warp)
         gxv += v * cv::v_reduce_sum(rowX);
         gyv += v * cv::v_reduce_sum(rowY);
     }
-    return {cv::v_reduce_sum(sum), cv::v_reduce_sum(squares), cv::v_reduce_sum(dot),
-            cv::v_reduce_sum(gx), cv::v_reduce_sum(gy), cv::v_reduce_sum(gxu), gxv,
-            cv::v_reduce_sum(gyu), gyv};
+    return {cv::v_reduce_sum(sum),
+            cv::v_reduce_sum(squares),
+            cv::v_reduce_sum(dot),
+            cv::v_reduce_sum(gx),
+            cv::v_reduce_sum(gy),
+            cv::v_reduce_sum(gxu),
+            gxv,
+            cv::v_reduce_sum(gyu),
+            gyv};
 }
 
 }  // namespace
@@ -221,7 +228,8 @@ Alignment align(const cv::Mat& grey, const PointTemplate& patch, const Warp& sta
         // The steepest-descent images against the zero-mean, unit-norm patch
         // less the template.
         const cv::Vec6d raw(gxu, gxv, gyu, gyv, gx, gy);
-        const cv::Vec6d error = (raw - mean * patch.descentSum) * (1 / norm) - patch.descentDotValues;
+        const cv::Vec6d error =
+            (raw - mean * patch.descentSum) * (1 / norm) - patch.descentDotValues;
         // Where a step moved further than the one before, the steps overshoot
         // (in a weak direction of the Hessian): those after it are halved.
         const cv::Vec6d p = patch.inverseHessian * error * damping;

@@ -37,7 +37,10 @@ constexpr int templateBorder = 1;
 typedef cv::Matx23d Warp;
 
 Warp identityAt(cv::Point2d position);
-inline cv::Point2d positionOf(const Warp& warp) { return {warp(0, 2), warp(1, 2)}; }
+inline cv::Point2d positionOf(const Warp& warp)
+{
+    return {warp(0, 2), warp(1, 2)};
+}
 
 // Whether every pixel sampled for the template through `warp`, its border
 // included, lies inside an image of `size`.

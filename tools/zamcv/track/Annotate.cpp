@@ -58,8 +58,7 @@ CZamImg8u annotateCorners(const CZamImg8u& picture, const CZamPointArray& corner
     return colour;
 }
 
-CZamImg8u annotateMatch(const CZamImg8u& picture, const std::vector<CvPoint>& corners, int w,
-                        int h)
+CZamImg8u annotateMatch(const CZamImg8u& picture, const std::vector<CvPoint>& corners, int w, int h)
 {
     CZamImg8u colour = inColour(picture);
     const MarkerStyle style = markerStyleFor(colour.roiWidth(), colour.roiHeight());
@@ -69,8 +68,7 @@ CZamImg8u annotateMatch(const CZamImg8u& picture, const std::vector<CvPoint>& co
         const cv::Scalar boxColour(best ? green : yellow);
         cv::rectangle(pixels, cv::Rect(corner->x, corner->y, w, h), boxColour, style.thickness);
         if (corners.size() > 1)
-            labelRank(pixels, *corner, static_cast<int>(corners.rend() - corner), boxColour,
-                      style);
+            labelRank(pixels, *corner, static_cast<int>(corners.rend() - corner), boxColour, style);
     }
     const CvPoint best = corners.front();
     const Tmpl2DPoint<float> centre{static_cast<float>(best.x) + static_cast<float>(w - 1) / 2,

@@ -35,7 +35,10 @@ namespace {
 class PointGrid
 {
 public:
-    explicit PointGrid(double cell) : m_cell(cell) {}
+    explicit PointGrid(double cell)
+        : m_cell(cell)
+    {
+    }
 
     void add(const Point& point, int index)
     {

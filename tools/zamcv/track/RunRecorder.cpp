@@ -71,9 +71,9 @@ void RunRecorder::finish(report::RunReport& run) const
     if (m_first)
         run.keyFrames.push_back(keyFrame(m_first->image, m_first->frame, "first frame"));
     if (m_mostLost && m_mostLost->frame != m_last->frame)
-        run.keyFrames.push_back(keyFrame(m_mostLost->image, m_mostLost->frame,
-                                         "most points lost (" + std::to_string(m_mostLost->lost) +
-                                             ")"));
+        run.keyFrames.push_back(
+            keyFrame(m_mostLost->image, m_mostLost->frame,
+                     "most points lost (" + std::to_string(m_mostLost->lost) + ")"));
     if (m_last && m_last->frame != m_first->frame)
         run.keyFrames.push_back(keyFrame(m_last->image, m_last->frame, "last frame"));
 }

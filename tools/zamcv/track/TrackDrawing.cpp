@@ -46,7 +46,11 @@ cv::Point fixedPoint(const Tmpl2DPoint<float>& point)
 
 }  // namespace
 
-TrackDrawing::TrackDrawing(int trail, bool overlay) : m_trail(trail), m_overlay(overlay) {}
+TrackDrawing::TrackDrawing(int trail, bool overlay)
+    : m_trail(trail),
+      m_overlay(overlay)
+{
+}
 
 FrameMarks TrackDrawing::add(int frame, const FrameResult& result)
 {
@@ -83,7 +87,7 @@ FrameMarks TrackDrawing::marks(int frame, const FrameResult& result) const
     FrameMarks marks;
     for (const auto& track : m_trails)
         marks.m_tracks.push_back(
-                {track.second.colour, {track.second.positions.begin(), track.second.positions.end()}});
+            {track.second.colour, {track.second.positions.begin(), track.second.positions.end()}});
     for (const LostMark& mark : m_lost)
         marks.m_lost.push_back(mark.at);
     marks.m_overlay = m_overlay;
@@ -125,8 +129,8 @@ void FrameMarks::drawOverlay(CZamImg8u& image) const
     cvRectangle(image.writableIplImage(), cvPoint(0, 0),
                 cvPoint(size.width + 2 * margin, size.height + baseline + 2 * margin),
                 cvScalar(0, 0, 0, 0), CV_FILLED, 8, 0);
-    cvPutText(image.writableIplImage(), text.data(), cvPoint(margin, margin + size.height),
-              &font, cvScalar(255, 255, 255, 0));
+    cvPutText(image.writableIplImage(), text.data(), cvPoint(margin, margin + size.height), &font,
+              cvScalar(255, 255, 255, 0));
 }
 
 CZamImg8u FrameMarks::draw(CZamImg8u picture) const

@@ -81,7 +81,7 @@ private:
     int m_trail;
     bool m_overlay;
     std::map<TrackId, Trail> m_trails;  // tracks of the frame added last
-    std::vector<LostMark> m_lost;  // lost in that frame or the few before
+    std::vector<LostMark> m_lost;       // lost in that frame or the few before
 };
 
 }  // namespace zamcv

@@ -19,7 +19,7 @@ struct LoopSettings
     bool overlay = true;         // the line of text on the drawing
     bool measuresError = false;  // the source is the built-in sequence
     StopToken stop;
-    bool finishOnStop = false;   // a stop ends the run as at the input's end; else it abandons it
+    bool finishOnStop = false;  // a stop ends the run as at the input's end; else it abandons it
 };
 
 // A window that shows each annotated frame as it is tracked.

@@ -87,7 +87,8 @@ void Tracker::detect(const CZamImg8u& frame, FrameResult& result)
     std::vector<Point> points = toVector(positionsOf(m_tracks));
     const std::size_t before = points.size();
     addDistinct(points, fresh, m_settings.minDistance, m_settings.maxCorners);
-    const std::vector<Point> added(points.begin() + static_cast<std::ptrdiff_t>(before), points.end());
+    const std::vector<Point> added(points.begin() + static_cast<std::ptrdiff_t>(before),
+                                   points.end());
     std::vector<std::optional<AlignedPoint>> aligned(added.size());
     if (m_settings.align)
         onPool(added.size(), kFewestAlignedPerSlice, [&](std::size_t i) {
@@ -141,21 +142,21 @@ void Tracker::buildAhead(const CZamImg8u* upcoming)
         return;
     m_ahead->wait();
     m_spareHolds = *upcoming;
-    m_ahead->post([this, frame = *upcoming] {
-        BuildOptFlowPyramid(frame, m_spare, m_settings.window);
-    });
+    m_ahead->post(
+        [this, frame = *upcoming] { BuildOptFlowPyramid(frame, m_spare, m_settings.window); });
 }
 
 Tracker::Flow Tracker::track(const CZamImg8u& previous, const CZamImg8u& current,
                              const std::vector<Point>& from)
 {
     Flow flow{std::vector<Point>(from.size()), std::vector<char>(from.size())};
-    const std::size_t slices = std::clamp<std::size_t>(
-        from.size() / kFewestPerSlice, 1, static_cast<std::size_t>(m_pool.threads()));
+    const std::size_t slices = std::clamp<std::size_t>(from.size() / kFewestPerSlice, 1,
+                                                       static_cast<std::size_t>(m_pool.threads()));
     m_pool.run(static_cast<int>(slices), [&](int slice) {
         const std::size_t begin = from.size() * slice / slices;
         const std::size_t end = from.size() * (slice + 1) / slices;
-        CZamPointArray points = toArray(std::vector<Point>(from.begin() + begin, from.begin() + end));
+        CZamPointArray points =
+            toArray(std::vector<Point>(from.begin() + begin, from.begin() + end));
         CZamPointArray tracked;
         CZamStatusArray status;
         OptFlowPyrLK(previous, current, points, tracked, status, m_pyramids.data(),
@@ -216,8 +217,8 @@ bool Tracker::inFrame(const Point& at) const
 bool Tracker::needsDetection() const
 {
     const int held = static_cast<int>(m_tracks.size());
-    const bool tooFew = m_settings.minPoints > 0 ? held < m_settings.minPoints
-                                                 : 2 * held < m_lastDetected;
+    const bool tooFew =
+        m_settings.minPoints > 0 ? held < m_settings.minPoints : 2 * held < m_lastDetected;
     const bool due = m_settings.detectEvery > 0 && m_frame % m_settings.detectEvery == 0;
     return held == 0 || tooFew || due;
 }
@@ -259,15 +260,15 @@ FrameResult Tracker::follow(const CZamImg8u& previous, const CZamImg8u& current,
     for (std::size_t i = 0; i < m_tracks.size(); ++i) {
         Track& track = m_tracks[i];
         Point at = next.to[i];
-        PointState state = lostByFlow(i) ? PointState::lost
-                         : !inFrame(at)  ? PointState::left
-                                         : PointState::tracked;
+        PointState state = lostByFlow(i)  ? PointState::lost
+                           : !inFrame(at) ? PointState::left
+                                          : PointState::tracked;
         float score = std::numeric_limits<float>::quiet_NaN();
         if (state == PointState::tracked && m_settings.align) {
             const AlignedPoint::Step& step = steps[i];
             state = step.outcome == AlignedPoint::lost   ? PointState::lost
-                  : step.outcome == AlignedPoint::left ? PointState::left
-                                                       : PointState::tracked;
+                    : step.outcome == AlignedPoint::left ? PointState::left
+                                                         : PointState::tracked;
             at = asPoint(step.at);
             score = static_cast<float>(step.score);
         }
@@ -276,7 +277,8 @@ FrameResult Tracker::follow(const CZamImg8u& previous, const CZamImg8u& current,
         } else if (state == PointState::left) {
             result.points.push_back({track.id, track.at, at, PointState::left});
         } else {
-            result.points.push_back({track.id, track.at, at, PointState::tracked, misses[i], score});
+            result.points.push_back(
+                {track.id, track.at, at, PointState::tracked, misses[i], score});
             followed.push_back({track.id, at, track.fromStart, std::move(track.aligned)});
         }
     }

@@ -26,12 +26,13 @@ struct TrackSettings
     int maxCorners;
     double quality;
     double minDistance;
-    int window;       // half-size
+    int window;  // half-size
     bool refine;
     double fbCheckPx;  // 0: off; otherwise the largest forward-backward miss kept
-    int minPoints;     // re-detect when fewer are held; 0: fewer than half of those after the last detection
+    int minPoints;     // re-detect when fewer are held; 0: fewer than half of those after the last
+                       // detection
     int detectEvery;   // also re-detect at every frame index divisible by it; 0: never
-    int threads = 1;          // that track slices of the points side by side
+    int threads = 1;   // that track slices of the points side by side
     bool buildsAhead = false;  // the next frame's pyramid on a thread of its own
     bool align = false;        // each point's patch re-aligned after the flow
 };
@@ -39,11 +40,11 @@ struct TrackSettings
 // What one frame gave.
 struct FrameResult
 {
-    FramePoints points;      // every point of the frame: tracked, lost or found
+    FramePoints points;  // every point of the frame: tracked, lost or found
     bool detectionRan = false;
-    int survivors = 0;       // points followed from the first frame to this one
+    int survivors = 0;  // points followed from the first frame to this one
     double detectMs = 0;
-    double trackMs = 0;      // forward and, with the check, backward tracking, and alignment
+    double trackMs = 0;  // forward and, with the check, backward tracking, and alignment
 };
 
 class Tracker
@@ -65,7 +66,7 @@ private:
     {
         TrackId id;
         Point at;
-        bool fromStart;  // found in the first frame
+        bool fromStart;                       // found in the first frame
         std::optional<AlignedPoint> aligned;  // with alignment only
     };
 
@@ -85,8 +86,7 @@ private:
     void buildAhead(const CZamImg8u* upcoming);
     // The points `from` tracked from `previous` into `current`, whose pyramids
     // the buffers hold in that order, in slices on the pool.
-    Flow track(const CZamImg8u& previous, const CZamImg8u& current,
-               const std::vector<Point>& from);
+    Flow track(const CZamImg8u& previous, const CZamImg8u& current, const std::vector<Point>& from);
     // How far each point tracked from `from` to `to` misses its start when
     // tracked back from `current` into `previous`; infinite where that fails.
     std::vector<float> roundTripMisses(const CZamImg8u& previous, const CZamImg8u& current,
@@ -106,16 +106,16 @@ private:
     TrackSettings m_settings;
     int m_width;
     int m_height;
-    int m_frame = 0;  // index of the frame given last
+    int m_frame = 0;                      // index of the frame given last
     std::array<CZamImg8u, 2> m_pyramids;  // previous frame's, current frame's
     // The frames whose pyramids they hold, sharing their pixels (so that the
     // pixels cannot change meanwhile), where known.
     std::array<std::optional<CZamImg8u>, 2> m_held;
-    CZamImg8u m_spare;                       // the next frame's pyramid is built into it
+    CZamImg8u m_spare;                      // the next frame's pyramid is built into it
     std::optional<CZamImg8u> m_spareHolds;  // that frame, once its build is posted
     detail::WorkPool m_pool;
     std::optional<detail::SideTask> m_ahead;  // builds into m_spare; ended before it
-    cv::Mat m_aligning;  // the frame given last as alignment reads it, with alignment on
+    cv::Mat m_aligning;           // the frame given last as alignment reads it, with alignment on
     std::vector<Track> m_tracks;  // in increasing id order
     int m_lastDetected = 0;       // points held after the last detection
     TrackId m_nextId = 0;

@@ -22,7 +22,10 @@ class FreeList
 {
 public:
     // New objects come from `make`.
-    explicit FreeList(std::function<T()> make = [] { return T(); }) : m_make(std::move(make)) {}
+    explicit FreeList(std::function<T()> make = [] { return T(); })
+        : m_make(std::move(make))
+    {
+    }
 
     // Calls `work` with an object that no other thread is using, and takes it
     // back afterwards, also when `work` throws.

@@ -57,8 +57,14 @@ Packet newPacket(const std::string& name);
 CodecContext newCodecContext(const AVCodec* codec, const std::string& name);
 
 // The exact rational of an AVRational, and back.
-inline Rational toRational(AVRational r) { return {r.num, r.den}; }
-inline AVRational toAVRational(Rational r) { return {r.num, r.den}; }
+inline Rational toRational(AVRational r)
+{
+    return {r.num, r.den};
+}
+inline AVRational toAVRational(Rational r)
+{
+    return {r.num, r.den};
+}
 
 // A file name as an FFmpeg URL that only the file protocol reads: a name with
 // a colon ("a:b.avi") must not select another protocol.

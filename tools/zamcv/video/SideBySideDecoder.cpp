@@ -60,13 +60,15 @@ std::unique_ptr<SideBySideDecoder> SideBySideDecoder::open(const AVCodec* codec,
                                                            const AVStream& stream,
                                                            const std::string& name, int maxPixels)
 {
-    const int threads = std::min<int>(kMostDecoders, static_cast<int>(std::thread::hardware_concurrency()));
+    const int threads =
+        std::min<int>(kMostDecoders, static_cast<int>(std::thread::hardware_concurrency()));
     if (!codec || !decodesAlone(*codec) || threads < 2)
         return nullptr;
     std::vector<libav::CodecContext> decoders;
     for (int i = 0; i < threads; ++i) {
         libav::CodecContext decoder = libav::newCodecContext(codec, name);
-        libav::check(avcodec_parameters_to_context(decoder.get(), stream.codecpar), name, "cannot be decoded");
+        libav::check(avcodec_parameters_to_context(decoder.get(), stream.codecpar), name,
+                     "cannot be decoded");
         decoder->pkt_timebase = stream.time_base;
         decoder->thread_count = 1;
         decoder->max_pixels = maxPixels;
@@ -80,7 +82,9 @@ std::unique_ptr<SideBySideDecoder> SideBySideDecoder::open(const AVCodec* codec,
 }
 
 SideBySideDecoder::SideBySideDecoder(std::vector<libav::CodecContext> decoders, std::string name)
-    : m_decoders(std::move(decoders)), m_name(std::move(name)), m_pool(static_cast<int>(m_decoders.size()))
+    : m_decoders(std::move(decoders)),
+      m_name(std::move(name)),
+      m_pool(static_cast<int>(m_decoders.size()))
 {
 }
 

@@ -47,11 +47,12 @@ bool hasLumaPlane(AVPixelFormat format)
     const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
     if (!descriptor || descriptor->nb_components == 0)
         return false;
-    const std::uint64_t notLuma = AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM |
-                                  AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BAYER | AV_PIX_FMT_FLAG_FLOAT;
+    const std::uint64_t notLuma = AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL |
+                                  AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_HWACCEL |
+                                  AV_PIX_FMT_FLAG_BAYER | AV_PIX_FMT_FLAG_FLOAT;
     const AVComponentDescriptor& first = descriptor->comp[0];
-    return !(descriptor->flags & notLuma) && first.plane == 0 && first.step == 1 && first.offset == 0 &&
-           first.shift == 0 && first.depth == 8;
+    return !(descriptor->flags & notLuma) && first.plane == 0 && first.step == 1 &&
+           first.offset == 0 && first.shift == 0 && first.depth == 8;
 }
 
 // Converts decoded frames to another pixel format of the same size with
@@ -68,21 +69,27 @@ public:
     void convert(const AVFrame& frame, AVPixelFormat to, cv::Mat& out, const std::string& name)
     {
         const auto from = static_cast<AVPixelFormat>(frame.format);
-        const Key key{frame.width, frame.height, from, to, streamValue(frame.colorspace),
+        const Key key{frame.width,
+                      frame.height,
+                      from,
+                      to,
+                      streamValue(frame.colorspace),
                       streamValue(frame.color_range)};
         if (!m_scaler || !(key == m_key)) {
-            m_scaler.reset(sws_getContext(frame.width, frame.height, from, frame.width, frame.height, to,
-                                          SWS_BICUBIC, nullptr, nullptr, nullptr));
+            m_scaler.reset(sws_getContext(frame.width, frame.height, from, frame.width,
+                                          frame.height, to, SWS_BICUBIC, nullptr, nullptr,
+                                          nullptr));
             if (!m_scaler)
                 throw cannotConvert(name, from);
             takeColourDetails(frame);
             m_converted = paddedFrame(frame, to, name);
             m_key = key;
         }
-        if (sws_scale(m_scaler.get(), frame.data, frame.linesize, 0, frame.height, m_converted->data,
-                      m_converted->linesize) != out.rows)
+        if (sws_scale(m_scaler.get(), frame.data, frame.linesize, 0, frame.height,
+                      m_converted->data, m_converted->linesize) != out.rows)
             throw cannotConvert(name, from);
-        cv::Mat(out.size(), out.type(), m_converted->data[0], static_cast<size_t>(m_converted->linesize[0]))
+        cv::Mat(out.size(), out.type(), m_converted->data[0],
+                static_cast<size_t>(m_converted->linesize[0]))
             .copyTo(out);
     }
 
@@ -90,7 +97,8 @@ private:
     static VideoError cannotConvert(const std::string& name, AVPixelFormat from)
     {
         const char* format = av_get_pix_fmt_name(from);
-        return VideoError(name, std::string("cannot be converted from ") + (format ? format : "its pixel format"));
+        return VideoError(name, std::string("cannot be converted from ") +
+                                    (format ? format : "its pixel format"));
     }
 
     struct Key
@@ -126,15 +134,15 @@ private:
         int* toTable = nullptr;
         int fromFull = 0, toFull = 0, brightness = 0, contrast = 1 << 16, saturation = 1 << 16;
         SwsContext* scaler = m_scaler.get();
-        if (sws_getColorspaceDetails(scaler, &fromTable, &fromFull, &toTable, &toFull, &brightness, &contrast,
-                                     &saturation) < 0)
+        if (sws_getColorspaceDetails(scaler, &fromTable, &fromFull, &toTable, &toFull, &brightness,
+                                     &contrast, &saturation) < 0)
             return;
         // swscale takes the matrix as an integer, and its default for one it does not know.
         const int range = streamValue(frame.color_range);
         if (range != AVCOL_RANGE_UNSPECIFIED)
             fromFull = range == AVCOL_RANGE_JPEG;
-        sws_setColorspaceDetails(scaler, sws_getCoefficients(streamValue(frame.colorspace)), fromFull, toTable, toFull,
-                                 brightness, contrast, saturation);
+        sws_setColorspaceDetails(scaler, sws_getCoefficients(streamValue(frame.colorspace)),
+                                 fromFull, toTable, toFull, brightness, contrast, saturation);
     }
 
     libav::Scaler m_scaler;
@@ -182,32 +190,49 @@ struct VideoFrame::Data
     std::int64_t index = 0;
     Timestamp time;
     int rotation = 0;  // clockwise, given to the stored picture
-    cv::Mat grey;  // a view of the luma plane, or its own pixels
+    cv::Mat grey;      // a view of the luma plane, or its own pixels
 };
 
-VideoFrame::VideoFrame(std::unique_ptr<Data> data) : m(std::move(data)) {}
+VideoFrame::VideoFrame(std::unique_ptr<Data> data)
+    : m(std::move(data))
+{
+}
 VideoFrame::VideoFrame(VideoFrame&&) noexcept = default;
 VideoFrame& VideoFrame::operator=(VideoFrame&&) noexcept = default;
 VideoFrame::~VideoFrame() = default;
 
-std::int64_t VideoFrame::index() const { return m->index; }
-Timestamp VideoFrame::time() const { return m->time; }
-const cv::Mat& VideoFrame::grey() const { return m->grey; }
+std::int64_t VideoFrame::index() const
+{
+    return m->index;
+}
+Timestamp VideoFrame::time() const
+{
+    return m->time;
+}
+const cv::Mat& VideoFrame::grey() const
+{
+    return m->grey;
+}
 
 void VideoFrame::toBgr(cv::Mat& bgr) const
 {
     const AVFrame& picture = *m->picture;
     const bool across = m->rotation == 90 || m->rotation == 270;
-    const cv::Size size = across ? cv::Size(picture.height, picture.width)
-                                 : cv::Size(picture.width, picture.height);
+    const cv::Size size =
+        across ? cv::Size(picture.height, picture.width) : cv::Size(picture.width, picture.height);
     if (bgr.type() != CV_8UC3 || bgr.size() != size)
-        throw std::invalid_argument("VideoFrame::toBgr: the picture must be 8-bit BGR of the frame's size");
+        throw std::invalid_argument(
+            "VideoFrame::toBgr: the picture must be 8-bit BGR of the frame's size");
     if (m->rotation == 0) {
-        m->bgr->use([&](Converter& converter) { converter.convert(picture, AV_PIX_FMT_BGR24, bgr, *m->name); });
+        m->bgr->use([&](Converter& converter) {
+            converter.convert(picture, AV_PIX_FMT_BGR24, bgr, *m->name);
+        });
         return;
     }
     cv::Mat stored(picture.height, picture.width, CV_8UC3);
-    m->bgr->use([&](Converter& converter) { converter.convert(picture, AV_PIX_FMT_BGR24, stored, *m->name); });
+    m->bgr->use([&](Converter& converter) {
+        converter.convert(picture, AV_PIX_FMT_BGR24, stored, *m->name);
+    });
     turn(stored, bgr, m->rotation);
 }
 
@@ -215,8 +240,8 @@ struct VideoReader::Impl
 {
     // Opens `url` (with `format` and `options` where given: null otherwise),
     // naming it `name` in errors. Takes `options`.
-    Impl(const std::string& name, const std::string& url, const AVInputFormat* format, AVDictionary* options,
-         int maxPixels, LiveSettings live = {});
+    Impl(const std::string& name, const std::string& url, const AVInputFormat* format,
+         AVDictionary* options, int maxPixels, LiveSettings live = {});
 
     std::optional<VideoFrame> read();
     void seek(std::int64_t start);
@@ -246,8 +271,8 @@ struct VideoReader::Impl
     int maxPixels;
     LiveSettings live;
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
-    bool stopped = false;  // a call ended at the stop request
-    bool timedOut = false; // a call ended at the deadline
+    bool stopped = false;   // a call ended at the stop request
+    bool timedOut = false;  // a call ended at the deadline
     libav::InputContext input;
     int stream = -1;
     libav::CodecContext decoder;
@@ -261,12 +286,15 @@ struct VideoReader::Impl
     VideoInfo info;
     std::int64_t nextIndex = 0;
     std::int64_t firstPts = AV_NOPTS_VALUE;  // after seek(): earlier frames are dropped
-    std::optional<VideoError> readError;      // thrown once the decoder is drained
+    std::optional<VideoError> readError;     // thrown once the decoder is drained
 };
 
-VideoReader::Impl::Impl(const std::string& name_, const std::string& url, const AVInputFormat* format,
-                        AVDictionary* options, int maxPixels_, LiveSettings live_)
-    : name(std::make_shared<const std::string>(name_)), maxPixels(maxPixels_), live(std::move(live_))
+VideoReader::Impl::Impl(const std::string& name_, const std::string& url,
+                        const AVInputFormat* format, AVDictionary* options, int maxPixels_,
+                        LiveSettings live_)
+    : name(std::make_shared<const std::string>(name_)),
+      maxPixels(maxPixels_),
+      live(std::move(live_))
 {
     const libav::MmxCleared cleared;  // the stream's probe decodes frames
     libav::silenceLog();
@@ -277,7 +305,8 @@ VideoReader::Impl::Impl(const std::string& name_, const std::string& url, const 
     }
     opened->interrupt_callback = {&Impl::interrupted, this};
     startWaiting();
-    const int result = avformat_open_input(&opened, url.c_str(), format, &options);  // frees on failure
+    const int result =
+        avformat_open_input(&opened, url.c_str(), format, &options);  // frees on failure
     av_dict_free(&options);
     checkTimedOut("cannot be opened");
     libav::check(result, name_, "cannot be opened");
@@ -286,7 +315,8 @@ VideoReader::Impl::Impl(const std::string& name_, const std::string& url, const 
     // refused leaves it none.
     std::vector<cv::Size> declared;
     for (unsigned i = 0; i < opened->nb_streams; ++i)
-        declared.emplace_back(opened->streams[i]->codecpar->width, opened->streams[i]->codecpar->height);
+        declared.emplace_back(opened->streams[i]->codecpar->width,
+                              opened->streams[i]->codecpar->height);
     startWaiting();
     const int probed = findStreamInfo();
     checkTimedOut("cannot be read");
@@ -315,7 +345,8 @@ VideoReader::Impl::Impl(const std::string& name_, const std::string& url, const 
     info.width = video.codecpar->width;
     info.height = video.codecpar->height;
     info.pixelFormat = pixelFormat ? pixelFormat : "";
-    info.frameRate = libav::toRational(av_guess_frame_rate(opened, opened->streams[stream], nullptr));
+    info.frameRate =
+        libav::toRational(av_guess_frame_rate(opened, opened->streams[stream], nullptr));
     info.timeBase = libav::toRational(video.time_base);
     info.frameCount = video.nb_frames;
     if (video.duration != AV_NOPTS_VALUE)
@@ -390,7 +421,8 @@ int VideoReader::Impl::findStreamInfo()
 int VideoReader::Impl::tryOpenDecoder(const AVCodec* codec, const AVStream& video, int threads)
 {
     decoder = libav::newCodecContext(codec, *name);
-    libav::check(avcodec_parameters_to_context(decoder.get(), video.codecpar), *name, "cannot be decoded");
+    libav::check(avcodec_parameters_to_context(decoder.get(), video.codecpar), *name,
+                 "cannot be decoded");
     decoder->pkt_timebase = video.time_base;
     decoder->thread_count = threads;
     decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
@@ -556,8 +588,10 @@ VideoFrame VideoReader::Impl::frameOf(libav::Frame picture)
     const AVRational timeBase = libav::toAVRational(info.timeBase);
     std::int64_t ticks = picture->best_effort_timestamp;
     if (ticks == AV_NOPTS_VALUE)
-        ticks = info.frameRate.num > 0 ? av_rescale_q(data->index, av_inv_q(libav::toAVRational(info.frameRate)), timeBase)
-                                       : data->index;
+        ticks =
+            info.frameRate.num > 0
+                ? av_rescale_q(data->index, av_inv_q(libav::toAVRational(info.frameRate)), timeBase)
+                : data->index;
     else
         ticks -= startTicks();
     data->time = {ticks, info.timeBase};
@@ -581,7 +615,8 @@ VideoFrame VideoReader::Impl::frameOf(libav::Frame picture)
 
 namespace {
 
-void setOption(AVDictionary** options, const char* key, const std::string& value, const std::string& name)
+void setOption(AVDictionary** options, const char* key, const std::string& value,
+               const std::string& name)
 {
     const int result = av_dict_set(options, key, value.c_str(), 0);
     if (result < 0)
@@ -624,8 +659,8 @@ const AVInputFormat* probedFormat(const std::string& path, const std::string& ur
     avio_closep(&io);
     libav::check(probed, path, "cannot be opened");
     if (opensNamedFiles(*format))
-        throw VideoError(path, std::string("is a container that opens other files (") + format->name +
-                                   "); give the videos it names themselves");
+        throw VideoError(path, std::string("is a container that opens other files (") +
+                                   format->name + "); give the videos it names themselves");
     return format;
 }
 
@@ -639,13 +674,17 @@ VideoReader::VideoReader(const std::string& path, int maxPixels)
     m->decodeSideBySide();
 }
 
-VideoReader::VideoReader(std::unique_ptr<Impl> impl) : m(std::move(impl)) {}
+VideoReader::VideoReader(std::unique_ptr<Impl> impl)
+    : m(std::move(impl))
+{
+}
 
 VideoReader VideoReader::standardInput(const LiveSettings& live, int maxPixels)
 {
     AVDictionary* options = nullptr;
     setOption(&options, "protocol_whitelist", "pipe", "standard input");
-    return VideoReader(std::make_unique<Impl>("standard input", "pipe:0", nullptr, options, maxPixels, live));
+    return VideoReader(
+        std::make_unique<Impl>("standard input", "pipe:0", nullptr, options, maxPixels, live));
 }
 
 VideoReader VideoReader::url(const std::string& url, const LiveSettings& live, int maxPixels)
@@ -679,12 +718,14 @@ VideoReader VideoReader::camera(const std::string& device, const LiveSettings& l
 #endif
     const AVInputFormat* format = av_find_input_format(formatName);
     if (!format)
-        throw VideoError(device, std::string("cannot be opened: this FFmpeg has no ") + formatName + " input");
+        throw VideoError(device, std::string("cannot be opened: this FFmpeg has no ") + formatName +
+                                     " input");
     return VideoReader(std::make_unique<Impl>(device, device, format, nullptr, maxPixels, live));
 #else
     static_cast<void>(live);
     static_cast<void>(maxPixels);
-    throw VideoError(device, "cannot be opened: this zamcv is built without camera input (libavdevice)");
+    throw VideoError(device,
+                     "cannot be opened: this zamcv is built without camera input (libavdevice)");
 #endif
 }
 
@@ -692,9 +733,21 @@ VideoReader::VideoReader(VideoReader&&) noexcept = default;
 VideoReader& VideoReader::operator=(VideoReader&&) noexcept = default;
 VideoReader::~VideoReader() = default;
 
-const VideoInfo& VideoReader::info() const { return m->info; }
-std::optional<VideoFrame> VideoReader::read() { return m->read(); }
-void VideoReader::seek(std::int64_t start) { m->seek(start); }
-void VideoReader::keepStoredOrientation() { m->keepStoredOrientation(); }
+const VideoInfo& VideoReader::info() const
+{
+    return m->info;
+}
+std::optional<VideoFrame> VideoReader::read()
+{
+    return m->read();
+}
+void VideoReader::seek(std::int64_t start)
+{
+    m->seek(start);
+}
+void VideoReader::keepStoredOrientation()
+{
+    m->keepStoredOrientation();
+}
 
 }  // namespace zamcv::video

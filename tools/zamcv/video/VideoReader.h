@@ -38,9 +38,9 @@ struct VideoInfo
 {
     int width = 0;
     int height = 0;
-    std::string pixelFormat;  // FFmpeg's name: "yuv420p", "yuvj420p", "rgb24"...
-    Rational frameRate;       // {0, 1} when the input does not say
-    Rational timeBase;        // of the frames' presentation times
+    std::string pixelFormat;      // FFmpeg's name: "yuv420p", "yuvj420p", "rgb24"...
+    Rational frameRate;           // {0, 1} when the input does not say
+    Rational timeBase;            // of the frames' presentation times
     std::int64_t frameCount = 0;  // 0 when the container does not say
     double duration = 0;          // seconds; 0 when the container does not say
     std::string codec;            // "h264", "mjpeg"...
@@ -119,7 +119,8 @@ public:
     // A network stream: `url` starts with a scheme that urlSchemeOf knows,
     // and is read with that scheme's protocols and containers only. Errors
     // name it with its password masked.
-    static VideoReader url(const std::string& url, const LiveSettings& live, int maxPixels = kAnyPixelCount);
+    static VideoReader url(const std::string& url, const LiveSettings& live,
+                           int maxPixels = kAnyPixelCount);
     // A camera: a V4L2 device (/dev/video0) on Linux, "video=NAME" through
     // DirectShow on Windows. Throws VideoError where the build has neither.
     static VideoReader camera(const std::string& device, const LiveSettings& live,

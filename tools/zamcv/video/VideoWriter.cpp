@@ -111,8 +111,8 @@ const Container& containerFor(const std::string& path)
 {
     if (const Container* container = findContainer(extensionOf(path)))
         return *container;
-    throw VideoError(path, "is not a video type that can be written (" +
-                               writableVideoExtensions() + ")");
+    throw VideoError(path,
+                     "is not a video type that can be written (" + writableVideoExtensions() + ")");
 }
 
 // The container of a streamable format's name ("mkv").
@@ -131,7 +131,8 @@ Format formatFor(const Container& container, const std::string& name, const Vide
             if (note && encoder != container.encoders.front())
                 note(name + ": no " + container.encoders.front()->format +
                      " encoder here, written as " + encoder->format);
-            const AVPixelFormat pixels = codec->id == AV_CODEC_ID_MJPEG ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
+            const AVPixelFormat pixels =
+                codec->id == AV_CODEC_ID_MJPEG ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
             return {&container, codec, encoder, pixels};
         }
     }
@@ -158,7 +159,8 @@ void toJpegYuv(const cv::Mat& bgr, AVFrame& frame, cv::Mat& ycrcb, cv::Mat& even
 {
     cv::cvtColor(bgr, ycrcb, cv::COLOR_BGR2YCrCb);
     const auto plane = [&frame](int index, cv::Size size) {
-        return cv::Mat(size, CV_8UC1, frame.data[index], static_cast<std::size_t>(frame.linesize[index]));
+        return cv::Mat(size, CV_8UC1, frame.data[index],
+                       static_cast<std::size_t>(frame.linesize[index]));
     };
     cv::Mat luma = plane(0, bgr.size());
     cv::extractChannel(ycrcb, luma, 0);
@@ -187,8 +189,8 @@ void fixQuality(AVCodecContext& encoder, int quality)
 // a little past the end of a BGR row.
 struct Scaling
 {
-    libav::Scaler scaler;   // BGR to limited-range YUV; null for MJPEG
-    libav::Frame padded;    // the scaler's input
+    libav::Scaler scaler;         // BGR to limited-range YUV; null for MJPEG
+    libav::Frame padded;          // the scaler's input
     cv::Mat ycrcb, even, halved;  // MJPEG's conversion's
 };
 
@@ -199,7 +201,10 @@ struct VideoWriter::Picture::Data
     libav::Frame frame;  // in the encoder's pixel format
 };
 
-VideoWriter::Picture::Picture(std::unique_ptr<Data> data) : m(std::move(data)) {}
+VideoWriter::Picture::Picture(std::unique_ptr<Data> data)
+    : m(std::move(data))
+{
+}
 VideoWriter::Picture::Picture(Picture&&) noexcept = default;
 VideoWriter::Picture& VideoWriter::Picture::operator=(Picture&&) noexcept = default;
 VideoWriter::Picture::~Picture() = default;
@@ -208,14 +213,14 @@ struct VideoWriter::Impl
 {
     // Writes `url` (a file: URL or pipe:1, read only through `protocol`) as
     // `format`, naming it `name` in errors.
-    Impl(const std::string& name, const std::string& url, const char* protocol, const Format& format,
-         cv::Size size, const Settings& settings, const Note& note);
+    Impl(const std::string& name, const std::string& url, const char* protocol,
+         const Format& format, cv::Size size, const Settings& settings, const Note& note);
 
     void openEncoder(const Format& format, const Settings& settings);
     int tryOpenEncoder(const Format& format, const Settings& settings, int threads);
     void setOption(AVDictionary** options, const char* key, const char* value) const;
-    void openFile(const std::string& url, const char* protocol, const Format& format,
-                  bool toPipe, Rational frameRate);
+    void openFile(const std::string& url, const char* protocol, const Format& format, bool toPipe,
+                  Rational frameRate);
     Picture convert(const cv::Mat& bgr) const;
     void convert(const cv::Mat& bgr, AVFrame& frame, Scaling& scaling) const;
     Scaling newScaling() const;
@@ -229,7 +234,7 @@ struct VideoWriter::Impl
     // other threads while frames are written.
     std::string path;
     cv::Size frameSize;
-    cv::Size coded;  // frameSize, or padded to even sizes
+    cv::Size coded;                               // frameSize, or padded to even sizes
     AVPixelFormat pixelFormat = AV_PIX_FMT_NONE;  // the encoder's
     AVColorRange colorRange = AVCOL_RANGE_UNSPECIFIED;
     mutable FreeList<Scaling> scalings{[this] { return newScaling(); }};
@@ -241,7 +246,7 @@ struct VideoWriter::Impl
     libav::Packet packet;
     std::string encoderName;
     bool constantRate = true;
-    std::int64_t period = 1;  // one frame at the rate, in the encoder's time base
+    std::int64_t period = 1;                   // one frame at the rate, in the encoder's time base
     std::int64_t firstTicks = AV_NOPTS_VALUE;  // the first time given, in the encoder's time base
     std::int64_t lastPts = AV_NOPTS_VALUE;
     std::int64_t lastGap = 0;  // between the last two frames written
@@ -275,7 +280,9 @@ void checkSettings(cv::Size size, const VideoWriter::Settings& settings)
 VideoWriter::Impl::Impl(const std::string& name, const std::string& url, const char* protocol,
                         const Format& format, cv::Size size, const Settings& settings,
                         const Note& note)
-    : path(name), frameSize(size), coded(codedSize(*format.encoder, size))
+    : path(name),
+      frameSize(size),
+      coded(codedSize(*format.encoder, size))
 {
     libav::silenceLog();
     constantRate = settings.timeBase.num == 0 || !format.container->keepsTimes;
@@ -285,8 +292,9 @@ VideoWriter::Impl::Impl(const std::string& name, const std::string& url, const c
              std::to_string(coded.width) + "x" + std::to_string(coded.height) +
              ", its last column or row repeated");
     AVFormatContext* allocated = nullptr;
-    libav::check(avformat_alloc_output_context2(&allocated, nullptr, format.container->muxer, nullptr),
-                 path, "cannot be written");
+    libav::check(
+        avformat_alloc_output_context2(&allocated, nullptr, format.container->muxer, nullptr), path,
+        "cannot be written");
     output.reset(allocated);
     openEncoder(format, settings);
     openFile(url, protocol, format, std::string(protocol) == "pipe", settings.frameRate);
@@ -343,8 +351,7 @@ int VideoWriter::Impl::tryOpenEncoder(const Format& format, const Settings& sett
     return opened;
 }
 
-void VideoWriter::Impl::setOption(AVDictionary** options, const char* key,
-                                  const char* value) const
+void VideoWriter::Impl::setOption(AVDictionary** options, const char* key, const char* value) const
 {
     libav::check(av_dict_set(options, key, value, 0), path, "cannot be written");
 }
@@ -357,7 +364,8 @@ void VideoWriter::Impl::openFile(const std::string& url, const char* protocol, c
         libav::check(AVERROR(ENOMEM), path, "cannot be written");
     stream->time_base = encoder->time_base;
     stream->avg_frame_rate = stream->r_frame_rate = libav::toAVRational(frameRate);
-    libav::check(avcodec_parameters_from_context(stream->codecpar, encoder.get()), path, "cannot be written");
+    libav::check(avcodec_parameters_from_context(stream->codecpar, encoder.get()), path,
+                 "cannot be written");
 
     // Only the protocol named: a name with a colon stays a file name.
     AVDictionary* options = nullptr;
@@ -413,7 +421,8 @@ Scaling VideoWriter::Impl::newScaling() const
     if (pixelFormat == AV_PIX_FMT_YUVJ420P)
         return scaling;
     scaling.scaler.reset(sws_getContext(coded.width, coded.height, AV_PIX_FMT_BGR24, coded.width,
-                                        coded.height, pixelFormat, SWS_BICUBIC, nullptr, nullptr, nullptr));
+                                        coded.height, pixelFormat, SWS_BICUBIC, nullptr, nullptr,
+                                        nullptr));
     if (!scaling.scaler)
         libav::check(AVERROR(ENOMEM), path, "cannot be encoded");
     scaling.padded = libav::newFrame(path);
@@ -474,7 +483,8 @@ void VideoWriter::Impl::encode(const AVFrame* toEncode)
             packet->duration = lastGap > 0 ? lastGap : period;
         av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
         packet->stream_index = stream->index;
-        libav::check(av_interleaved_write_frame(output.get(), packet.get()), path, "cannot be written");
+        libav::check(av_interleaved_write_frame(output.get(), packet.get()), path,
+                     "cannot be written");
     }
 }
 
@@ -587,12 +597,16 @@ VideoWriter::VideoWriter(const std::string& path, cv::Size size, const Settings&
     m = std::make_unique<Impl>(path, libav::fileUrl(path), "file", format, size, settings, note);
 }
 
-VideoWriter::VideoWriter(const std::string& path, cv::Size size, Rational frameRate, const Note& note)
+VideoWriter::VideoWriter(const std::string& path, cv::Size size, Rational frameRate,
+                         const Note& note)
     : VideoWriter(path, size, Settings{frameRate}, note)
 {
 }
 
-VideoWriter::VideoWriter(std::unique_ptr<Impl> impl) : m(std::move(impl)) {}
+VideoWriter::VideoWriter(std::unique_ptr<Impl> impl)
+    : m(std::move(impl))
+{
+}
 
 VideoWriter VideoWriter::standardOutput(const std::string& format, cv::Size size,
                                         const Settings& settings, const Note& note)
@@ -600,21 +614,37 @@ VideoWriter VideoWriter::standardOutput(const std::string& format, cv::Size size
     checkSettings(size, settings);
     const std::string name = "standard output";
     const Format chosen = formatFor(streamableContainer(format), name, note);
-    return VideoWriter(std::make_unique<Impl>(name, "pipe:1", "pipe", chosen, size, settings, note));
+    return VideoWriter(
+        std::make_unique<Impl>(name, "pipe:1", "pipe", chosen, size, settings, note));
 }
 
 VideoWriter::VideoWriter(VideoWriter&&) noexcept = default;
 VideoWriter& VideoWriter::operator=(VideoWriter&&) noexcept = default;
 VideoWriter::~VideoWriter() = default;
 
-VideoWriter::Picture VideoWriter::convert(const cv::Mat& bgr) const { return m->convert(bgr); }
+VideoWriter::Picture VideoWriter::convert(const cv::Mat& bgr) const
+{
+    return m->convert(bgr);
+}
 void VideoWriter::write(Picture picture, Timestamp time)
 {
     m->write(std::move(picture), m->ptsOf(time));
 }
-void VideoWriter::write(Picture picture) { m->write(std::move(picture), m->nextPts()); }
-void VideoWriter::write(const cv::Mat& bgr) { m->write(m->convert(bgr), m->nextPts()); }
-void VideoWriter::finish() { m->finish(); }
-const std::string& VideoWriter::encoder() const { return m->encoderName; }
+void VideoWriter::write(Picture picture)
+{
+    m->write(std::move(picture), m->nextPts());
+}
+void VideoWriter::write(const cv::Mat& bgr)
+{
+    m->write(m->convert(bgr), m->nextPts());
+}
+void VideoWriter::finish()
+{
+    m->finish();
+}
+const std::string& VideoWriter::encoder() const
+{
+    return m->encoderName;
+}
 
 }  // namespace zamcv::video

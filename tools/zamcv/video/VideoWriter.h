@@ -65,12 +65,15 @@ public:
     struct Settings
     {
         Settings() = default;
-        explicit Settings(Rational rate) : frameRate(rate) {}
+        explicit Settings(Rational rate)
+            : frameRate(rate)
+        {
+        }
 
-        Rational frameRate;      // a constant-rate video's; else the frames' usual rate
-        Rational timeBase{0, 1}; // of the times write() is given; {0, 1}: a constant rate
-        int crf = 20;            // libx264's constant rate factor, 0 to 51
-        int qscale = 2;          // MJPEG's quantiser, 2 to 31
+        Rational frameRate;       // a constant-rate video's; else the frames' usual rate
+        Rational timeBase{0, 1};  // of the times write() is given; {0, 1}: a constant rate
+        int crf = 20;             // libx264's constant rate factor, 0 to 51
+        int qscale = 2;           // MJPEG's quantiser, 2 to 31
     };
 
     // Creates the video file `path` (UTF-8) for frames of `size`, as a file
