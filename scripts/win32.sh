@@ -72,7 +72,9 @@ zam_win32_hold_prefix() {
 zam_wine_session_start() {
     mkdir -p "$WINEPREFIX"
     wineserver -p
-    wineboot -i >/dev/null 2>&1
+    # Without WINEPATH: a 64-bit prefix made with the MinGW runtime's folders
+    # on it is left unable to load kernel32.dll.
+    env -u WINEPATH wineboot -i >/dev/null 2>&1
 }
 
 # zam_wine_session_end: stops the server and waits until Wine's own processes

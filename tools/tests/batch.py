@@ -545,6 +545,8 @@ def missing_engine(tools):
         pwd.getpwnam("munge")
     except KeyError:
         return "there is no user munge (Debian's munge makes it)"
+    if not os.path.isdir("/sys/fs/cgroup") or not os.listdir("/sys/fs/cgroup"):
+        return "slurmd needs a cgroup file system, and /sys/fs/cgroup has none here"
     return None
 
 

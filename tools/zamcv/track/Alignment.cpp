@@ -200,7 +200,8 @@ std::shared_ptr<const PointTemplate> PointTemplate::at(const cv::Mat& grey, cons
             made->descentSum += d;
             made->descentDotValues += d * static_cast<double>(made->values[i]);
         }
-    if (!cv::invert(hessian, made->inverseHessian, cv::DECOMP_CHOLESKY))
+    // Cholesky's invert returns 0 for a Hessian that is not positive definite.
+    if (cv::invert(hessian, made->inverseHessian, cv::DECOMP_CHOLESKY) == 0.0)
         return nullptr;
     return made;
 }
