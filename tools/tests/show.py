@@ -34,6 +34,15 @@ def rgb(*images):
                           check=True).stdout
 
 
+def suppress_highgui_leaks():
+    """Under AddressSanitizer: ignores the leaks of the libraries under highgui,
+    not of zamcv, in the runs that open a window."""
+    suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "preview", "lsan.supp")
+    os.environ["LSAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("LSAN_OPTIONS"),
+                                                        "suppressions=" + suppressions,
+                                                        "print_suppressions=0"]))
+
+
 def refusal(tools, work):
     """zamcv track --show's stderr without a display, checking nothing is left."""
     saved = {name: os.environ.pop(name) for name in ("DISPLAY", "WAYLAND_DISPLAY")
@@ -64,11 +73,7 @@ def show_window_shows_the_annotated_frames_and_q_ends_with_finished_outputs(tool
             return SKIPPED
     frames = pan(work)
     out, tracks, report = (os.path.join(work, name) for name in ("out", "t.csv", "r.html"))
-    # Under AddressSanitizer: the leaks of the libraries under highgui, not of zamcv.
-    suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "preview", "lsan.supp")
-    os.environ["LSAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("LSAN_OPTIONS"),
-                                                        "suppressions=" + suppressions,
-                                                        "print_suppressions=0"]))
+    suppress_highgui_leaks()
     with Display() as display:
         os.environ["DISPLAY"] = display.name
         process = tools.start("track", frames, "--show", "-o", out, "--tracks", tracks,
@@ -116,10 +121,7 @@ def show_window_of_a_4k_input_fits_a_small_screen_with_its_aspect(tools, work):
     subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
                     "testsrc2=size=3840x2160:rate=5", "-frames:v", "40", "-c:v", "mjpeg", big],
                    check=True)
-    suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "preview", "lsan.supp")
-    os.environ["LSAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("LSAN_OPTIONS"),
-                                                        "suppressions=" + suppressions,
-                                                        "print_suppressions=0"]))
+    suppress_highgui_leaks()
     # (screen, the largest window that fits it at 16:9)
     for screen, fitted in (("800x600", (800, 450)), ("500x700", (500, 281))):
         with Display(screen) as display:
@@ -155,10 +157,7 @@ def many_inputs_show_their_windows_one_after_another(tools, work):
     for clip in clips:
         tools.video(clip, 10, 96, 64)
     status = os.path.join(work, "status.jsonl")
-    suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "preview", "lsan.supp")
-    os.environ["LSAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("LSAN_OPTIONS"),
-                                                        "suppressions=" + suppressions,
-                                                        "print_suppressions=0"]))
+    suppress_highgui_leaks()
     with Display() as display:
         os.environ["DISPLAY"] = display.name
         code, _, stderr = tools.run("track", *clips, "--show=fast", "--jobs", "3", "-q",
