@@ -40,9 +40,15 @@ int main(int argc, char** argv)
     message.type = atom(connection, "WM_PROTOCOLS");
     message.data.data32[0] = atom(connection, "WM_DELETE_WINDOW");
     message.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(connection, 0, message.window, XCB_EVENT_MASK_NO_EVENT,
-                   reinterpret_cast<const char*>(&message));
-    const bool sent = xcb_flush(connection) > 0;
+    // Checked, so that the server has taken the message before the connection
+    // closes: the server drops what a client that hung up left unread.
+    xcb_generic_error_t* error = xcb_request_check(
+        connection, xcb_send_event_checked(connection, 0, message.window, XCB_EVENT_MASK_NO_EVENT,
+                                           reinterpret_cast<const char*>(&message)));
+    const bool sent = !error && !xcb_connection_has_error(connection);
+    std::free(error);
     xcb_disconnect(connection);
+    if (!sent)
+        std::fputs("close_window: the display refused the message\n", stderr);
     return sent ? 0 : 1;
 }

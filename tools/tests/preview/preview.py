@@ -164,17 +164,9 @@ def space_pauses_and_n_steps_one_frame(args, display, folder):
 def closing_the_window_ends_the_run(args, display, folder):
     helper = Helper(args, display, folder, 10, 400)
     helper.frame_on_screen()
-    # Asked again while the run goes on, as a user clicks again: on a loaded
-    # machine highgui has been seen to miss a first request.
-    code, err = None, "the window ignored 5 close requests"
-    for _ in range(5):
-        display.run(args.close_window, helper.window)
-        try:
-            code, err = helper.finish(timeout=3)
-            break
-        except subprocess.TimeoutExpired:
-            pass
-    assert code == 0, (code, err)
+    display.run(args.close_window, helper.window)
+    code, err = helper.finish(timeout=30)
+    assert code == 0 and err == "", (code, err)
     assert 0 < len(helper.shown()) < 400
 
 
