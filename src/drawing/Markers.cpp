@@ -96,6 +96,20 @@ void drawCircle(cv::Mat& canvas, const cv::Point& centre, int radius, const cv::
         zamdraw::paintThickCircle(canvas, centre, radius, colour, thickness);
 }
 
+// Draws one marker at each of the centres, on one canvas; an empty array leaves
+// the image as it is, shared or not.
+template <typename DrawOne>
+void drawAt(CZamImg8u& image, const CZamPointArray& centres, DrawOne drawOne)
+{
+    const int count = centres.GetSize();
+    const Tmpl2DPoint<float>* points = centres.GetData();
+    if (count == 0)
+        return;
+    cv::Mat canvas = canvasOf(image);
+    for (int i = 0; i < count; ++i)
+        drawOne(canvas, points[i]);
+}
+
 }  // namespace
 
 void DrawCross(CZamImg8u& image, const Tmpl2DPoint<float>& centre, int arm, CvScalar colour,
@@ -108,25 +122,17 @@ void DrawCross(CZamImg8u& image, const Tmpl2DPoint<float>& centre, int arm, CvSc
 void DrawCross(CZamImg8u& image, const CZamPointArray& centres, int arm, CvScalar colour,
                int thickness)
 {
-    const int count = centres.GetSize();
-    const Tmpl2DPoint<float>* points = centres.GetData();
-    if (count == 0)
-        return;
-    cv::Mat canvas = canvasOf(image);
     const cv::Scalar paint(colour);
-    for (int i = 0; i < count; ++i)
-        drawCross(canvas, points[i], arm, paint, thickness);
+    drawAt(image, centres, [&](cv::Mat& canvas, const Tmpl2DPoint<float>& centre) {
+        drawCross(canvas, centre, arm, paint, thickness);
+    });
 }
 
 void DrawCircle(CZamImg8u& image, const CZamPointArray& centres, int radius, CvScalar colour,
                 int thickness)
 {
-    const int count = centres.GetSize();
-    const Tmpl2DPoint<float>* points = centres.GetData();
-    if (count == 0)
-        return;
-    cv::Mat canvas = canvasOf(image);
     const cv::Scalar paint(colour);
-    for (int i = 0; i < count; ++i)
-        drawCircle(canvas, rounded(points[i]), radius, paint, thickness);
+    drawAt(image, centres, [&](cv::Mat& canvas, const Tmpl2DPoint<float>& centre) {
+        drawCircle(canvas, rounded(centre), radius, paint, thickness);
+    });
 }

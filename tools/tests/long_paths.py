@@ -6,7 +6,7 @@ ends in bounded time, with the outputs right or one clear line."""
 
 import os
 
-from zamcv_cli import blocks, case, main, shifted, write_pgm
+from zamcv_cli import case, drifting_frames, main
 
 # A run that hangs (as remove_all did past 260 characters on Windows) fails here.
 TIMEOUT = 120
@@ -32,15 +32,6 @@ def folder_of_length(tools, work, length):
         path = os.path.join(path, "d" * min(100, room))
     os.makedirs(path)
     return path
-
-
-def write_frames(folder, count=3):
-    scene = blocks(180, 140, seed=11, block=6)
-    paths = []
-    for i in range(count):
-        paths.append(os.path.join(folder, f"frame_{i}.pgm"))
-        write_pgm(paths[-1], shifted(scene, 2 * i, i, 120, 90))
-    return paths
 
 
 def run(tools, *args):
@@ -84,7 +75,7 @@ def leftovers(folder):
 def check_long_folders(tools, work, lengths):
     short = os.path.join(work, "short")
     os.mkdir(short)
-    write_frames(short)
+    drifting_frames(short, "frame", seed=11)
     expected_stdout = None
     for args in runs_in(short):
         code, stdout, stderr = run(tools, *args)
@@ -94,7 +85,7 @@ def check_long_folders(tools, work, lengths):
     failures = []
     for length in lengths:
         folder = folder_of_length(tools, work, length)
-        write_frames(folder)
+        drifting_frames(folder, "frame", seed=11)
         plant_abandoned_staging(folder)
         for args in runs_in(folder):
             code, stdout, stderr = run(tools, *args)
@@ -127,7 +118,7 @@ def outputs_whose_staging_passes_path_max_fail_in_one_line(tools, work):
         return 77
     # The tracks file fits PATH_MAX (4095), its staging folder's lock file does not.
     folder = folder_of_length(tools, work, 4080)
-    write_frames(folder)
+    drifting_frames(folder, "frame", seed=11)
     code, _, stderr = run(tools, "track", folder, "--tracks", os.path.join(folder, "t.csv"), "-q")
     assert code == 2 and len(stderr.splitlines()) == 1, (code, stderr)
     assert "t.csv" in stderr, stderr

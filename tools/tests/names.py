@@ -6,21 +6,10 @@ page 1252), and its JSON names them in UTF-8 exactly as they were given."""
 import json
 import os
 
-from zamcv_cli import SKIPPED, blocks, case, main, shifted, write_pgm
+from zamcv_cli import SKIPPED, case, drifting_frames, main
 
 # Latin with an accent, CJK, and Greek: the last two are outside code page 1252.
 NAMES = ["café", "日本", "Ελληνικά"]
-
-
-def frames_in(folder, stem, count=3):
-    """Writes `count` drifting frames named STEM_0.pgm... into the folder."""
-    os.makedirs(folder, exist_ok=True)
-    scene = blocks(180, 140, seed=5, block=6)
-    paths = []
-    for i in range(count):
-        paths.append(os.path.join(folder, f"{stem}_{i}.pgm"))
-        write_pgm(paths[-1], shifted(scene, 2 * i, i, 120, 90))
-    return paths
 
 
 def tracked(tools, *args):
@@ -34,7 +23,7 @@ def images_folders_and_patterns_named_in_any_language_are_tracked(tools, work):
     failures = []
     for name in NAMES:
         folder = os.path.join(work, name)
-        frames = frames_in(folder, name)
+        frames = drifting_frames(folder, name)
         pattern = os.path.join(folder, f"{name}_%d.pgm")
         sources = [("images", frames), ("folder", [folder]), ("pattern", [pattern])]
         # OpenCV's image-sequence reader, which checks and counts a pattern's
@@ -66,7 +55,7 @@ def videos_named_in_any_language_are_tracked(tools, work):
 
 @case
 def outputs_and_tracks_files_named_in_any_language_are_written_under_those_names(tools, work):
-    frames = frames_in(os.path.join(work, "in"), "frame")
+    frames = drifting_frames(os.path.join(work, "in"), "frame")
     for name in NAMES:
         out = os.path.join(work, name)
         os.mkdir(out)
@@ -90,7 +79,7 @@ def outputs_and_tracks_files_named_in_any_language_are_written_under_those_names
 def images_named_in_any_language_are_read_and_named_in_messages(tools, work):
     for name in NAMES:
         folder = os.path.join(work, name)
-        image = frames_in(folder, name, count=1)[0]
+        image = drifting_frames(folder, name, count=1)[0]
         out = os.path.join(folder, f"{name}.png")
         code, stdout, stderr = tools.run("corners", image, "-o", out, "--json")
         assert code == 0, stderr
@@ -122,7 +111,7 @@ def names_with_control_characters_reach_standard_output_escaped_and_json_exactly
     for stem in HOSTILE:
         video = os.path.join(work, stem + ".avi")
         tools.video(video, 3, 64, 48)
-        image = frames_in(work, stem, count=2)[0]
+        image = drifting_frames(work, stem, count=2)[0]
         # (command, text output, the same as JSON, the input it names)
         runs = [(["track", video], ["track", video, "--json"], video),
                 (["info", video], ["info", video, "--json"], video),

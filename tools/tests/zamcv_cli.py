@@ -153,6 +153,19 @@ def shifted(picture, dx, dy, width, height):
     return [row[dx:dx + width] for row in picture[dy:dy + height]]
 
 
+def drifting_frames(folder, stem, count=3, seed=5):
+    """Writes `count` 120x90 frames STEM_0.pgm... into the folder (made if
+    missing), a scene of blocks drifting 2 px right and 1 down a frame;
+    returns their paths."""
+    os.makedirs(folder, exist_ok=True)
+    scene = blocks(180, 140, seed=seed, block=6)
+    paths = []
+    for i in range(count):
+        paths.append(os.path.join(folder, f"{stem}_{i}.pgm"))
+        write_pgm(paths[-1], shifted(scene, 2 * i, i, 120, 90))
+    return paths
+
+
 def snapshot(folder):
     """Every path under the folder with a digest of a regular file's contents,
     its permission bits, and the type of anything else."""
