@@ -10,8 +10,8 @@ import struct
 import subprocess
 import zlib
 
-from zamcv_cli import (SKIPPED, blocks, case, changes, give_to, main, shifted, snapshot,
-                       user_without_root, with_libraries_for, write_pgm)
+from zamcv_cli import (SKIPPED, blocks, case, changes, ffmpeg, give_to, main, shifted,
+                       snapshot, user_without_root, with_libraries_for, write_pgm)
 
 # (case, arguments, text the message must name, needs a user without root);
 # {w} is the work folder.
@@ -203,10 +203,6 @@ def png_with_size(width, height):
     header = struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0)
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
             chunk(b"IDAT", zlib.compress(b"\0" * 64)) + chunk(b"IEND", b""))
-
-
-def ffmpeg(*args):
-    subprocess.run(["ffmpeg", "-v", "error", "-y", *args], check=True)
 
 
 def patched(path, old, new):

@@ -5,7 +5,7 @@ import json
 import os
 import subprocess
 
-from zamcv_cli import SKIPPED, case, main
+from zamcv_cli import case, main, needs_ffmpeg
 
 # (file, ffmpeg's output options): containers with and without a frame count,
 # a whole and an NTSC rate.
@@ -37,16 +37,9 @@ def ffprobe(path):
     return probed["format"], probed["streams"][0]
 
 
-def have_ffmpeg(tools):
-    return not tools.windows and subprocess.run(["ffprobe", "-version"],
-                                                capture_output=True).returncode == 0
-
-
 @case
+@needs_ffmpeg
 def json_equals_what_ffprobe_reads(tools, work):
-    if not have_ffmpeg(tools):
-        print("skipped: no ffmpeg beside this build")
-        return SKIPPED
     paths = make_videos(work)
     code, stdout, stderr = tools.run("info", "--json", *paths)
     assert code == 0, stderr
@@ -67,10 +60,8 @@ def json_equals_what_ffprobe_reads(tools, work):
 
 
 @case
+@needs_ffmpeg
 def text_names_every_field_and_bad_inputs_fail_in_one_line(tools, work):
-    if not have_ffmpeg(tools):
-        print("skipped: no ffmpeg beside this build")
-        return SKIPPED
     paths = make_videos(work)
     code, stdout, stderr = tools.run("info", paths[0])
     assert code == 0, stderr
@@ -100,10 +91,8 @@ def first_step(tracks):
 
 
 @case
+@needs_ffmpeg
 def takes_every_input_track_takes_with_its_frame_count_and_rate(tools, work):
-    if not have_ffmpeg(tools):
-        print("skipped: no ffmpeg beside this build")
-        return SKIPPED
     folder = os.path.join(work, "frames")
     os.mkdir(folder)
     subprocess.run(["ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=96x64:rate=25",

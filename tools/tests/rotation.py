@@ -6,18 +6,9 @@ import json
 import os
 import subprocess
 
-from zamcv_cli import SKIPPED, case, main
+from zamcv_cli import case, ffmpeg, main, needs_ffmpeg
 
 STORED = (160, 96)  # width, height as the frames are stored
-
-
-def have_ffmpeg(tools):
-    return not tools.windows and subprocess.run(["ffprobe", "-version"],
-                                                capture_output=True).returncode == 0
-
-
-def ffmpeg(*args):
-    subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", *args], check=True)
 
 
 def tagged_video(work, rotate):
@@ -55,10 +46,8 @@ def first_frame_of_ours(tools, work, source, *options):
 
 
 @case
+@needs_ffmpeg
 def turned_video_is_tracked_drawn_and_reported_as_ffmpeg_shows_it(tools, work):
-    if not have_ffmpeg(tools):
-        print("skipped: no ffmpeg beside this build")
-        return SKIPPED
     for rotate in (90, 180, 270):
         source = tagged_video(work, rotate)
         shown = os.path.join(work, "shown.png")
@@ -85,10 +74,8 @@ def turned_video_is_tracked_drawn_and_reported_as_ffmpeg_shows_it(tools, work):
 
 
 @case
+@needs_ffmpeg
 def angle_that_is_no_quarter_turn_keeps_the_frames_as_stored(tools, work):
-    if not have_ffmpeg(tools):
-        print("skipped: no ffmpeg beside this build")
-        return SKIPPED
     for rotate in (45, 359, -90):
         source = tagged_video(work, rotate)
         code, stdout, stderr = tools.run("track", source, "--json", "-q")
@@ -101,10 +88,8 @@ def angle_that_is_no_quarter_turn_keeps_the_frames_as_stored(tools, work):
 
 
 @case
+@needs_ffmpeg
 def no_autorotate_keeps_the_frames_as_stored(tools, work):
-    if not have_ffmpeg(tools):
-        print("skipped: no ffmpeg beside this build")
-        return SKIPPED
     source = tagged_video(work, 90)
     stored = os.path.join(work, "stored.png")
     ffmpeg("-noautorotate", "-i", source, "-frames:v", "1", stored)
@@ -118,10 +103,8 @@ def no_autorotate_keeps_the_frames_as_stored(tools, work):
 
 
 @case
+@needs_ffmpeg
 def info_gives_the_sizes_track_reads(tools, work):
-    if not have_ffmpeg(tools):
-        print("skipped: no ffmpeg beside this build")
-        return SKIPPED
     source = tagged_video(work, 90)
     for options, size, rotation in [([], STORED[::-1], 270), (["--no-autorotate"], STORED, 0)]:
         code, stdout, stderr = tools.run("info", "--json", *options, source)

@@ -6,19 +6,10 @@ import json
 import os
 import subprocess
 
-from zamcv_cli import SKIPPED, case, main
+from zamcv_cli import case, ffmpeg, main, needs_ffmpeg
 
 # The containers that keep each frame's time, and those kept at a constant rate.
 TIMED = [".mkv", ".mp4", ".mov", ".webm"]
-
-
-def have_ffmpeg(tools):
-    return not tools.windows and subprocess.run(["ffprobe", "-version"],
-                                                capture_output=True).returncode == 0
-
-
-def ffmpeg(*args):
-    subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", *args], check=True)
 
 
 def probe(path, stdin=None):
@@ -48,10 +39,8 @@ def variable_rate_video(work):
 
 
 @case
+@needs_ffmpeg
 def variable_rate_input_keeps_its_times_in_every_timed_container(tools, work):
-    if not have_ffmpeg(tools):
-        print("skipped: no ffmpeg beside this build")
-        return SKIPPED
     source = variable_rate_video(work)
     wanted = frame_times(source)
     assert len(wanted) == 100 and abs(wanted[-1] - 5.9) < 1e-3, wanted[-5:]
@@ -72,10 +61,8 @@ def variable_rate_input_keeps_its_times_in_every_timed_container(tools, work):
 
 
 @case
+@needs_ffmpeg
 def avi_and_fps_keep_a_constant_rate(tools, work):
-    if not have_ffmpeg(tools):
-        print("skipped: no ffmpeg beside this build")
-        return SKIPPED
     source = variable_rate_video(work)
     # (output, options, the rate every frame is shown at)
     runs = [("out.avi", [], 30), ("fixed.mkv", ["--fps", "25"], 25),
@@ -98,10 +85,8 @@ CONTAINERS = [(".mp4", "h264", True), (".mkv", "h264", True), (".mov", "h264", T
 
 
 @case
+@needs_ffmpeg
 def odd_sizes_write_to_every_container(tools, work):
-    if not have_ffmpeg(tools):
-        print("skipped: no ffmpeg beside this build")
-        return SKIPPED
     for width, height in ODD_SIZES:
         source = os.path.join(work, f"in_{width}x{height}.mkv")
         # 4:4:4 H.264 holds any size, as a phone or screen recorder may write it.
@@ -150,10 +135,8 @@ def track_to_pipe(tools, source, *options):
 
 
 @case
+@needs_ffmpeg
 def video_on_standard_output_reads_from_a_pipe(tools, work):
-    if not have_ffmpeg(tools):
-        print("skipped: no ffmpeg beside this build")
-        return SKIPPED
     source = small_video(work)
     # (--format, what ffprobe calls the container, the codec)
     formats = [(None, "matroska,webm", "h264"), ("mp4", "mov,mp4,m4a,3gp,3g2,mj2", "h264"),
@@ -171,10 +154,8 @@ def video_on_standard_output_reads_from_a_pipe(tools, work):
 
 
 @case
+@needs_ffmpeg
 def ffmpeg_decodes_the_piped_video_without_an_error(tools, work):
-    if not have_ffmpeg(tools):
-        print("skipped: no ffmpeg beside this build")
-        return SKIPPED
     source = small_video(work)
     zamcv = subprocess.Popen([*tools.launcher, tools.zamcv, "track", source, "-o", "-", "-q"],
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
@@ -186,10 +167,8 @@ def ffmpeg_decodes_the_piped_video_without_an_error(tools, work):
 
 
 @case
+@needs_ffmpeg
 def pipe_closed_by_its_reader_ends_the_run_in_one_line(tools, work):
-    if not have_ffmpeg(tools):
-        print("skipped: no ffmpeg beside this build")
-        return SKIPPED
     source = small_video(work, frames=50)
     zamcv = subprocess.Popen([*tools.launcher, tools.zamcv, "track", source, "-o", "-", "-q"],
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
@@ -227,10 +206,8 @@ def contradicting_video_options_are_refused_in_one_line(tools, work):
 
 
 @case
+@needs_ffmpeg
 def crf_and_qscale_choose_the_quality(tools, work):
-    if not have_ffmpeg(tools):
-        print("skipped: no ffmpeg beside this build")
-        return SKIPPED
     source = small_video(work, frames=10)
     # (output, the better setting, the worse one)
     for name, option, better, worse in [("out.mp4", "--crf", "10", "40"),

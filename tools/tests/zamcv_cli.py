@@ -3,6 +3,7 @@ reading PNG sizes, and running one named case of a test script."""
 
 import argparse
 import csv
+import functools
 import hashlib
 import json
 import os
@@ -257,6 +258,24 @@ def tracked(tools, work, frames, *options, name="tracks.csv"):
 def rows_of(text):
     """The rows of a tracks file's CSV text, as dictionaries."""
     return list(csv.DictReader(text.splitlines()))
+
+
+def ffmpeg(*args):
+    """Runs ffmpeg quietly on the arguments, overwriting its output; fails on an error."""
+    subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", *args], check=True)
+
+
+def needs_ffmpeg(function):
+    """Makes a case skipped where ffmpeg and ffprobe are not beside the build
+    (always on Windows, whose tool runs under Wine)."""
+    @functools.wraps(function)
+    def checked(tools, work):
+        have = shutil.which("ffmpeg") and shutil.which("ffprobe")
+        if tools.windows or not have:
+            print("skipped: no ffmpeg beside this build")
+            return SKIPPED
+        return function(tools, work)
+    return checked
 
 
 def case(function):
