@@ -2,8 +2,8 @@
 and its H.264 .mp4 copy, each job beside its reference in the same run:
   .avi, no output       against  ffmpeg -i IN -f null -
   .mp4, no output       against  ffmpeg -i IN -f null -
-  .mp4, no output       against  track_floor: the tracking alone, on frames
-                                 decoded in advance (the floor)
+  .mp4, no output,      against  track_floor: the tracking alone, on frames
+    --no-align                   decoded in advance (the floor)
   .avi -o out.avi       against  ffmpeg -i IN -c:v mjpeg -q:v 3 out.avi
                                  (all cores, and pinned to two)
   .mp4 -o out.mp4       against  ffmpeg -i IN -c:v libx264 -preset veryfast -crf 20
@@ -155,7 +155,8 @@ avi, mp4 = video(600, ".avi"), video(600, ".mp4")
 ROWS = [
     (".avi, no output vs ffmpeg -f null", "all", no_output(avi), ffmpeg_run(avi, "-f", "null", "-"), "s", "<= 0.8"),
     (".mp4, no output vs ffmpeg -f null", "all", no_output(mp4), ffmpeg_run(mp4, "-f", "null", "-"), "s", "<= 2.0"),
-    (".mp4, no output vs the floor", "all", no_output(mp4), floor_run(mp4), "s", "<= 1.3"),
+    ("--no-align .mp4, no output vs the floor", "all", no_output(mp4, "--no-align"),
+     floor_run(mp4), "s", "<= 1.3"),
     (".avi -o out.avi vs ffmpeg mjpeg -q:v 3", "all", zamcv_run(avi, "-o", output("out.avi")),
      ffmpeg_run(avi, *MJPEG, output("ff.avi")), "s", "<= 1.0"),
     (".avi -o out.avi vs ffmpeg mjpeg -q:v 3", "2", zamcv_run(avi, "-o", output("out.avi")),
