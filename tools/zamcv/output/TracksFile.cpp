@@ -8,10 +8,10 @@
 #include "output/StandardOutput.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <iostream>
-#include <vector>
+#include <type_traits>
 
 namespace zamcv {
 
@@ -54,6 +54,31 @@ std::string inputField(const std::string& input, bool json)
     return json ? "\"input\": " + jsonString(input) + ", " : csvField(input) + ",";
 }
 
+// A number as printf's %lld, %d or %.9g writes it (in the C locale, whatever
+// the process's), without printf's cost, which a row's five numbers make
+// count on the tracking thread.
+template <typename Number>
+void appendNumber(std::string& out, Number value)
+{
+    std::array<char, 32> digits;
+    std::to_chars_result end;
+    if constexpr (std::is_integral_v<Number>)
+        end = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+    else
+        end = std::to_chars(digits.data(), digits.data() + digits.size(), value,
+                            std::chars_format::general, 9);
+    out.append(digits.data(), end.ptr);
+}
+
+// A measure with 9 significant digits, or `missing` where it was not measured.
+void appendMeasure(std::string& out, float value, const char* missing)
+{
+    if (std::isnan(value))
+        out += missing;
+    else
+        appendNumber(out, static_cast<double>(value));
+}
+
 }  // namespace
 
 TracksFile::TracksFile(const TracksTarget& target, const Paths& inputs, const std::string& input)
@@ -64,36 +89,56 @@ TracksFile::TracksFile(const TracksTarget& target, const Paths& inputs, const st
     if (!m_json) {
         const std::string header = (input.empty() ? "" : "input,") +
                                    std::string("id,frame,time,x,y,state,fb_error,score\n");
-        write(header.data(), header.size());
+        write(header);
     }
 }
 
 void TracksFile::add(int frame, double time, const FramePoints& points)
 {
-    const char* format =
-        m_json ? "{%s\"id\": %lld, \"frame\": %d, \"time\": %.9g, \"x\": %.9g, \"y\": %.9g, "
-                 "\"state\": \"%s\", \"fb_error\": %s, \"score\": %s}\n"
-               : "%s%lld,%d,%.9g,%.9g,%.9g,%s,%s,%s\n";
-    std::array<char, 32> fbError, score;
-    std::vector<char> line(224 + m_input.size());
+    m_rows.clear();
     for (const PointRecord& point : points) {
-        measured(fbError, point.fbError);
-        measured(score, point.score);
-        const int length = std::snprintf(
-            line.data(), line.size(), format, m_input.c_str(), static_cast<long long>(point.id),
-            frame, time, static_cast<double>(point.at.x), static_cast<double>(point.at.y),
-            stateNames[static_cast<int>(point.state)], fbError.data(), score.data());
-        write(line.data(), static_cast<std::size_t>(length));
+        const char* state = stateNames[static_cast<int>(point.state)];
+        if (m_json) {
+            m_rows += '{';
+            m_rows += m_input;
+            m_rows += "\"id\": ";
+            appendNumber(m_rows, static_cast<long long>(point.id));
+            m_rows += ", \"frame\": ";
+            appendNumber(m_rows, frame);
+            m_rows += ", \"time\": ";
+            appendNumber(m_rows, time);
+            m_rows += ", \"x\": ";
+            appendNumber(m_rows, static_cast<double>(point.at.x));
+            m_rows += ", \"y\": ";
+            appendNumber(m_rows, static_cast<double>(point.at.y));
+            m_rows += ", \"state\": \"";
+            m_rows += state;
+            m_rows += "\", \"fb_error\": ";
+            appendMeasure(m_rows, point.fbError, "null");
+            m_rows += ", \"score\": ";
+            appendMeasure(m_rows, point.score, "null");
+            m_rows += "}\n";
+        } else {
+            m_rows += m_input;
+            appendNumber(m_rows, static_cast<long long>(point.id));
+            m_rows += ',';
+            appendNumber(m_rows, frame);
+            m_rows += ',';
+            appendNumber(m_rows, time);
+            m_rows += ',';
+            appendNumber(m_rows, static_cast<double>(point.at.x));
+            m_rows += ',';
+            appendNumber(m_rows, static_cast<double>(point.at.y));
+            m_rows += ',';
+            m_rows += state;
+            m_rows += ',';
+            appendMeasure(m_rows, point.fbError, "");
+            m_rows += ',';
+            appendMeasure(m_rows, point.score, "");
+            m_rows += '\n';
+        }
     }
-}
-
-void TracksFile::measured(std::array<char, 32>& text, float value) const
-{
-    // Empty (null in JSON) where it was not measured.
-    if (std::isnan(value))
-        std::snprintf(text.data(), text.size(), "%s", m_json ? "null" : "");
-    else
-        std::snprintf(text.data(), text.size(), "%.9g", static_cast<double>(value));
+    write(m_rows);
 }
 
 void TracksFile::finish()
@@ -104,11 +149,11 @@ void TracksFile::finish()
         finishStandardOutput();
 }
 
-void TracksFile::write(const char* data, std::size_t size)
+void TracksFile::write(const std::string& rows)
 {
     if (m_file)
-        m_file->write(std::string(data, size));
-    else if (!std::cout.write(data, static_cast<std::streamsize>(size)))
+        m_file->write(rows);
+    else if (!std::cout.write(rows.data(), static_cast<std::streamsize>(rows.size())))
         finishStandardOutput();  // throws with the reason
 }
 

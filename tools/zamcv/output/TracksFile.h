@@ -16,7 +16,6 @@
 #include "output/StagedFile.h"
 #include "records/PointRecord.h"
 
-#include <array>
 #include <memory>
 #include <string>
 
@@ -49,13 +48,12 @@ public:
     void finish();
 
 private:
+    void write(const std::string& rows);
+
     bool m_json;
     std::string m_input;  // the first field of every row, or empty without the column
-    // `value` with 9 significant digits, or the empty field for NaN.
-    void measured(std::array<char, 32>& text, float value) const;
-    void write(const char* data, std::size_t size);
-
     std::unique_ptr<StagedFile> m_file;  // none for standard output
+    std::string m_rows;                  // a frame's rows, its room kept from frame to frame
 };
 
 }  // namespace zamcv
