@@ -20,6 +20,23 @@ namespace {
 // By PointState.
 const char* const stateNames[] = {"new", "tracked", "lost", "left"};
 
+// The text of a row around its fields, in either format: at its start (before
+// the input column), before each of id, frame, time, x, y, state, fb_error and
+// score, and at its end; and a measure's text where it was not measured.
+struct RowLayout
+{
+    const char* start;
+    const char* before[8];
+    const char* end;
+    const char* missing;
+};
+const RowLayout csvRow = {"", {"", ",", ",", ",", ",", ",", ",", ","}, "\n", ""};
+const RowLayout jsonRow = {"{",
+                           {"\"id\": ", ", \"frame\": ", ", \"time\": ", ", \"x\": ", ", \"y\": ",
+                            ", \"state\": \"", "\", \"fb_error\": ", ", \"score\": "},
+                           "}\n",
+                           "null"};
+
 bool isJsonLines(const std::string& path)
 {
     return lowerExtension(path) == ".jsonl";
@@ -95,48 +112,28 @@ TracksFile::TracksFile(const TracksTarget& target, const Paths& inputs, const st
 
 void TracksFile::add(int frame, double time, const FramePoints& points)
 {
+    const RowLayout& row = m_json ? jsonRow : csvRow;
     m_rows.clear();
     for (const PointRecord& point : points) {
-        const char* state = stateNames[static_cast<int>(point.state)];
-        if (m_json) {
-            m_rows += '{';
-            m_rows += m_input;
-            m_rows += "\"id\": ";
-            appendNumber(m_rows, static_cast<long long>(point.id));
-            m_rows += ", \"frame\": ";
-            appendNumber(m_rows, frame);
-            m_rows += ", \"time\": ";
-            appendNumber(m_rows, time);
-            m_rows += ", \"x\": ";
-            appendNumber(m_rows, static_cast<double>(point.at.x));
-            m_rows += ", \"y\": ";
-            appendNumber(m_rows, static_cast<double>(point.at.y));
-            m_rows += ", \"state\": \"";
-            m_rows += state;
-            m_rows += "\", \"fb_error\": ";
-            appendMeasure(m_rows, point.fbError, "null");
-            m_rows += ", \"score\": ";
-            appendMeasure(m_rows, point.score, "null");
-            m_rows += "}\n";
-        } else {
-            m_rows += m_input;
-            appendNumber(m_rows, static_cast<long long>(point.id));
-            m_rows += ',';
-            appendNumber(m_rows, frame);
-            m_rows += ',';
-            appendNumber(m_rows, time);
-            m_rows += ',';
-            appendNumber(m_rows, static_cast<double>(point.at.x));
-            m_rows += ',';
-            appendNumber(m_rows, static_cast<double>(point.at.y));
-            m_rows += ',';
-            m_rows += state;
-            m_rows += ',';
-            appendMeasure(m_rows, point.fbError, "");
-            m_rows += ',';
-            appendMeasure(m_rows, point.score, "");
-            m_rows += '\n';
-        }
+        m_rows += row.start;
+        m_rows += m_input;
+        m_rows += row.before[0];
+        appendNumber(m_rows, static_cast<long long>(point.id));
+        m_rows += row.before[1];
+        appendNumber(m_rows, frame);
+        m_rows += row.before[2];
+        appendNumber(m_rows, time);
+        m_rows += row.before[3];
+        appendNumber(m_rows, static_cast<double>(point.at.x));
+        m_rows += row.before[4];
+        appendNumber(m_rows, static_cast<double>(point.at.y));
+        m_rows += row.before[5];
+        m_rows += stateNames[static_cast<int>(point.state)];
+        m_rows += row.before[6];
+        appendMeasure(m_rows, point.fbError, row.missing);
+        m_rows += row.before[7];
+        appendMeasure(m_rows, point.score, row.missing);
+        m_rows += row.end;
     }
     write(m_rows);
 }
